@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -22,6 +24,29 @@ QMessageBox::Icon BoxIcon(MsgIcon icon) {
     case MsgIcon::Information: return QMessageBox::Information;
     default: return QMessageBox::NoIcon;
   }
+}
+
+// Runs a message box whose title shows whole in the title bar: Qt leaves
+// room for the title's width in the box's plain font and 50 pixels, window
+// managers draw it bold beside the bar's icon and its three buttons.
+int RunBox(QMessageBox::Icon icon, const QString& title, const QString& text, QMessageBox::StandardButtons buttons) {
+  constexpr int kTitleBarRoom = 110;  // icon, three buttons and their padding
+  QMessageBox box(icon, title, text, buttons, QApplication::activeWindow());
+  QFont bold = box.font();
+  bold.setBold(true);
+  const int width = QFontMetrics(bold, &box).horizontalAdvance(title) + kTitleBarRoom;
+  // An empty item of that width in the buttons' cell: the box's layout,
+  // from which Qt takes the box's width, is at least that wide, and a long
+  // text still wraps at Qt's own limit.
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  auto* buttonRow = box.findChild<QDialogButtonBox*>();
+  if (grid && buttonRow) {
+    int row, column, rowSpan, columnSpan;
+    grid->getItemPosition(grid->indexOf(buttonRow), &row, &column, &rowSpan, &columnSpan);
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), row, 0, rowSpan,
+                  grid->columnCount());
+  }
+  return box.exec();
 }
 
 }  // namespace
@@ -51,8 +76,7 @@ void ReportDatabaseFailure() {
 }
 
 void DialogPrompter::message(const QString& title, MsgIcon icon, const QString& text) {
-  QMessageBox box(BoxIcon(icon), title, text, QMessageBox::Ok, QApplication::activeWindow());
-  box.exec();
+  RunBox(BoxIcon(icon), title, text, QMessageBox::Ok);
 }
 
 MsgAnswer DialogPrompter::question(const QString& title, MsgIcon icon, const QString& text,
@@ -60,8 +84,7 @@ MsgAnswer DialogPrompter::question(const QString& title, MsgIcon icon, const QSt
   QMessageBox::StandardButtons b = QMessageBox::Ok;
   if (buttons == MsgButtons::OkCancel) b = QMessageBox::Ok | QMessageBox::Cancel;
   if (buttons == MsgButtons::YesNo) b = QMessageBox::Yes | QMessageBox::No;
-  QMessageBox box(BoxIcon(icon), title, text, b, QApplication::activeWindow());
-  switch (box.exec()) {
+  switch (RunBox(BoxIcon(icon), title, text, b)) {
     case QMessageBox::Ok: return MsgAnswer::Ok;
     case QMessageBox::Yes: return MsgAnswer::Yes;
     case QMessageBox::No: return MsgAnswer::No;

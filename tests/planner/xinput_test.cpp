@@ -3,7 +3,8 @@
 // Clicks given while a cheapest-blend run holds the main window: the run
 // shows the wait cursor, stores one plan, and the window takes clicks again
 // afterwards. What the windows show at the sizes a window manager gives them
-// on the common screens: values and row numbers whole.
+// on the common screens: values and row numbers whole, message boxes wide
+// enough for their titles.
 #include "planner/app/frmlishi.h"
 #include "planner/app/frmmain.h"
 #include "planner/app/frmselect.h"
@@ -11,15 +12,19 @@
 #include "planner/app/prompter.h"
 #include "planner/blend/tv.h"
 
+#include "modaldialog.h"
 #include "plandb.h"
 #include "testprompter.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
@@ -28,6 +33,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+// X.h names its empty resource None, as the prompter names its empty icon.
+#undef None
 
 #include <memory>
 
@@ -257,6 +264,31 @@ TEST_F(XLayoutTest, RowNumbersEndClearOfTheirNameBoxes) {
       EXPECT_LE(end, GridBox(w.get(), ColMingcheng, row)->x() - 4) << "chk(" << row << ") at " << size.width();
     }
   }
+}
+
+// A title bar holds the title in bold beside its icon and three buttons: the
+// box is at least that wide, and a long text still wraps.
+TEST_F(XLayoutTest, MessageBoxesAreWideEnoughForTheirTitles) {
+  DialogPrompter dialogs;
+  struct Case {
+    QString title, text;
+  } cases[] = {{"Tolkan软件", "添加煤种成功！"}, {"提示", "x"}, {"导出提示：", "导出成功，是否打开文件？点确定打开，点取消不打开"}};
+  for (const Case& c : cases) {
+    WhileOpen(
+        [&](QWidget* box) {
+          QFont bold = box->font();
+          bold.setBold(true);
+          EXPECT_GE(box->width(), QFontMetrics(bold).horizontalAdvance(c.title) + 110) << c.title.toStdString();
+        },
+        [&] { dialogs.message(c.title, MsgIcon::None, c.text); });
+  }
+  const QString longText = QString(300, QChar(u'煤'));
+  WhileOpen(
+      [&](QWidget* box) {
+        EXPECT_TRUE(box->findChild<QLabel*>("qt_msgbox_label")->wordWrap());
+        EXPECT_LE(box->width(), box->screen()->availableGeometry().width());
+      },
+      [&] { dialogs.question("Tolkan软件", MsgIcon::None, longText, MsgButtons::OkCancel); });
 }
 
 }  // namespace
