@@ -8,8 +8,14 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileSystemModel>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTreeView>
 #include <QUrl>
 
 namespace tolk {
@@ -47,6 +53,65 @@ int RunBox(QMessageBox::Icon icon, const QString& title, const QString& text, QM
                   grid->columnCount());
   }
   return box.exec();
+}
+
+// The planner speaks Chinese in its file dialogs whatever the session's
+// locale; Qt's translations give the dialog's own words, this locale the
+// rest.
+QLocale DialogLocale() { return QLocale(QLocale::Chinese, QLocale::China); }
+
+// The type column: Qt's translations have no word for a folder, and a file's
+// type is its name in the mime database, which speaks the default locale.
+class DialogIconProvider : public QFileIconProvider {
+ public:
+  QString type(const QFileInfo& info) const override {
+    if (info.isRoot()) return QStringLiteral("驱动器");
+    if (info.isDir()) return QStringLiteral("文件夹");
+    return QFileIconProvider::type(info);
+  }
+};
+
+// The size and date columns: Qt's file system model writes them in the
+// session's locale, the dialog shows them in its own.
+class DialogLocaleModel : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (role != Qt::DisplayRole || !files || !index.isValid()) return QIdentityProxyModel::data(index, role);
+    const QModelIndex source = mapToSource(index);
+    if (index.column() == kSizeColumn && !files->isDir(source)) return locale_.formattedDataSize(files->size(source));
+    if (index.column() == kDateColumn) return locale_.toString(files->lastModified(source), QLocale::ShortFormat);
+    return QIdentityProxyModel::data(index, role);
+  }
+
+ private:
+  static constexpr int kSizeColumn = 1, kDateColumn = 3;
+  QLocale locale_ = DialogLocale();
+};
+
+// Qt's own file dialog in the program's language, its columns as wide as
+// their texts and the name taking what is left.
+QString RunFileDialog(const QString& title, const QString& filter, const QString& proposedName, bool save) {
+  // The mime database names the file types in the default locale.
+  QLocale::setDefault(DialogLocale());
+  // The provider outlives the dialog, whose folder reader asks it for types.
+  DialogIconProvider icons;
+  QFileDialog dialog(QApplication::activeWindow(), title, proposedName, DialogFilter(filter));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setLocale(DialogLocale());
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setIconProvider(&icons);
+  dialog.setProxyModel(new DialogLocaleModel(&dialog));
+  if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    QHeaderView* header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int c = 1; c < header->count(); ++c) header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+  }
+  if (dialog.exec() != QDialog::Accepted) return QString();
+  return dialog.selectedFiles().value(0);
 }
 
 }  // namespace
@@ -94,9 +159,7 @@ MsgAnswer DialogPrompter::question(const QString& title, MsgIcon icon, const QSt
 
 QString DialogPrompter::file(const QString& title, const QString& filter, const QString& proposedName,
                              bool save) {
-  QWidget* parent = QApplication::activeWindow();
-  return save ? QFileDialog::getSaveFileName(parent, title, proposedName, DialogFilter(filter))
-              : QFileDialog::getOpenFileName(parent, title, proposedName, DialogFilter(filter));
+  return RunFileDialog(title, filter, proposedName, save);
 }
 
 void DialogPrompter::open(const QString& address) {

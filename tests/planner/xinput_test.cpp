@@ -1,10 +1,11 @@
 // The program through a real X server, on the xcb platform under Xvfb
-// (ctest's planner_xvfb_clicks); on any other platform these tests skip.
-// Clicks given while a cheapest-blend run holds the main window: the run
-// shows the wait cursor, stores one plan, and the window takes clicks again
-// afterwards. What the windows show at the sizes a window manager gives them
-// on the common screens: values and row numbers whole, message boxes wide
-// enough for their titles.
+// (ctest's planner_xvfb_clicks, in the session's C locale); on any other
+// platform these tests skip. Clicks given while a cheapest-blend run holds
+// the main window: the run shows the wait cursor, stores one plan, and the
+// window takes clicks again afterwards. What the windows show at the sizes a
+// window manager gives them on the common screens: values and row numbers
+// whole, message boxes wide enough for their titles, the restore dialog in
+// Chinese with its columns whole.
 #include "planner/app/frmlishi.h"
 #include "planner/app/frmmain.h"
 #include "planner/app/frmselect.h"
@@ -16,18 +17,25 @@
 #include "plandb.h"
 #include "testprompter.h"
 
+#include <QAbstractItemModel>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
+#include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -289,6 +297,67 @@ TEST_F(XLayoutTest, MessageBoxesAreWideEnoughForTheirTitles) {
         EXPECT_LE(box->width(), box->screen()->availableGeometry().width());
       },
       [&] { dialogs.question("Tolkan软件", MsgIcon::None, longText, MsgButtons::OkCancel); });
+}
+
+// 数据还原's dialog over a backup and a folder in the session's C locale:
+// types and dates in Chinese, every size, type and date whole in its column.
+TEST_F(XLayoutTest, RestoreDialogSpeaksChineseWithItsColumnsWhole) {
+  QDir(dir.path()).mkpath("bakup/旧备份");
+  QFile bak(dir.filePath("bakup/2026-12-29.bak"));
+  ASSERT_TRUE(bak.open(QIODevice::WriteOnly));
+  bak.write(QByteArray(40000, 'x'));
+  ASSERT_TRUE(bak.setFileTime(QDateTime(QDate(2026, 12, 29), QTime(21, 19)), QFileDevice::FileModificationTime));
+  bak.close();
+  SetPrompter(nullptr);
+  w = std::make_unique<FrmMain>();
+  w->show();
+  WaitExposed(w.get());
+  QStringList types, dates;
+  bool fit = false;
+  WhileOpen(
+      [&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), "选择还原文件");
+        auto* view = dialog->findChild<QTreeView*>("treeView");
+        ASSERT_NE(view, nullptr);
+        QAbstractItemModel* model = view->model();
+        // The folder is read in a thread of Qt's; a timer keeps the loop
+        // turning until its two entries are in and the columns laid out.
+        QTimer tick;
+        tick.start(10);
+        // A cell's text and the item's margins a side, as Qt's delegate
+        // draws it, within the cell.
+        const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const QFontMetrics fm(view->font(), view);
+        auto whole = [&] {
+          for (int r = 0; r < model->rowCount(view->rootIndex()); ++r)
+            for (int c = 1; c <= 3; ++c) {
+              const QModelIndex cell = model->index(r, c, view->rootIndex());
+              if (fm.horizontalAdvance(cell.data().toString()) + 2 * margin > view->visualRect(cell).width())
+                return false;
+            }
+          return true;
+        };
+        for (int i = 0; i < 3000 && !(model->rowCount(view->rootIndex()) == 2 && whole()); ++i)
+          QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        ASSERT_EQ(model->rowCount(view->rootIndex()), 2);
+        fit = whole();
+        for (int r = 0; r < 2; ++r) {
+          types << model->index(r, 2, view->rootIndex()).data().toString();
+          dates << model->index(r, 3, view->rootIndex()).data().toString();
+        }
+      },
+      [&] { w->findChild<QAction*>("munSJHY")->trigger(); });
+  EXPECT_TRUE(fit);
+  ASSERT_EQ(types.size(), 2);
+  // Folders first.
+  EXPECT_EQ(types[0], "文件夹");
+  const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+  EXPECT_FALSE(types[1].isEmpty());
+  EXPECT_FALSE(types[1].contains(latin)) << types[1].toStdString();
+  for (const QString& d : dates) EXPECT_FALSE(d.contains(latin)) << d.toStdString();
+  EXPECT_EQ(dates[1], "2026/12/29 21:19");
 }
 
 }  // namespace
