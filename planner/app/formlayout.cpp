@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QRect>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVariant>
 #include <QWidget>
 
@@ -32,6 +34,34 @@ class HomeOnFocusOut : public QObject {
  private:
   QLineEdit* box_;
 };
+
+// Lowers f in quarter points until text fits into width pixels on one line
+// as drawn on the control's device.
+QFont Fitted(QFont f, const QWidget* control, const QString& text, int width) {
+  constexpr double kSmallest = 6.0;  // points: below that nothing reads
+  double size = f.pointSizeF();
+  if (size <= 0) return f;
+  while (size > kSmallest && QFontMetricsF(f, control).horizontalAdvance(text) > width) {
+    size = std::max(kSmallest, size - 0.25);
+    f.setPointSizeF(size);
+  }
+  return f;
+}
+
+// The width in pixels that a line edit of the given size draws its text
+// into: its contents rectangle less its text margins and its own 2 pixels a
+// side.
+int LineEditTextWidth(const QLineEdit* box, const QSize& size) {
+  constexpr int kOwnMargin = 2;  // QLineEdit keeps 2 pixels a side inside its contents
+  QStyleOptionFrame opt;
+  opt.initFrom(box);
+  opt.rect = QRect(QPoint(0, 0), size);
+  opt.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, box) : 0;
+  opt.midLineWidth = 0;
+  opt.state |= QStyle::State_Sunken;
+  const QRect contents = box->style()->subElementRect(QStyle::SE_LineEditContents, &opt, box) - box->textMargins();
+  return contents.width() - 2 * kOwnMargin;
+}
 }  // namespace
 
 int TwipsToPx(double twips, int dpi) { return static_cast<int>(std::lround(twips * dpi / 1440.0)); }
@@ -75,18 +105,35 @@ void ShowText(QLineEdit* box, const QString& text) {
 void StartOnFocusOut(QLineEdit* box) { new HomeOnFocusOut(box); }
 
 void FitFont(QWidget* control, const QString& text, int width) {
-  constexpr double kSmallest = 6.0;  // points: below that nothing reads
-  QFont f = control->font();
-  double size = f.pointSizeF();
-  if (size <= 0) return;
-  while (size > kSmallest && QFontMetricsF(f, control).horizontalAdvance(text) > width) {
-    size = std::max(kSmallest, size - 0.25);
-    f.setPointSizeF(size);
-  }
-  control->setFont(f);
+  control->setFont(Fitted(control->font(), control, text, width));
 }
 
 void FitLabelFont(QLabel* label) { FitFont(label, label->text(), label->contentsRect().width()); }
+
+QFont ValueFont(const QLineEdit* box) {
+  QFont f = box->font();
+  // Narrow faces first (fonts-urw-base35, then DejaVu's condensed cut); the
+  // box's own face, at a smaller size, where neither is installed.
+  f.setFamilies({QStringLiteral("Nimbus Sans Narrow"), QStringLiteral("DejaVu Sans Condensed"), f.family()});
+  // The widest digit four times, the point, the widest digit twice: a face
+  // whose digits differ in width is measured at its widest value.
+  const QFontMetricsF fm(f, box);
+  QChar widest = u'0';
+  for (char16_t d = u'1'; d <= u'9'; ++d)
+    if (fm.horizontalAdvance(QChar(d)) > fm.horizontalAdvance(widest)) widest = QChar(d);
+  const QString value = QString(4, widest) + QLatin1Char('.') + QString(2, widest);
+  // One pixel less: the line edit scrolls a text that leaves no room for the
+  // cursor after it.
+  return Fitted(f, box, value, LineEditTextWidth(box, box->size()) - 1);
+}
+
+QFont SetGridValueFont(const GridBoxes& grid) {
+  const QFont f = ValueFont(grid[0][ColNeishui]);
+  for (const auto& row : grid)
+    for (int c = 0; c < kGridCols; ++c)
+      if (c != ColMingcheng) row[c]->setFont(f);
+  return f;
+}
 
 void WriteTags(QWidget* form) {
   for (QWidget* w : form->findChildren<QWidget*>()) {

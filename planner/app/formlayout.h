@@ -4,9 +4,14 @@
 // the window's size ratios, so that sizes never drift.
 #pragma once
 
+#include "planner/core/coalgrid.h"
+
 #include <QString>
 
+#include <array>
+
 class QColor;
+class QFont;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -42,6 +47,19 @@ void StartOnFocusOut(QLineEdit* box);
 void FitFont(QWidget* control, const QString& text, int width);
 // FitFont for a label over its own width.
 void FitLabelFont(QLabel* label);
+
+// The font of the boxes that hold values: a narrow face at the largest size,
+// from the box's own down, at which the widest value of seven characters
+// ("0000.00": four digits and two decimals) shows whole in the box as it is
+// placed now (its design size). The resize scales it like every other font.
+QFont ValueFont(const QLineEdit* box);
+
+// The text boxes of a coal grid by row and column.
+using GridBoxes = std::array<std::array<QLineEdit*, kGridCols>, kGridRows>;
+// Gives the value boxes of a placed grid (every column but the name) the
+// value font of their design size and returns it; the names keep the
+// window's font.
+QFont SetGridValueFont(const GridBoxes& grid);
 
 // Writes the Tag of every placed control under form: left, top, width,
 // height and font size, each followed by one blank.

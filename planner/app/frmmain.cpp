@@ -247,6 +247,10 @@ void FrmMain::buildGrid() {
     Place(btnDel_[i], 14280, top, 615, 375);
     connect(btnDel_[i], &QPushButton::clicked, this, [this, i] { btnDel_Click(i); });
   }
+  // The row numbers are numbers too: in the narrow face of the values "10"
+  // ends clear of its name box in the 495 twips of the last row.
+  const QFont valueFont = FormLayout::SetGridValueFont(grid_);
+  for (QCheckBox* c : chk_) c->setFont(valueFont);
   chkAll_ = new QCheckBox(QStringLiteral("全选 煤前面√(勾选)则表示此种煤必须在配煤时用上"), fraTop);
   chkAll_->setObjectName(QStringLiteral("chkAll"));
   Place(chkAll_, 120, 5520, 5415, 300);

@@ -3,6 +3,7 @@
 // toolbars and menus that open every other window.
 #pragma once
 
+#include "planner/app/formlayout.h"
 #include "planner/core/coalgrid.h"
 #include "planner/core/mei.h"
 
@@ -116,7 +117,7 @@ class FrmMain : public QMainWindow, public PlanInput {
   ToolbarControl* tbrMenu_ = nullptr;
   QLabel* picBanner_ = nullptr;
   std::array<QCheckBox*, kGridRows> chk_{};
-  std::array<std::array<QLineEdit*, kGridCols>, kGridRows> grid_{};
+  FormLayout::GridBoxes grid_{};
   std::array<QPushButton*, kGridRows> btnDel_{};
   QCheckBox* chkAll_ = nullptr;
   std::array<QLineEdit*, kQualityCount> min_{}, max_{};

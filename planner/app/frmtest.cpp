@@ -95,6 +95,7 @@ FrmTest::FrmTest(QWidget* parent) : QWidget(parent) {
       grid_[i][tc.col] = box;
     }
   }
+  FormLayout::SetGridValueFont(grid_);
   for (int i = 0; i < kGridRows; ++i) {
     btnDel_[i] = new QPushButton(QStringLiteral("删除"), fraTop);
     btnDel_[i]->setObjectName(QStringLiteral("btnDel"));

@@ -2,6 +2,7 @@
 // whose ratios the user types, by weight or by shovels, without the engine.
 #pragma once
 
+#include "planner/app/formlayout.h"
 #include "planner/core/coalgrid.h"
 #include "planner/core/mei.h"
 
@@ -60,7 +61,7 @@ class FrmTest : public QWidget, public CoalGrid {
 
   ToolbarControl* tbrMenu_ = nullptr;
   QLabel* lbNotice_ = nullptr;
-  std::array<std::array<QLineEdit*, kGridCols>, kGridRows> grid_{};
+  FormLayout::GridBoxes grid_{};
   std::array<QPushButton*, kGridRows> btnDel_{};
   QLineEdit* txtResult_ = nullptr;
   std::vector<Mei> meiArray_;

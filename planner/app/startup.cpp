@@ -8,9 +8,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLockFile>
+#include <QThread>
+#include <QThreadPool>
 #include <QTranslator>
 
 #include <cstdio>
@@ -19,6 +22,17 @@
 namespace tolk {
 namespace {
 bool g_ending = false;
+
+// Whether a thread of Qt's pool still runs: Qt names them, and the kernel
+// lists a thread until it has ended, its thread-local teardown included.
+bool PoolThreadsRunning() {
+  const QDir tasks(QStringLiteral("/proc/self/task"));
+  for (const QString& id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile name(tasks.filePath(id + QStringLiteral("/comm")));
+    if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "Thread (pooled)") return true;
+  }
+  return false;
+}
 }  // namespace
 
 void EndProgram(int status) {
@@ -43,6 +57,18 @@ QTranslator* InstallQtTranslations() {
     return nullptr;
   }
   return qt;
+}
+
+void EndThreadPool() {
+  // The application's end stops the pool's threads without waiting for them
+  // to end. A thread that a loaded machine holds back then ends after Qt's
+  // own teardown has removed its thread-local storage, and its thread record
+  // is never released (LeakSanitizer reports 152 bytes from libQt6Core). So
+  // the pool goes here, waiting for its work, and the program waits until
+  // each of its threads has released its own record.
+  delete QThreadPool::globalInstance();
+  constexpr int kMostWaits = 10000;  // milliseconds: a bound, not a schedule
+  for (int i = 0; i < kMostWaits && PoolThreadsRunning(); ++i) QThread::msleep(1);
 }
 
 int TolkdeskMain(int argc, char** argv) {
@@ -101,6 +127,7 @@ int TolkdeskMain(int argc, char** argv) {
   // their fonts belong to its font database.
   QApplication::closeAllWindows();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EndThreadPool();
   SetPrompter(nullptr);
   return status;
 }

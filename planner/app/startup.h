@@ -22,6 +22,11 @@ bool CreateBakupFolder(const QString& programFolder);
 // application. nullptr when the folder has none: Qt's texts stay English.
 QTranslator* InstallQtTranslations();
 
+// Ends Qt's global thread pool, whose threads run Qt's image conversions,
+// and waits until every one of its threads has ended. Called once the
+// windows are gone, before the application object goes.
+void EndThreadPool();
+
 // The whole program: tolkdesk [--script FILE [--out FILE]].
 int TolkdeskMain(int argc, char** argv);
 

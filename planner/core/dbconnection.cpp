@@ -2,6 +2,8 @@
 
 #include "planner/core/gpublic.h"
 
+#include <QStringDecoder>
+
 #include <sqlite3.h>
 
 #include <cstring>
@@ -43,6 +45,22 @@ void SetLastError(const QString& text) { g_lastError = text; }
 
 QString FailureMessage() {
   return QStringLiteral("数据库操作失败：") + g_lastError;
+}
+
+QString TextFromDatabase(const char* bytes, int size) {
+  const QByteArrayView raw(bytes, size);
+  // Stateless: a sequence cut off at the end is an error, not a wait for
+  // more; an initial byte-order mark is part of the text.
+  constexpr auto kWhole = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+  QStringDecoder utf8(QStringConverter::Utf8, kWhole);
+  QString text = utf8.decode(raw);
+  if (!utf8.hasError()) return text;
+  QStringDecoder gbk("GB18030", kWhole);
+  text = gbk.decode(raw);
+  if (gbk.isValid() && !gbk.hasError()) return text;
+  // Neither: one character per byte, so that no byte becomes a replacement
+  // character that a later save would store in its place.
+  return QString::fromLatin1(raw);
 }
 
 }  // namespace Dbconnection
@@ -114,9 +132,12 @@ Value DbStatement::column(const char* name) const {
     case SQLITE_INTEGER:
     case SQLITE_FLOAT:
       return Value{sqlite3_column_double(stmt_, i)};
-    case SQLITE_TEXT: {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
-      return Value{QString::fromUtf8(text, sqlite3_column_bytes(stmt_, i))};
+    // A text column's bytes; a program that wrote them as a blob meant the
+    // same text.
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+      const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
+      return Value{Dbconnection::TextFromDatabase(bytes, sqlite3_column_bytes(stmt_, i))};
     }
     default:
       return Value{};

@@ -30,6 +30,15 @@ void SetLastError(const QString& text);
 // The one message a window shows for a failed database operation.
 QString FailureMessage();
 
+// A text column's bytes as the planner reads them. coal.dat's texts are
+// UTF-8, but a catalogue written on a Chinese Windows system may hold its
+// ANSI code page, GBK: bytes that are not valid UTF-8 are read as GB18030
+// (and bytes that are neither, one character per byte), never as
+// replacement characters. Nothing is written back: a coal's bytes change
+// only when the user saves it, then as UTF-8; until then a name search,
+// which compares the stored bytes, does not find such a name.
+QString TextFromDatabase(const char* bytes, int size);
+
 }  // namespace Dbconnection
 
 // A prepared statement on the open connection. Every id, price and typed text

@@ -4,6 +4,8 @@
 #include "planner/app/prompter.h"
 #include "planner/app/startup.h"
 
+#include "modaldialog.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -13,10 +15,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTranslator>
-
-#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -31,19 +30,6 @@ class DialogsTest : public ::testing::Test {
   void TearDown() override {
     if (qt) QCoreApplication::removeTranslator(qt);
     delete qt;
-  }
-  // Runs look on the modal dialog that the call opens, then lets the call end.
-  void whileOpen(const std::function<void(QWidget*)>& look, const std::function<void()>& call) {
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-      QWidget* modal = QApplication::activeModalWidget();
-      ASSERT_NE(modal, nullptr);
-      seen = true;
-      look(modal);
-      if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
-    });
-    call();
-    EXPECT_TRUE(seen);
   }
   static QStringList ButtonTexts(QWidget* w) {
     QStringList out;
@@ -66,14 +52,14 @@ TEST_F(DialogsTest, MessageBoxesNameTheirButtonsInChinese) {
   } cases[] = {{MsgButtons::OkCancel, {"取消", "确定"}}, {MsgButtons::YesNo, {"否", "是"}}};
   for (const Case& c : cases) {
     QStringList seen;
-    whileOpen([&](QWidget* box) { seen = ButtonTexts(box); },
+    WhileOpen([&](QWidget* box) { seen = ButtonTexts(box); },
               [&] { dialogs.question("导出提示：", MsgIcon::None, "导出成功，是否打开文件？点确定打开，点取消不打开", c.buttons); });
     QStringList want = c.texts;
     want.sort();
     EXPECT_EQ(seen, want);
   }
   QStringList seen;
-  whileOpen([&](QWidget* box) { seen = ButtonTexts(box); }, [&] { dialogs.message("提示", MsgIcon::Information, "x"); });
+  WhileOpen([&](QWidget* box) { seen = ButtonTexts(box); }, [&] { dialogs.message("提示", MsgIcon::Information, "x"); });
   EXPECT_EQ(seen, QStringList{"确定"});
 }
 
@@ -91,11 +77,11 @@ TEST_F(DialogsTest, FileDialogsSpeakChineseAndShowEachPatternOnce) {
                  : d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->text();
     cancelText = d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->text();
   };
-  whileOpen(look, [&] { dialogs.file("", "普通格式 .html (*.html)|*.html", dir.filePath("Tolkan软件_x"), true); });
+  WhileOpen(look, [&] { dialogs.file("", "普通格式 .html (*.html)|*.html", dir.filePath("Tolkan软件_x"), true); });
   EXPECT_EQ(filters, QStringList{"普通格式 .html (*.html)"});
   EXPECT_TRUE(accept.startsWith("保存")) << accept.toStdString();
   EXPECT_EQ(cancelText, "取消");
-  whileOpen(look, [&] { dialogs.file("选择还原文件", "备份卡(*.bak)|*.bak", dir.path() + "/", false); });
+  WhileOpen(look, [&] { dialogs.file("选择还原文件", "备份卡(*.bak)|*.bak", dir.path() + "/", false); });
   EXPECT_EQ(filters, QStringList{"备份卡(*.bak)"});
   EXPECT_TRUE(accept.startsWith("打开")) << accept.toStdString();
   // Descriptions without their patterns get them once, blanks between.
@@ -115,7 +101,7 @@ TEST_F(DialogsTest, OpenThatTheDesktopCannotServeSaysSo) {
                {file, "无法打开文件：" + file}};
   for (const Case& c : cases) {
     QString title, text;
-    whileOpen(
+    WhileOpen(
         [&](QWidget* w) {
           auto* box = qobject_cast<QMessageBox*>(w);
           ASSERT_NE(box, nullptr);

@@ -1,10 +1,15 @@
 // The program itself, started as a user would, in a program folder of its own.
+#include "planner/app/startup.h"
+
+#include <QAtomicInt>
 #include <QDir>
 #include <QFile>
 #include <QCoreApplication>
 #include <QSysInfo>
 #include <QProcess>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -71,3 +76,36 @@ TEST(ProgramStartTest, StaleLockDoesNotBlockAndBakupIsMade) {
 }
 
 }  // namespace
+
+// The program's end: Qt's pool, which runs Qt's image conversions on threads
+// of its own, is gone with every one of its threads once EndThreadPool
+// returns, and a later use of the pool starts afresh.
+TEST(EndThreadPoolTest, ThePoolsThreadsHaveEndedWhenItReturns) {
+  auto pooled = [] {
+    int n = 0;
+    const QDir tasks("/proc/self/task");
+    for (const QString& id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      QFile name(tasks.filePath(id + "/comm"));
+      if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "Thread (pooled)") ++n;
+    }
+    return n;
+  };
+  QAtomicInt ran = 0;
+  // Work that holds its thread until the thread has been seen: a thread
+  // takes its name before it runs its first work.
+  QSemaphore running, go;
+  QThreadPool::globalInstance()->start([&] {
+    running.release();
+    go.acquire();
+    ran.fetchAndAddRelaxed(1);
+  });
+  running.acquire();
+  ASSERT_GT(pooled(), 0);
+  go.release();
+  tolk::EndThreadPool();
+  EXPECT_EQ(ran.loadRelaxed(), 1);
+  EXPECT_EQ(pooled(), 0);
+  QThreadPool::globalInstance()->start([&ran] { ran.fetchAndAddRelaxed(1); });
+  QThreadPool::globalInstance()->waitForDone();
+  EXPECT_EQ(ran.loadRelaxed(), 2);
+}

@@ -4,6 +4,7 @@
 #include "planner/app/pictures.h"
 #include "planner/app/prompter.h"
 #include "planner/app/startup.h"
+#include "planner/core/commonfunction.h"
 #include "planner/core/daofunction.h"
 #include "planner/core/gpublic.h"
 
@@ -131,7 +132,13 @@ TEST_F(MainWindowTest, TagHoldsDesignLayout) {
   open();
   EXPECT_EQ(w->windowTitle(), QStringLiteral("Tolkan软件2.0"));
   EXPECT_EQ(get<QGroupBox>("fraTop")->property("Tag").toString(), "120 960 15120 5955 9 ");
-  EXPECT_EQ(box(ColLiu, 3)->property("Tag").toString(), "4920 2160 615 375 9 ");
+  EXPECT_EQ(box(ColMingcheng, 3)->property("Tag").toString(), "600 2160 615 375 9 ");
+  // A value box carries the narrower font of the values, as it has it at the
+  // design size.
+  const double size = box(ColLiu, 3)->font().pointSizeF();
+  EXPECT_LT(size, 9);
+  const QString valueSize = CommonFunction::GeneralForm(size);
+  EXPECT_EQ(box(ColLiu, 3)->property("Tag").toString(), "4920 2160 615 375 " + valueSize + " ");
   EXPECT_EQ(w->BaseWidth(), 15360);
   EXPECT_EQ(w->BaseHeight(), 9435);
 }
@@ -140,14 +147,16 @@ TEST_F(MainWindowTest, ControlsFollowTwoResizes) {
   open();
   struct Probe {
     QWidget* control;
-    double l, t, wd, h;
+    double l, t, wd, h, f;
   };
+  const double valueSize = box(ColLiu, 3)->font().pointSizeF();
+  EXPECT_LT(valueSize, 9);
   const Probe probes[] = {
-      {get<QGroupBox>("fraTop"), 120, 960, 15120, 5955},
-      {box(ColLiu, 3), 4920, 2160, 615, 375},
-      {get<QPushButton>("btnDel", 9), 14280, 5040, 615, 375},
-      {get<QLineEdit>("txtJiaozhiMin"), 13203, 960, 735, 300},
-      {get<QPushButton>("Command1"), 4440, 240, 1335, 375},
+      {get<QGroupBox>("fraTop"), 120, 960, 15120, 5955, 9},
+      {box(ColLiu, 3), 4920, 2160, 615, 375, valueSize},
+      {get<QPushButton>("btnDel", 9), 14280, 5040, 615, 375, 9},
+      {get<QLineEdit>("txtJiaozhiMin"), 13203, 960, 735, 300, 9},
+      {get<QPushButton>("Command1"), 4440, 240, 1335, 375, 9},
   };
   for (QSize size : {QSize(1400, 900), QSize(700, 500)}) {
     const int menu = w->height() - w->client()->height();
@@ -162,7 +171,7 @@ TEST_F(MainWindowTest, ControlsFollowTwoResizes) {
       const QRect expect(FormLayout::TwipsToPx(rx * p.l, dx), FormLayout::TwipsToPx(ry * p.t, dy),
                          FormLayout::TwipsToPx(rx * p.wd, dx), FormLayout::TwipsToPx(ry * p.h, dy));
       EXPECT_EQ(p.control->geometry(), expect) << p.control->objectName().toStdString() << " at " << size.width();
-      EXPECT_DOUBLE_EQ(p.control->font().pointSizeF(), std::min(rx, ry) * 9)
+      EXPECT_DOUBLE_EQ(p.control->font().pointSizeF(), std::min(rx, ry) * p.f)
           << p.control->objectName().toStdString();
     }
     // The banner keeps its size at the right; chkAll is widened.
