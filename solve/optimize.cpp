@@ -11,22 +11,22 @@
 #include <vector>
 #include <new>
 
+#include "clib/base/bnbdec_build.h"
 #include "clib/base/bnbsolve_params.h"
+#include "clib/base/callback.h"
 #include "clib/base/cutpool.h"
+#include "clib/base/dual_model.h"
 #include "clib/base/fpflags.h"
-#include "callback.h"
-#include "bnbdec_build.h"
-#include "dual_model.h"
+#include "clib/base/mem.h"
+#include "clib/base/model.h"
+#include "clib/base/query_release.h"
+#include "clib/base/qverr.h"
+#include "clib/base/rng.h"
+#include "clib/base/solve_frames.h"
+#include "clib/base/timer.h"
 #include "clib/global/gop_params.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/simplex/spx_params.h"
-#include "mem.h"
-#include "model.h"
-#include "qverr.h"
-#include "query_release.h"
-#include "rng.h"
-#include "solve_frames.h"
-#include "timer.h"
 
 namespace {
 
