@@ -22,11 +22,11 @@
 #include "clib/base/query_release.h"
 #include "clib/base/qverr.h"
 #include "clib/base/rng.h"
-#include "clib/base/solve_frames.h"
 #include "clib/base/timer.h"
 #include "clib/global/gop_params.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/simplex/spx_params.h"
+#include "solve/solve_frames.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "model.h"
 #include "qverr.h"
-#include "solve_frames.h"
+#include "solve/solve_frames.h"
 
 namespace {
 

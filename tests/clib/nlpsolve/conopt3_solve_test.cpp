@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "clib/base/model.h"
-#include "clib/base/solve_frames.h"
+#include "solve/solve_frames.h"
 #include "clib/nlp/loadnlp_fixture.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/nlpsolve/conopt3_solve.h"
