@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "model.h"
-#include "qverr.h"
-#include "solve/solve_frames.h"
+#include "clib/base/model.h"
+#include "clib/base/qverr.h"
+#include "solve_frames.h"
 
 namespace {
 
