@@ -25,7 +25,7 @@
 #include "clib/base/timer.h"
 #include "clib/global/gop_params.h"
 #include "clib/nlp/nlp_params.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "solve/solve_class.h"
 
 namespace {

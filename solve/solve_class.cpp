@@ -5,7 +5,7 @@
 #include "clib/base/query_release.h"
 #include "clib/base/qverr.h"
 #include "clib/nlp/nlp_params.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "quorv.h"
 #include "solve/solve_frames.h"
 

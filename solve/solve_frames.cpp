@@ -25,7 +25,7 @@
 #include "clib/nlpsolve/conopt3_solve.h"
 #include "clib/nlpsolve/conopt_solve.h"
 #include "clib/nlpsolve/mswquest.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "clib/simplex/spx_work.h"
 #include "pnplib/lp/genpre.h"
 

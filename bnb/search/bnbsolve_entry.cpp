@@ -24,7 +24,7 @@
 #include "clib/base/timer.h"
 #include "clib/global/gop_params.h"
 #include "clib/nlp/nlp_params.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "mipbase/bb_format.h"
 #include "mipbase/bblpdata_terms.h"
 #include "mipbase/bnbgraph.h"

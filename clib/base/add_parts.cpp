@@ -22,7 +22,7 @@
 #include "clib/global/gop_params.h"
 #include "clib/nlp/instr_codes.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "load.h"
 #include "mem.h"
 #include "model.h"

@@ -12,7 +12,7 @@
 #include "clib/base/hashtabl.h"
 #include "clib/nlp/conopt_work.h"
 #include "clib/simplex/lu_factor.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "clib/simplex/spx_work.h"
 #include "clib/simplex/spx_work_link.h"
 #include "mem.h"

@@ -11,7 +11,7 @@
 
 #include "callback.h"
 #include "clib/global/gop_params.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "query_links.h"
 #include "query_model.h"
 #include "query_solution.h"

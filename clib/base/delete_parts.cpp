@@ -18,7 +18,7 @@
 #include "clib/nlp/instr_codes.h"
 #include "clib/nlp/instr_data.h"
 #include "clib/nlp/linearz_compact.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "mem.h"
 #include "model.h"
 #include "query_release.h"

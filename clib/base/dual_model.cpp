@@ -17,7 +17,7 @@
 #include "callback.h"
 #include "clib/io/iisius_params.h"
 #include "clib/nlp/nlp_params.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "model.h"
 #include "qverr.h"
 #include "timer.h"

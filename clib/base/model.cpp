@@ -15,7 +15,7 @@
 #include "clib/io/iisius_params.h"
 #include "clib/global/gop_params.h"
 #include "clib/nlp/nlp_params.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "env.h"
 #include "mem.h"
 #include "qverr.h"

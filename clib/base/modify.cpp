@@ -27,7 +27,7 @@
 #include "advanced.h"
 #include "clib/global/gop_params.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "clib/simplex/spx_work.h"
 #include "load.h"
 #include "mem.h"

@@ -21,7 +21,7 @@
 #include "clib/global/gop_params.h"
 #include "clib/nlp/loadnlp.h"
 #include "clib/nlp/nlp_params.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "clib/simplex/spx_work_link.h"
 #include "env.h"
 #include "id_index.h"

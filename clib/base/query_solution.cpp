@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "clib/base/cutpool.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "mem.h"
 #include "query_links.h"
 #include "query_model.h"

@@ -14,7 +14,7 @@
 #include "api_guard.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/nlp/nlp_params.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "model.h"
 #include "qverr.h"
 

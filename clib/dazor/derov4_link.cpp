@@ -10,7 +10,7 @@
 #include "clib/base/callback.h"
 #include "clib/base/env.h"
 #include "clib/base/timer.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "clib/base/qverr.h"
 #include "clib/dazor/derov4.h"
 #include "clib/dazor/msk_task.h"

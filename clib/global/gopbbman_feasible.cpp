@@ -12,7 +12,7 @@
 #include "clib/global/gop_params.h"
 #include "clib/nlp/instr_data.h"
 #include "clib/nlp/nlp_params.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "gopbbman_eval.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "clib/base/qverr.h"
 #include "clib/global/gop_params.h"
 #include "clib/global/gopbbman_init.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "instr_data.h"
 #include "linearz_int.h"
 #include "nlp_params.h"

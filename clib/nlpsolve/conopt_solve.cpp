@@ -20,7 +20,7 @@
 #include "clib/nlpsolve/conopt_model.h"
 #include "clib/nlpsolve/ctrylle_linearize.h"
 #include "clib/nlpsolve/nlp_point_eval.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "quorv.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "clib/base/model.h"
 #include "clib/base/rng.h"
 #include "clib/simplex/spx_log.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "clib/simplex/spx_work.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "clib/nlp/loadnlp.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/nlpsolve/nlp_point_eval.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "mipbase/bblpdata.h"
 #include "pnplib/lp/genpre_eval.h"
 #include "pnplib/lp/genpre_passes.h"

@@ -11,7 +11,7 @@
 #include "clib/base/rng.h"
 #include "solve/solve_frames.h"
 #include "clib/nlp/nlp_params.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "clib/simplex/spx_work.h"
 #include "pnplib/lp/genpre.h"
 

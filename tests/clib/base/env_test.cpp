@@ -16,7 +16,7 @@
 #include "clib/io/iisius_params.h"
 #include "clib/global/gop_params.h"
 #include "clib/nlp/nlp_params.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 
 namespace {
 

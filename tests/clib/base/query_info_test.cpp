@@ -14,7 +14,7 @@
 #include "clib/base/query_solution.h"
 #include "clib/global/gop_params.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 
 namespace {
 

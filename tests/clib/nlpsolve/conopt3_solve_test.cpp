@@ -17,7 +17,7 @@
 #include "clib/nlp/nlp_params.h"
 #include "clib/nlpsolve/conopt3_solve.h"
 #include "clib/nlpsolve/pooling_model.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "quorv.h"
 
 namespace {
