@@ -20,7 +20,7 @@
 #include "clib/base/query_release.h"
 #include "clib/base/qverr.h"
 #include "clib/dazor/derov4.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/nlpsolve/conopt3_solve.h"
 #include "clib/nlpsolve/conopt_solve.h"

@@ -22,7 +22,7 @@
 #include "clib/base/qverr.h"
 #include "clib/base/rng.h"
 #include "clib/base/timer.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/base/spx_params.h"
 #include "mipbase/bb_format.h"

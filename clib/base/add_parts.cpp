@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "advanced.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "clib/nlp/instr_codes.h"
 #include "clib/nlp/instr_data.h"
 #include "clib/base/spx_params.h"

@@ -10,7 +10,7 @@
 #include <initializer_list>
 
 #include "callback.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "clib/base/spx_params.h"
 #include "query_links.h"
 #include "query_model.h"

@@ -14,7 +14,7 @@
 
 #include "add_parts.h"
 #include "advanced.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "clib/nlp/instr_codes.h"
 #include "clib/nlp/instr_data.h"
 #include "clib/nlp/linearz_compact.h"

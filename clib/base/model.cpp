@@ -13,7 +13,7 @@
 #include "clib/nlp/instr_data.h"
 #include "clib/nlp/loadnlp.h"
 #include "clib/io/iisius_params.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/base/spx_params.h"
 #include "env.h"

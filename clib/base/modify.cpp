@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "advanced.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "clib/nlp/instr_data.h"
 #include "clib/base/spx_params.h"
 #include "clib/simplex/spx_work.h"

@@ -18,7 +18,7 @@
 
 #include "clib/base/bnbsolve_params.h"
 #include "clib/io/iisius_params.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "clib/nlp/loadnlp.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/base/spx_params.h"

@@ -5,7 +5,7 @@
 // as int, real items as double, texts as bytes with their terminator.
 #include <cstring>
 
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "query_links.h"
 #include "query_model.h"
 #include "query_solution.h"

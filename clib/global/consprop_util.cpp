@@ -6,7 +6,7 @@
 
 #include "clib/base/callback.h"
 #include "clib/base/qverr.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "clib/global/gop_tol.h"
 #include "clib/nlp/linearz_build.h"
 #include "quorv.h"

@@ -9,7 +9,7 @@
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "clib/nlp/instr_data.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/base/spx_params.h"

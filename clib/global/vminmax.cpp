@@ -12,7 +12,7 @@
 #include "clib/nlp/instr_data.h"
 #include "clib/nlp/linearz_int.h"
 #include "clib/nlp/linearz_predicates.h"
-#include "gop_params.h"
+#include "clib/base/gop_params.h"
 #include "gop_tol.h"
 #include "gopbbman_box_measure.h"
 #include "gopbbman_box_store.h"

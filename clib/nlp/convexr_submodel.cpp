@@ -8,7 +8,7 @@
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "clib/global/gopbbman_init.h"
 #include "clib/base/spx_params.h"
 #include "instr_data.h"

@@ -17,7 +17,7 @@
 #include "executenlp.h"
 #include "instr_data.h"
 #include "linearz_rewrite.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "loadnlp_classify.h"
 #include "loadnlp_quad.h"
 #include "nlp_params.h"

@@ -17,7 +17,7 @@
 #include "clib/base/model.h"
 #include "clib/base/qc_eval.h"
 #include "clib/base/qverr.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "clib/nlp/loadnlp.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/nlpsolve/nlp_point_eval.h"

@@ -8,7 +8,7 @@
 
 #include "clib/base/model.h"
 #include "clib/base/query_solution.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "clib/base/spx_params.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "clib/base/model.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "clib/nlp/instr_data.h"
 #include "clib/nlp/linearz_rewrite.h"
 #include "clib/nlp/nlp_params.h"
