@@ -24,7 +24,7 @@
 #include "clib/base/rng.h"
 #include "clib/base/timer.h"
 #include "clib/base/gop_params.h"
-#include "clib/nlp/nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "clib/base/spx_params.h"
 #include "solve/solve_class.h"
 

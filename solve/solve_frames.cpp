@@ -21,7 +21,7 @@
 #include "clib/base/qverr.h"
 #include "clib/dazor/derov4.h"
 #include "clib/base/gop_params.h"
-#include "clib/nlp/nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "clib/nlpsolve/conopt3_solve.h"
 #include "clib/nlpsolve/conopt_solve.h"
 #include "clib/nlpsolve/mswquest.h"

@@ -23,7 +23,7 @@
 #include "clib/base/rng.h"
 #include "clib/base/timer.h"
 #include "clib/base/gop_params.h"
-#include "clib/nlp/nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "clib/base/spx_params.h"
 #include "mipbase/bb_format.h"
 #include "mipbase/bblpdata_terms.h"

@@ -13,7 +13,7 @@
 #include "advanced.h"
 #include "clib/base/cutpool.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "clib/base/spx_params.h"
 #include "clib/simplex/spx_work.h"
 #include "mem.h"

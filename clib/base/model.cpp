@@ -14,7 +14,7 @@
 #include "clib/nlp/loadnlp.h"
 #include "clib/io/iisius_params.h"
 #include "clib/base/gop_params.h"
-#include "clib/nlp/nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "clib/base/spx_params.h"
 #include "env.h"
 #include "mem.h"

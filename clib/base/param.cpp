@@ -20,7 +20,7 @@
 #include "clib/io/iisius_params.h"
 #include "clib/base/gop_params.h"
 #include "clib/nlp/loadnlp.h"
-#include "clib/nlp/nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "clib/base/spx_params.h"
 #include "clib/simplex/spx_work_link.h"
 #include "env.h"

@@ -11,7 +11,7 @@
 #include "clib/base/qverr.h"
 #include "clib/base/gop_params.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "clib/base/spx_params.h"
 #include "gopbbman_eval.h"
 

@@ -14,7 +14,7 @@
 #include "clib/nlp/instr_data.h"
 #include "clib/nlp/interval.h"
 #include "clib/nlp/linearz_build.h"
-#include "clib/nlp/nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "gopbbman_bounds.h"
 #include "gopbbman_box_measure.h"
 #include "gopbbman_box_store.h"

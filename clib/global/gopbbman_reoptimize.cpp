@@ -15,7 +15,7 @@
 #include "clib/base/gop_params.h"
 #include "clib/nlp/instr_data.h"
 #include "clib/nlp/linearz_predicates.h"
-#include "clib/nlp/nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "gopbbman_box_store.h"
 #include "gopbbman_reopt_box.h"
 #include "gopbbman_solution.h"

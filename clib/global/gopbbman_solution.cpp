@@ -12,7 +12,7 @@
 #include "clib/base/gop_params.h"
 #include "clib/global/gop_tol.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "gopbbman_feasible.h"
 #include "gopbbman_solve.h"
 #include "gopbbman_reopt_box.h"

@@ -11,7 +11,7 @@
 #include "instr_data.h"
 #include "linearz_expr.h"
 #include "linearz_predicates.h"
-#include "nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "quorv.h"
 
 namespace {

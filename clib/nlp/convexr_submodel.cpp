@@ -13,7 +13,7 @@
 #include "clib/base/spx_params.h"
 #include "instr_data.h"
 #include "linearz_int.h"
-#include "nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "quorv.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "clib/base/qverr.h"
 #include "executenlp.h"
 #include "instr_data.h"
-#include "nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "quorv.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "linearz_compact.h"
 #include "linearz_expr.h"
 #include "linearz_predicates.h"
-#include "nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "quorv.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "clib/base/gop_params.h"
 #include "loadnlp_classify.h"
 #include "loadnlp_quad.h"
-#include "nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "opmath.h"
 #include "quorv.h"
 

@@ -12,7 +12,7 @@
 #include "executenlp.h"
 #include "instr_data.h"
 #include "loadnlp.h"
-#include "nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "quorv.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "clib/base/callback.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
-#include "clib/nlp/nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "clib/nlpsolve/coi_layer.h"
 #include "clib/nlpsolve/ctrylle_linearize.h"
 #include "clib/nlpsolve/nlp_point_eval.h"

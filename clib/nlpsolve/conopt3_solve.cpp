@@ -14,7 +14,7 @@
 #include "clib/base/qverr.h"
 #include "clib/dazor/derov4.h"
 #include "clib/nlp/devhescal_program.h"
-#include "clib/nlp/nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "clib/nlpsolve/coi_layer.h"
 #include "clib/nlpsolve/conopt3_model.h"
 #include "clib/nlpsolve/conopt3_report.h"

@@ -8,7 +8,7 @@
 
 #include "clib/base/callback.h"
 #include "clib/base/qverr.h"
-#include "clib/nlp/nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "clib/nlpsolve/mswquest.h"
 
 namespace {

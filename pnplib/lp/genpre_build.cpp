@@ -19,7 +19,7 @@
 #include "clib/base/qverr.h"
 #include "clib/base/gop_params.h"
 #include "clib/nlp/loadnlp.h"
-#include "clib/nlp/nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "clib/nlpsolve/nlp_point_eval.h"
 #include "clib/base/spx_params.h"
 #include "mipbase/bblpdata.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "clib/base/model.h"
-#include "clib/nlp/nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "clib/nlpsolve/nlp_point_eval.h"
 #include "clib/base/spx_params.h"
 #include "mipbase/bblpdata.h"

@@ -10,7 +10,7 @@
 #include "clib/base/model.h"
 #include "clib/base/rng.h"
 #include "solve/solve_frames.h"
-#include "clib/nlp/nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "clib/base/spx_params.h"
 #include "clib/simplex/spx_work.h"
 #include "pnplib/lp/genpre.h"

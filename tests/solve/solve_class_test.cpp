@@ -9,7 +9,7 @@
 
 #include "clib/base/iisius.h"
 #include "clib/base/model.h"
-#include "clib/nlp/nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "solve/solve_class.h"
 #include "solve/solve_iis.h"
 

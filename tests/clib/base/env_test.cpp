@@ -15,7 +15,7 @@
 #include "clib/dazor/msk_env.h"
 #include "clib/io/iisius_params.h"
 #include "clib/base/gop_params.h"
-#include "clib/nlp/nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "clib/base/spx_params.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "clib/nlp/convexr_relax.h"
 #include "clib/nlp/convexr_submodel.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/nlp/linearz_univariate.h"
 #include "clib/nlp/opmath.h"
