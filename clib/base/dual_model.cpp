@@ -15,7 +15,7 @@
 
 #include "api_guard.h"
 #include "callback.h"
-#include "clib/io/iisius_params.h"
+#include "clib/base/iisius_params.h"
 #include "clib/base/nlp_params.h"
 #include "clib/base/spx_params.h"
 #include "model.h"

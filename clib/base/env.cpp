@@ -9,7 +9,7 @@
 
 #include "clib/base/bnbsolve_params.h"
 #include "clib/dazor/msk_env.h"
-#include "clib/io/iisius_params.h"
+#include "clib/base/iisius_params.h"
 #include "clib/base/gop_params.h"
 #include "clib/base/nlp_params.h"
 #include "clib/base/spx_params.h"

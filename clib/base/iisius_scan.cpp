@@ -5,7 +5,7 @@
 #include <new>
 
 #include "callback.h"
-#include "clib/io/iisius_params.h"
+#include "clib/base/iisius_params.h"
 #include "dual_model.h"
 #include "iisius.h"
 #include "model.h"

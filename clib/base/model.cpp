@@ -12,7 +12,7 @@
 #include "clib/base/lmatrix.h"
 #include "clib/nlp/instr_data.h"
 #include "clib/nlp/loadnlp.h"
-#include "clib/io/iisius_params.h"
+#include "clib/base/iisius_params.h"
 #include "clib/base/gop_params.h"
 #include "clib/base/nlp_params.h"
 #include "clib/base/spx_params.h"

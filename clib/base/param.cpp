@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "clib/base/bnbsolve_params.h"
-#include "clib/io/iisius_params.h"
+#include "clib/base/iisius_params.h"
 #include "clib/base/gop_params.h"
 #include "clib/nlp/loadnlp.h"
 #include "clib/base/nlp_params.h"
