@@ -27,6 +27,7 @@
 #include "clib/nlpsolve/mswquest.h"
 #include "clib/base/spx_params.h"
 #include "clib/simplex/spx_work.h"
+#include "clib/simplex/spx_work_link.h"
 #include "pnplib/lp/genpre.h"
 
 namespace {
@@ -615,19 +616,7 @@ int optimize_install_basis(QuorvModel* m) {
   w->slackBasis = 0;
   w->recomputeDuals = 1;
   w->pivots = 1;
-  if (w->savedStatus != nullptr) {
-    // The fallback basis: every column at its bound of smaller magnitude,
-    // every slack basic in its own position.
-    for (int32_t j = 0; j < n; ++j) {
-      const double lo = w->lower[j];
-      const double up = w->upper[j];
-      if (lo <= -w->infinity && up >= w->infinity)
-        w->savedStatus[j] = SPX_FREE_AT_ZERO;
-      else
-        w->savedStatus[j] = std::fabs(up) <= std::fabs(lo) ? SPX_AT_UPPER : SPX_AT_LOWER;
-    }
-    for (int32_t i = 0; i < rows; ++i) w->savedStatus[n + i] = i;
-  }
+  spx_work_set_fallback_basis(w);
   return QVERR_OK;
 }
 

@@ -13,7 +13,6 @@
 #include "api_guard.h"
 #include "callback.h"
 #include "clib/base/iisius_params.h"
-#include "clib/simplex/spx_work.h"
 #include "dual_model.h"
 #include "iisius.h"
 #include "model.h"

@@ -6,7 +6,6 @@
 #include <new>
 
 #include "callback.h"
-#include "clib/nlpsolve/nlp_point_eval.h"
 #include "iisius.h"
 #include "model.h"
 #include "qverr.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "clib/simplex/spx_work.h"
-#include "clib/simplex/spx_work_link.h"
+#include <vector>
+
 #include "iisius.h"
 #include "model.h"
 #include "qverr.h"
@@ -204,8 +204,9 @@ bool iis_row_sensitivities(QuorvModel* model, const IisWorkRecord* w, std::vecto
   const bool rayNorm = w->norm == IIS_NORM_ONE_ORG || w->norm == IIS_NORM_ONE_BND;
   if (!rayNorm || w->lastStatus != QV_STATUS_INFEASIBLE || w->hasInt || w->hasNlp) return false;
   const SimplexWork* work = model->spxWork;
-  if (work == nullptr || work->numRows != model->numRows || model->numRows < m) return false;
-  const double* y = spx_work_infeasibility_proof(work);
+  const SimplexHooks& spx = solver_hooks().simplex;
+  if (work == nullptr || spx.rows(work) != model->numRows || model->numRows < m) return false;
+  const double* y = spx.infeasibilityProof(work);
   if (y == nullptr) return false;
   // The weights have no scale of their own: rounding is judged against the
   // largest.

@@ -10,8 +10,6 @@
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/lmatrix.h"
-#include "clib/nlp/instr_data.h"
-#include "clib/nlp/loadnlp.h"
 #include "clib/base/iisius_params.h"
 #include "clib/base/gop_params.h"
 #include "clib/base/nlp_params.h"
@@ -20,6 +18,7 @@
 #include "mem.h"
 #include "qverr.h"
 #include "query_release.h"
+#include "solver_hooks.h"
 
 namespace {
 
@@ -164,8 +163,7 @@ void model_release_contents(QuorvModel* m) {
   m->numSetNonzeros = 0;
   m->numSemiCont = 0;
 
-  loadnlp_free_instruction_data(&m->instr);
-  loadnlp_release_model_lists(m);
+  solver_hooks().instructions.release(m);
 
   model_release_nlp_structure(m);
   mem_release(&m->conoptWork);

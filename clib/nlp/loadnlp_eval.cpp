@@ -6,7 +6,7 @@
 
 #include "clib/base/callback.h"
 #include "clib/base/model.h"
-#include "clib/base/query_links.h"
+#include "clib/base/solver_hooks.h"
 #include "clib/base/qverr.h"
 #include "devhescal_program.h"
 #include "executenlp.h"

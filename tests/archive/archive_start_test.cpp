@@ -1,13 +1,33 @@
 // A program linked against the library's archive alone, as the benchmarks
-// are: the routines the ground calls upward (installed by the solve frame
-// when the library starts) are in place although the program names none of
-// the frame's files. Without them the infeasibility analysis could not solve
-// its sub-models.
+// are: the routines the ground calls upward, which the solve frame installs
+// when the library starts, are in place although the program names none of
+// the frame's files. Without them the ground would run on its stand-ins:
+// the infeasibility analysis could not solve its sub-models, a model's
+// simplex work object and instruction lists would not follow its changes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+
+#include "clib/base/solver_hooks.h"
 #include "quorv.h"
 
 namespace {
+
+// The table holds function pointers only; read as words, every one must
+// differ from its stand-in, whichever member a later change adds.
+TEST(ArchiveStart, EveryRoutineOfTheGroundsTableIsInstalled) {
+  static_assert(sizeof(SolverHooks) % sizeof(void (*)()) == 0);
+  constexpr size_t kWords = sizeof(SolverHooks) / sizeof(void (*)());
+  void (*installed[kWords])();
+  void (*standIns[kWords])();
+  std::memcpy(installed, &solver_hooks(), sizeof(SolverHooks));
+  std::memcpy(standIns, &solver_hooks_stand_ins(), sizeof(SolverHooks));
+  for (size_t k = 0; k < kWords; ++k) {
+    EXPECT_NE(installed[k], nullptr) << "member " << k;
+    EXPECT_NE(installed[k], standIns[k]) << "member " << k << " is still its stand-in";
+  }
+}
 
 // x0 + x1 <= 1 and x0 + x1 >= 2 conflict; x0 <= 5 takes no part.
 TEST(ArchiveStart, InfeasibilityAnalysisSolvesItsSubModels) {
