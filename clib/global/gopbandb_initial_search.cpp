@@ -23,7 +23,7 @@
 #include "clib/global/gopbbman_solve.h"
 #include "clib/nlp/instr_data.h"
 #include "clib/nlp/linearz_predicates.h"
-#include "pnplib/mip/mippre.h"
+#include "pnplib/lp/genpre.h"
 #include "quorv.h"
 
 namespace {
