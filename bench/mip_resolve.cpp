@@ -27,7 +27,7 @@
 #include "bnb/search/bandb_state.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "clib/simplex/spx_work.h"
 #include "quorv.h"
 #include "tests/support/mps_test_reader.h"

@@ -60,7 +60,7 @@ constexpr int16_t BB_COL_IMPLIED_INTEGRAL = 0x08;
 constexpr int16_t BB_COL_USED_IN_CUT = 0x1000;
 
 // A double bound counts as infinite from this magnitude on in activity sums.
-constexpr double BB_INF_SUMS = 1e28;
+constexpr double BB_INF_SUMS = MODEL_NUMBER_INFINITE_IN_SUMS;
 // The library's infinity, as the MIP records name it.
 constexpr double BB_INF = MODEL_NUMBER_INFINITY;
 // Integer bounds in activity sums: a lower bound is finite from this value

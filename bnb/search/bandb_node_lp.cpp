@@ -7,7 +7,7 @@
 
 #include "bnb/search/bandb_state.h"
 #include "clib/base/model.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "clib/simplex/spx_work_link.h"
 #include "quorv.h"
 

@@ -14,7 +14,7 @@
 #include "clib/base/model.h"
 #include "clib/base/query_solution.h"
 #include "clib/base/timer.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "mipbase/bblpdata_terms.h"
 #include "quorv.h"
 

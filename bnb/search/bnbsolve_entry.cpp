@@ -1,7 +1,7 @@
-// QVsolveMIP and QVbnbSolve: prepare the model, run the MIP presolve and the
-// branch-and-bound driver, map the result back, write the result lines and
-// the summary, and leave the model with the parameters, row types, bounds
-// and LP solution record it had.
+// The MIP solve behind QVsolveMIP and QVbnbSolve (solve/solve_entries.cpp):
+// prepare the model, run the MIP presolve and the branch-and-bound driver, map
+// the result back, write the result lines and the summary, and leave the
+// model with the parameters, row types, bounds and LP solution record it had.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -22,9 +22,9 @@
 #include "clib/base/qverr.h"
 #include "clib/base/rng.h"
 #include "clib/base/timer.h"
-#include "clib/global/gop_params.h"
-#include "clib/nlp/nlp_params.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/gop_params.h"
+#include "clib/base/nlp_params.h"
+#include "clib/base/spx_params.h"
 #include "mipbase/bb_format.h"
 #include "mipbase/bblpdata_terms.h"
 #include "mipbase/bnbgraph.h"
@@ -874,23 +874,7 @@ void MipSolve::finish(int* error) {
 
 }  // namespace
 
-extern "C" QV_API int QVsolveMIP(QuorvModel* pModel, int* pnStatus) {
-  try {
-    MipSolve solve(pModel);
-    return solve.run(pnStatus);
-  } catch (const std::bad_alloc&) {
-    return QVERR_NO_MEMORY;
-  } catch (...) {
-    return QVERR_INTERNAL;
-  }
-}
-
-extern "C" QV_API int QVbnbSolve(QuorvModel* pModel, const char* pszFname) {
-  try {
-    const int rc = QVsolveMIP(pModel, nullptr);
-    if (rc != 0) return rc;
-    return QVwriteSolution(pModel, pszFname);
-  } catch (...) {
-    return QVERR_INTERNAL;
-  }
+int bnbsolve_run(QuorvModel* model, int* status) {
+  MipSolve solve(model);
+  return solve.run(status);
 }

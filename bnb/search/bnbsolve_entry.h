@@ -1,7 +1,7 @@
-// Internal steps of QVsolveMIP that the tests reach directly: adopting the
-// model's current MIP solution or its start point as the first incumbent,
-// and the MIP presolve call, which a test may replace by a stand-in of its
-// own.
+// The MIP solve that QVsolveMIP hands a model to, and the internal steps of
+// it that the tests reach directly: adopting the model's current MIP solution
+// or its start point as the first incumbent, and the MIP presolve call, which
+// a test may replace by a stand-in of its own.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,12 @@ struct QuorvModel;
 struct PresolveRecord;
 struct ConflictGraph;
 struct MippreArgs;
+
+// The whole MIP solve of `model`: checks, presolve, the branch-and-bound
+// search, the result mapped back and the model restored; *status (may be
+// null) receives the MIP status. Returns 0 or an error code; an exception
+// (memory) leaves it for the exported entry to answer.
+int bnbsolve_run(QuorvModel* model, int* status);
 
 // The model's MIP point (record status 1 or 5) becomes the first incumbent
 // when it is feasible, integral and better than a set cutoff. `sense` is +1

@@ -19,10 +19,9 @@
 #include <vector>
 
 #include "advanced.h"
-#include "clib/global/gop_params.h"
-#include "clib/nlp/instr_codes.h"
-#include "clib/nlp/instr_data.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/gop_params.h"
+#include "clib/base/mem_arrays.h"
+#include "clib/base/spx_params.h"
 #include "load.h"
 #include "mem.h"
 #include "model.h"
@@ -30,6 +29,7 @@
 #include "query_release.h"
 #include "qverr.h"
 #include "clib/base/api_guard.h"
+#include "clib/base/solver_hooks.h"
 
 namespace {
 
@@ -48,9 +48,6 @@ constexpr char SET_SOS1 = 1;
 constexpr char SET_SOS2 = 2;
 constexpr char SET_SOS3 = 3;
 constexpr char SET_CARDINALITY = 4;
-
-// Words of the term group "coefficient times column" appended to a list.
-constexpr int32_t TERM_GROUP_WORDS = 6;
 
 bool mip_active(const QuorvModel* m) { return m->LPPam != nullptr && m->LPPam->mipActive != 0; }
 
@@ -76,16 +73,6 @@ void release_analysis_results(QuorvModel* m) {
     model_free_iis_record(&m->iisResult);
   if (m->iusResult != nullptr && m->iusResult->searchRunning == 0)
     model_free_ius_record(&m->iusResult);
-}
-
-// Grows a model array that holds `valid` entries to `want` entries, filling
-// the new ones with `fill`.
-template <typename T>
-int grow_array(T** array, int64_t valid, int64_t want, T fill) {
-  want = std::max<int64_t>(want, 1);
-  if (mem_realloc(array, want) != QVERR_OK) return QVERR_NO_MEMORY;
-  for (int64_t k = std::max<int64_t>(valid, 0); k < want; ++k) (*array)[k] = fill;
-  return QVERR_OK;
 }
 
 // colScratch holds 3 x numCols zeroed entries: per-column counters, marks
@@ -174,7 +161,7 @@ int add_constraints(QuorvModel* m, int32_t n, const char* types, char* const* na
   int rc = QVERR_OK;
   if (newRows > m->rowCap) rc = modify_set_alloc_sizes(m, -1, newRows, -1);
   if (rc == QVERR_OK && m->rowRanges != nullptr)
-    rc = grow_array(&m->rowRanges, oldRows, static_cast<int64_t>(m->rowCap) + 1, 0.0);
+    rc = mem_grow_array(&m->rowRanges, oldRows, static_cast<int64_t>(m->rowCap) + 1, 0.0);
   if (rc == QVERR_OK && (m->rowNames != nullptr || names != nullptr)) {
     std::vector<const char*> all;
     all.reserve(static_cast<size_t>(newRows));
@@ -308,135 +295,6 @@ bool instructions_follow(const QuorvModel* m) {
          !(m->GOPPam != nullptr && m->GOPPam->reformCopy != 0);
 }
 
-// Appends `add` to the number table and stores its index in *index.
-int append_number(NumberTable* t, double add, int32_t* index) {
-  if (t->count >= t->capacity) {
-    const int64_t grown = 2 * static_cast<int64_t>(std::max(t->capacity, 1));
-    if (grown > INT32_MAX) return QVERR_NO_MEMORY;
-    if (mem_realloc(&t->values, grown) != QVERR_OK) return QVERR_NO_MEMORY;
-    t->capacity = static_cast<int32_t>(grown);
-  }
-  *index = t->count;
-  t->values[t->count++] = add;
-  return QVERR_OK;
-}
-
-// One term group per (number index, column) pair appended to each row's
-// list of buffer b; rows move back to make room, so the buffer is rebuilt
-// with the lists back to back in row order.
-int append_term_groups(CodeBuffer* b,
-                       const std::vector<std::vector<std::pair<int32_t, int32_t>>>& groups) {
-  int64_t total = 0;
-  for (int32_t r = 0; r < b->rowCount; ++r) {
-    if (b->start[r] < 0 || b->end[r] < b->start[r] || b->end[r] > b->wordCount)
-      return QVERR_INTERNAL;
-    total += b->end[r] - b->start[r] + TERM_GROUP_WORDS * static_cast<int64_t>(groups[r].size());
-  }
-  const int64_t capacity = std::max<int64_t>({total, b->wordCapacity, 1});
-  if (capacity > INT32_MAX) return QVERR_NO_MEMORY;
-  int32_t* words = nullptr;
-  if (mem_calloc(&words, capacity) != QVERR_OK) return QVERR_NO_MEMORY;
-  int32_t at = 0;
-  for (int32_t r = 0; r < b->rowCount; ++r) {
-    const int32_t len = b->end[r] - b->start[r];
-    if (len > 0) std::memcpy(words + at, b->words + b->start[r], sizeof(int32_t) * len);
-    b->start[r] = at;
-    at += len;
-    for (const auto& [number, column] : groups[r]) {
-      words[at++] = EP_PUSH_NUM;
-      words[at++] = number;
-      words[at++] = EP_PUSH_VAR;
-      words[at++] = column;
-      words[at++] = EP_MULTIPLY;
-      words[at++] = EP_PLUS;
-    }
-    b->end[r] = at;
-    if (b->length != nullptr) b->length[r] = at - b->start[r];
-  }
-  if (b->rowCount <= b->rowCapacity) {
-    b->start[b->rowCount] = at;
-    b->end[b->rowCount] = at;
-  }
-  mem_free(b->words);
-  b->words = words;
-  b->wordCapacity = static_cast<int32_t>(capacity);
-  b->wordCount = at;
-  return QVERR_OK;
-}
-
-// Grows one per-variable array of the instruction data to `want` entries.
-template <typename T>
-int grow_variable_array(T** array, int32_t valid, int32_t want) {
-  if (*array == nullptr) return QVERR_OK;
-  return grow_array(array, valid, want, T{});
-}
-
-// The new columns enter the instruction data: their variables, and one term
-// group per coefficient in the objective's and the rows' lists. The columns
-// are already stored in the model (first new column `first`).
-int extend_instruction_data(QuorvModel* m, int32_t first, int32_t n, const char* types,
-                            const double* obj) {
-  InstructionData* d = m->instr;
-  VariableTable* v = &d->variables;
-  // The lists number the variables as the model numbers its columns.
-  if (v->count != first) return QVERR_OK;
-  const int32_t count = first + n;
-  if (count > v->capacity) {
-    int rc = QVERR_OK;
-    if (rc == QVERR_OK) rc = grow_array(&v->map, v->count, count, 0);
-    if (rc == QVERR_OK) rc = grow_array(&v->lower, v->count, count, 0.0);
-    if (rc == QVERR_OK) rc = grow_array(&v->upper, v->count, count, 0.0);
-    if (rc == QVERR_OK) rc = grow_array(&v->start, v->count, count, 0.0);
-    if (rc == QVERR_OK) rc = grow_array(&v->types, v->count, count, 'C');
-    if (rc == QVERR_OK) rc = grow_variable_array(&v->work, v->count, count);
-    if (rc == QVERR_OK) rc = grow_variable_array(&v->lowerCopy, v->count, count);
-    if (rc == QVERR_OK) rc = grow_variable_array(&v->upperCopy, v->count, count);
-    if (rc != QVERR_OK) return rc;
-    v->capacity = count;
-  }
-
-  std::vector<std::vector<std::pair<int32_t, int32_t>>> objGroups(
-      static_cast<size_t>(std::max(d->objective.rowCount, 0)));
-  std::vector<std::vector<std::pair<int32_t, int32_t>>> rowGroups(
-      static_cast<size_t>(std::max(d->constraints.rowCount, 0)));
-  for (int32_t k = 0; k < n; ++k) {
-    const int32_t j = first + k;
-    const double lo = m->lower[j];
-    const double up = m->upper[j];
-    v->lower[j] = lo;
-    v->upper[j] = up;
-    v->start[j] = 0.0;
-    const char type = types != nullptr ? types[k] : 'C';
-    v->types[j] = type;
-    if (type == 'B' || type == 'I') ++v->integerCount;
-    v->map[j] = j;
-    if (v->work != nullptr)
-      v->work[j] = up >= MODEL_NUMBER_INFINITY && lo == 0.0 ? 0.0 : (lo + up) / 2.0;
-    if (v->lowerCopy != nullptr) v->lowerCopy[j] = lo;
-    if (v->upperCopy != nullptr) v->upperCopy[j] = up;
-
-    if (obj != nullptr && obj[k] != 0.0 && !objGroups.empty()) {
-      int32_t index = 0;
-      if (append_number(&d->numbers, obj[k], &index) != QVERR_OK) return QVERR_NO_MEMORY;
-      objGroups[0].emplace_back(index, j);
-    }
-    for (int32_t p = 0; p < m->colLen[j]; ++p) {
-      const int32_t r = m->rowIndex[m->colStart[j] + p];
-      // Rows added after the lists were loaded have no list of their own.
-      if (r >= d->constraints.rowCount) continue;
-      int32_t index = 0;
-      if (append_number(&d->numbers, m->aValues[m->colStart[j] + p], &index) != QVERR_OK)
-        return QVERR_NO_MEMORY;
-      rowGroups[r].emplace_back(index, j);
-    }
-  }
-  v->count = count;
-  int rc = QVERR_OK;
-  if (!objGroups.empty()) rc = append_term_groups(&d->objective, objGroups);
-  if (rc == QVERR_OK && !rowGroups.empty()) rc = append_term_groups(&d->constraints, rowGroups);
-  return rc;
-}
-
 int add_variables(QuorvModel* m, int32_t n, const char* types, char* const* names,
                   const int32_t* starts, const int32_t* lengths, const double* values,
                   const int32_t* rows, const double* obj, const double* lower,
@@ -474,9 +332,9 @@ int add_variables(QuorvModel* m, int32_t n, const char* types, char* const* name
   }
   // Column-indexed arrays that the storage calls do not grow.
   if (rc == QVERR_OK && m->numSemiCont > 0 && m->scMark != nullptr && m->scLoading == 0)
-    rc = grow_array(&m->scMark, oldCols, column_room(m), 0);
+    rc = mem_grow_array(&m->scMark, oldCols, column_room(m), 0);
   if (rc == QVERR_OK && m->priorities != nullptr)
-    rc = grow_array(&m->priorities, oldCols, newCols, 0);
+    rc = mem_grow_array(&m->priorities, oldCols, newCols, 0);
   if (rc != QVERR_OK) return rc;
 
   if (oldCols == 0) m->colStart[0] = 0;
@@ -540,7 +398,7 @@ int add_variables(QuorvModel* m, int32_t n, const char* types, char* const* name
   release_analysis_results(m);
 
   if (follow) {
-    rc = extend_instruction_data(m, oldCols, n, types, obj);
+    rc = solver_hooks().instructions.followAddedColumns(m, oldCols, n, types, obj);
     if (rc != QVERR_OK) return rc;
   }
   return resized;
@@ -593,11 +451,11 @@ int add_cones(QuorvModel* m, int32_t n, const char* types, char* const* names,
     for (int32_t k = 0; k < oldCones; ++k)
       for (int32_t p = 0; p < m->coneLen[k]; ++p) m->coneMark[m->coneCols[m->coneStart[k] + p]] = 1;
   }
-  if (rc == QVERR_OK) rc = grow_array(&m->coneTypes, oldCones, newCount, '\0');
+  if (rc == QVERR_OK) rc = mem_grow_array(&m->coneTypes, oldCones, newCount, '\0');
   if (rc == QVERR_OK)
-    rc = grow_array(&m->coneStart, oldCones > 0 ? oldCones + 1 : 0, newCount + 1, 0);
-  if (rc == QVERR_OK) rc = grow_array(&m->coneLen, oldCones, newCount, 0);
-  if (rc == QVERR_OK) rc = grow_array(&m->coneCols, m->coneNnzCap, newCap, 0);
+    rc = mem_grow_array(&m->coneStart, oldCones > 0 ? oldCones + 1 : 0, newCount + 1, 0);
+  if (rc == QVERR_OK) rc = mem_grow_array(&m->coneLen, oldCones, newCount, 0);
+  if (rc == QVERR_OK) rc = mem_grow_array(&m->coneCols, m->coneNnzCap, newCap, 0);
   if (rc == QVERR_OK && (m->coneNames != nullptr || names != nullptr)) {
     std::vector<const char*> all;
     all.reserve(static_cast<size_t>(newCount));
@@ -687,13 +545,13 @@ int add_sets(QuorvModel* m, int32_t n, const char* types, const int32_t* card,
   bool anyCardinality = false;
   for (int32_t k = 0; k < n; ++k) anyCardinality |= types[k] == SET_CARDINALITY;
 
-  if (rc == QVERR_OK) rc = grow_array(&m->setTypes, oldSets, newCount, '\0');
-  if (rc == QVERR_OK) rc = grow_array(&m->setStart, oldSets > 0 ? oldSets + 1 : 0, newCount + 1, 0);
-  if (rc == QVERR_OK) rc = grow_array(&m->setLen, oldSets, newCount, 0);
-  if (rc == QVERR_OK) rc = grow_array(&m->setCols, m->setNnzCap, newCap, 0);
+  if (rc == QVERR_OK) rc = mem_grow_array(&m->setTypes, oldSets, newCount, '\0');
+  if (rc == QVERR_OK) rc = mem_grow_array(&m->setStart, oldSets > 0 ? oldSets + 1 : 0, newCount + 1, 0);
+  if (rc == QVERR_OK) rc = mem_grow_array(&m->setLen, oldSets, newCount, 0);
+  if (rc == QVERR_OK) rc = mem_grow_array(&m->setCols, m->setNnzCap, newCap, 0);
   // Sets loaded before a first cardinality set count 0.
   if (rc == QVERR_OK && (m->setCard != nullptr || anyCardinality))
-    rc = grow_array(&m->setCard, m->setCard != nullptr ? oldSets : 0, newCount, 0);
+    rc = mem_grow_array(&m->setCard, m->setCard != nullptr ? oldSets : 0, newCount, 0);
   if (rc != QVERR_OK) return rc;
 
   m->setNnzCap = static_cast<int32_t>(newCap);

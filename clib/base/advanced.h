@@ -1,7 +1,7 @@
-// Calls that reach into a model's solver state: the basis solves with the
-// simplex factor, the release of solver work areas, compaction of the column
-// store and the infeasibility of a MIP point (exports in quorv.h), and the
-// drop routines with which every change of a model discards derived data.
+// Calls that reach into a model's solver state: the release of solver work
+// areas, compaction of the column store and the infeasibility of a MIP point
+// (exports in quorv.h), and the drop routines with which every change of a
+// model discards derived data.
 #pragma once
 
 struct QuorvModel;

@@ -12,17 +12,16 @@
 
 #include "advanced.h"
 #include "clib/base/cutpool.h"
+#include "clib/base/nlp_params.h"
+#include "clib/base/spx_params.h"
 #include "clib/base/filerepl.h"
 #include "clib/base/model_numbers.h"
-#include "clib/nlp/instr_data.h"
-#include "clib/nlp/nlp_params.h"
-#include "clib/simplex/spx_params.h"
-#include "clib/simplex/spx_work.h"
 #include "mem.h"
 #include "model.h"
 #include "query_release.h"
 #include "qverr.h"
 #include "clib/base/api_guard.h"
+#include "clib/base/solver_hooks.h"
 
 namespace {
 
@@ -52,18 +51,6 @@ int32_t rows_covered(const QuorvModel* m) {
 
 bool has_nonlinear_structure(const QuorvModel* m) {
   return m->numQcNonzeros > 0 || m->numNlpNonzeros > 0 || m->numNlpObjNonzeros > 0;
-}
-
-// The work object takes a basis directly unless the model's changes are to
-// rebuild it, or it lacks cut rows the pool holds, or it was made for other
-// dimensions than those the basis covers.
-bool work_takes_basis(const QuorvModel* m, int32_t rows) {
-  const SimplexWork* w = m->spxWork;
-  if (w == nullptr || w->rebuildOnChange != 0) return false;
-  if (m->cutPool != nullptr && cutpool_num_rows(m->cutPool) > 0 && m->cutPoolInSync == 0)
-    return false;
-  return w->numCols == m->numCols && w->numRows == rows && w->basisStatus != nullptr &&
-         w->basisHead != nullptr;
 }
 
 // The first fault of a basis, in the order the loader meets them: with a
@@ -115,60 +102,6 @@ int check_basis(const QuorvModel* m, const int32_t* rowStatus, const int32_t* co
                             (m->NLPPam == nullptr || m->NLPPam->NLP_SOLVE_AS_LP == 0);
   if (basic != rows && !fewerAllowed) return QVERR_BASIS_INVALID;
   return QVERR_OK;
-}
-
-// Puts a checked basis into the work object in its own convention and has
-// the next simplex run factorize it. The fallback basis becomes the slack
-// basis with every column at the bound of smaller magnitude.
-void install_in_work(SimplexWork* w, const int32_t* rowStatus, const int32_t* colStatus) {
-  const int32_t n = w->numCols;
-  const int32_t rows = w->numRows;
-  int32_t next = 0;
-  for (int32_t j = 0; j < n; ++j) {
-    const int32_t s = colStatus[j];
-    const bool flipped = w->flipFlag != nullptr && w->flipFlag[j] != 0;
-    if (s >= 0) {
-      w->basisStatus[j] = next;
-      w->basisHead[next] = j;
-      ++next;
-    } else if (s == kAtLower) {
-      w->basisStatus[j] = flipped ? SPX_AT_UPPER : SPX_AT_LOWER;
-    } else if (s == kAtUpper) {
-      w->basisStatus[j] = flipped ? SPX_AT_LOWER : SPX_AT_UPPER;
-    } else {
-      w->basisStatus[j] = SPX_FREE_AT_ZERO;
-    }
-  }
-  for (int32_t i = 0; i < rows; ++i) {
-    const int32_t s = rowStatus[i];
-    if (s >= 0) {
-      w->basisStatus[n + i] = next;
-      w->basisHead[next] = n + i;
-      ++next;
-    } else if (s == kAtLower) {
-      w->basisStatus[n + i] = SPX_AT_LOWER;
-    } else {
-      w->basisStatus[n + i] = SPX_FREE_AT_ZERO;
-    }
-  }
-  // The statuses are the ones to start from (not a slack basis), and the
-  // values must be recomputed from them.
-  w->slackBasis = 0;
-  w->itersSinceFactor = 0;
-  w->workStatus = SPX_STATUS_RUNNING;
-  w->recomputeDuals = 1;
-  w->keepNextFactor = 1;
-  if (w->savedStatus != nullptr) {
-    for (int32_t j = 0; j < n; ++j) {
-      const double lo = w->lower[j];
-      const double up = w->upper[j];
-      if (lo <= -w->infinity && up >= w->infinity)
-        w->savedStatus[j] = SPX_FREE_AT_ZERO;
-      else
-        w->savedStatus[j] = std::fabs(up) > std::fabs(lo) ? SPX_AT_LOWER : SPX_AT_UPPER;
-    }
-    for (int32_t i = 0; i < rows; ++i) w->savedStatus[n + i] = i;
-  }
 }
 
 // The solution record with room for every column and covered row.
@@ -257,7 +190,7 @@ int write_basis(QuorvModel* m, const char* fileName, int format) {
   if (format < 0) {
     // The basis of the running simplex, taken from its work object.
     if (m->spxWork == nullptr) return rc;
-    rc = spx_copy_results(m);
+    rc = solver_hooks().simplex.copyResults(m);
     if (rc != QVERR_OK) return rc;
     const int32_t kept = m->queryState;
     m->queryState = 0;
@@ -270,9 +203,9 @@ int write_basis(QuorvModel* m, const char* fileName, int format) {
     case kBasisBinary:
       break;
     case kBasisMps:
-      return mpswrite_basis_as_mps(m, fileName);
+      return solver_hooks().writeBasisMps(m, fileName);
     case kBasisText:
-      return mpswrite_basis_as_text(m, fileName);
+      return solver_hooks().writeBasisText(m, fileName);
     default:
       return QVERR_PARAM_RANGE;
   }
@@ -345,11 +278,8 @@ int load_start_point(QuorvModel* m, const double* values) {
     return QVERR_NO_MEMORY;
   for (int32_t j = 0; j < n; ++j) m->startPoint[j] = values[j];
   // The instruction lists keep start values of their own.
-  if (m->instrLoaded != 0 && m->instr != nullptr && m->instr->variables.start != nullptr) {
-    VariableTable& vars = m->instr->variables;
-    const int32_t held = vars.count < n ? vars.count : n;
-    for (int32_t j = 0; j < held; ++j) vars.start[j] = values[j];
-  }
+  if (m->instrLoaded != 0 && m->instr != nullptr)
+    solver_hooks().instructions.followStartPoint(m, values, n);
   return QVERR_OK;
 }
 
@@ -493,7 +423,8 @@ int load_install_basis(QuorvModel* model, const int32_t* rowStatus, const int32_
     return QVERR_OK;
   }
   const int32_t rows = rows_covered(m);
-  const bool intoWork = work_takes_basis(m, rows);
+  const SimplexHooks& spx = solver_hooks().simplex;
+  const bool intoWork = m->spxWork != nullptr && spx.takesBasis(m, rows);
   const int rc = check_basis(m, rowStatus, colStatus, rows, intoWork);
   if (rc != QVERR_OK) return rc;
 
@@ -501,7 +432,7 @@ int load_install_basis(QuorvModel* model, const int32_t* rowStatus, const int32_
   if (ensured != QVERR_OK) return ensured;
   advanced_drop_presolved_model(m);
   if (intoWork)
-    install_in_work(m->spxWork, rowStatus, colStatus);
+    spx.installBasis(m->spxWork, rowStatus, colStatus);
   else if (m->spxWork != nullptr)
     QVfreeSolverMemory(m);
 

@@ -23,9 +23,3 @@ int load_install_basis(QuorvModel* model, const int32_t* rowStatus, const int32_
 // Either pointer may be null. Returns 0, 2010 for a null model, 2025 for a
 // value out of its range (nothing is stored then), or 2001.
 int load_set_solution_status(QuorvModel* model, const int32_t* status, const int32_t* error);
-
-// Basis file formats 2 (the basis as an MPS model) and 3 (one line per column
-// and row with its status word), written by the model-file writers
-// (clib/io/basis_files.cpp).
-int mpswrite_basis_as_mps(QuorvModel* model, const char* fileName);
-int mpswrite_basis_as_text(QuorvModel* model, const char* fileName);

@@ -7,11 +7,11 @@
 #include <new>
 #include <string>
 
-#include "clib/nlpsolve/nlp_fd.h"
 #include "mem.h"
 #include "model.h"
 #include "qverr.h"
 #include "clib/base/api_guard.h"
+#include "clib/base/solver_hooks.h"
 
 namespace {
 
@@ -227,8 +227,8 @@ int callback_eval_trampoline(QuorvModel* model, void* /*userData*/, int indexBas
     // Rows no gradient callback serves, or no room for the work arrays:
     // finite differences over the same list. The routine counts its failed
     // evaluations; one that cannot run at all is one failure more.
-    if (nlp_fd_jacobian(model, newPoint, b, x, model->lower, model->upper, derivatives, n,
-                        varIndices, row + 1, e) != 0)
+    if (solver_hooks().nonlinear.fdJacobian(model, newPoint, b, x, model->lower, model->upper,
+                                            derivatives, n, varIndices, row + 1, e) != 0)
       ++*e;
   }
   return 0;

@@ -10,9 +10,9 @@
 #include <initializer_list>
 
 #include "callback.h"
-#include "clib/global/gop_params.h"
-#include "clib/simplex/spx_params.h"
-#include "query_links.h"
+#include "clib/base/gop_params.h"
+#include "clib/base/spx_params.h"
+#include "solver_hooks.h"
 #include "query_model.h"
 #include "query_solution.h"
 #include "qverr.h"
@@ -102,11 +102,11 @@ int add_plain(QuorvModel* m, int32_t addId, void* r) {
 // Reads a kit item of the running task into *r; a failing read leaves *r.
 void kit_double(QuorvModel* m, const char* name, void* r) {
   double v = 0.0;
-  if (MSK_getnadouinf(m->kitTask, name, &v) == 0) double_at(r) = v;
+  if (solver_hooks().kit.douInfo(m->kitTask, name, &v) == 0) double_at(r) = v;
 }
 
 bool kit_int(QuorvModel* m, const char* name, int32_t* value) {
-  return MSK_getnaintinf(m->kitTask, name, value) == 0;
+  return solver_hooks().kit.intInfo(m->kitTask, name, value) == 0;
 }
 
 // The four objective and infeasibility items of the continuous solution.

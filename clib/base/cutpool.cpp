@@ -13,10 +13,10 @@
 #include "clib/base/lmatrix.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/modify.h"
 #include "clib/base/qverr.h"
-#include "clib/simplex/spx_params.h"
-#include "mipbase/bblpdata.h"
+#include "clib/base/spx_params.h"
 #include "quorv.h"
 
 namespace {
@@ -690,10 +690,10 @@ int cutpool_update_cut_slack_bounds(QuorvModel* m, int32_t first, const double* 
       const double a = s * p->rows->value[e];
       const int32_t j = p->rows->index[e];
       if (a > 0.0) {
-        if (lower[j] > -BB_INF_SUMS) h -= a * lower[j];
+        if (lower[j] > -MODEL_NUMBER_INFINITE_IN_SUMS) h -= a * lower[j];
         else finite = false;
       } else if (a < 0.0) {
-        if (upper[j] < BB_INF_SUMS) h -= a * upper[j];
+        if (upper[j] < MODEL_NUMBER_INFINITE_IN_SUMS) h -= a * upper[j];
         else finite = false;
       }
     }

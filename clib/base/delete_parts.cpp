@@ -14,16 +14,15 @@
 
 #include "add_parts.h"
 #include "advanced.h"
-#include "clib/global/gop_params.h"
-#include "clib/nlp/instr_codes.h"
-#include "clib/nlp/instr_data.h"
-#include "clib/global/linearz_compact.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/gop_params.h"
+#include "clib/base/mem_arrays.h"
+#include "clib/base/spx_params.h"
 #include "mem.h"
 #include "model.h"
 #include "query_release.h"
 #include "qverr.h"
 #include "clib/base/api_guard.h"
+#include "clib/base/solver_hooks.h"
 
 namespace {
 
@@ -78,15 +77,6 @@ void mark_solution(QuorvModel* m, int32_t modelStatus) {
 
 void release_mip_solution(QuorvModel* m) {
   if (!mip_active(m)) model_free_mip_solution(m);
-}
-
-// Moves the surviving entries of an array down to their new positions.
-template <typename T>
-void pack_by_map(T* array, const std::vector<int32_t>& map, int64_t limit) {
-  if (array == nullptr) return;
-  const int64_t n = std::min<int64_t>(static_cast<int64_t>(map.size()), limit);
-  for (int64_t i = 0; i < n; ++i)
-    if (map[i] >= 0 && map[i] != i) array[map[i]] = array[i];
 }
 
 // Numbers the survivors of a map whose deleted entries are -1 and others 0;
@@ -161,130 +151,6 @@ void pack_qc_store(QuorvModel* m) {
 }
 
 // ---------------------------------------------------------------------------
-// Instruction lists
-
-// Rewrites the column pushes of every list of buffer b through the variable
-// map: a surviving column's push takes its new number, a deleted column's
-// push becomes a push of the reserved number 0 (in a vector push, the
-// operand becomes that number). Term groups "number times deleted column,
-// plus" left at the end of a list are cut off.
-void rewrite_column_pushes(CodeBuffer* b, const std::vector<int32_t>& varMap) {
-  if (b->rowCount <= 0 || b->words == nullptr || b->start == nullptr || b->end == nullptr) return;
-  const int64_t vars = static_cast<int64_t>(varMap.size());
-  auto renumber = [&](int32_t* word) -> bool {
-    if (*word < 0 || *word >= vars) return true;
-    const int32_t to = varMap[*word];
-    if (to < 0) return false;
-    *word = to;
-    return true;
-  };
-  std::vector<int32_t> steps;  // where the row's instructions start
-  for (int32_t r = 0; r < b->rowCount; ++r) {
-    const int32_t s = b->start[r];
-    int32_t e = b->end[r];
-    if (s < 0 || e < s || e > b->wordCount) continue;
-    int32_t* words = b->words;
-    steps.clear();
-    int32_t ip = s;
-    while (ip < e) {
-      const int32_t size = linearz_instruction_words(words, ip, e);
-      if (size == 0) break;  // not a list the loaders keep: left as it is
-      steps.push_back(ip);
-      const int32_t op = words[ip];
-      if (op == EP_PUSH_VAR) {
-        if (!renumber(&words[ip + 1])) {
-          words[ip] = EP_PUSH_NUM;
-          words[ip + 1] = INSTR_NUM_ZERO;
-        }
-      } else if (op == EP_VPUSH_VAR) {
-        for (int32_t i = 0; i < words[ip + 1]; ++i)
-          if (!renumber(&words[ip + 2 + i])) words[ip + 2 + i] = INSTR_NUM_ZERO;
-      }
-      ip += size;
-    }
-    if (ip != e) continue;
-    // A term group is four instructions of six words; the instruction
-    // before it keeps the list's value, so at least one more must remain.
-    while (steps.size() > 4) {
-      const size_t n = steps.size();
-      const int32_t g = steps[n - 4];
-      const bool group = g + 6 == e && steps[n - 3] == g + 2 && steps[n - 2] == g + 4 &&
-                         steps[n - 1] == g + 5 && words[g] == EP_PUSH_NUM &&
-                         words[g + 2] == EP_PUSH_NUM && words[g + 3] == INSTR_NUM_ZERO &&
-                         words[g + 4] == EP_MULTIPLY && words[g + 5] == EP_PLUS;
-      if (!group) break;
-      e = g;
-      steps.resize(n - 4);
-    }
-    b->end[r] = e;
-    if (b->length != nullptr) b->length[r] = e - s;
-  }
-}
-
-template <typename T>
-int shrink_variable_array(T** array, const std::vector<int32_t>& map, int32_t count) {
-  if (*array == nullptr) return QVERR_OK;
-  pack_by_map(*array, map, static_cast<int64_t>(map.size()));
-  return mem_realloc(array, std::max(count, 1));
-}
-
-// The instruction data follows the deletion of columns: its variables are
-// packed and every list's column pushes renumbered, then the lists are
-// compacted. `map` covers the model's old columns; variables behind them
-// (columns of linearization) move down by the number deleted.
-int delete_instruction_columns(QuorvModel* m, const std::vector<int32_t>& map, int32_t deleted) {
-  InstructionData* d = m->instr;
-  VariableTable* v = &d->variables;
-  const int32_t oldCount = std::max(v->count, 0);
-  std::vector<int32_t> varMap(static_cast<size_t>(oldCount));
-  for (int32_t j = 0; j < oldCount; ++j)
-    varMap[j] = j < static_cast<int32_t>(map.size()) ? map[j] : j - deleted;
-  int32_t newCount = 0;
-  for (int32_t j = 0; j < oldCount; ++j)
-    if (varMap[j] >= 0) ++newCount;
-
-  int rc = QVERR_OK;
-  if (newCount != oldCount) {
-    if (rc == QVERR_OK) rc = shrink_variable_array(&v->map, varMap, newCount);
-    if (rc == QVERR_OK) rc = shrink_variable_array(&v->lower, varMap, newCount);
-    if (rc == QVERR_OK) rc = shrink_variable_array(&v->upper, varMap, newCount);
-    if (rc == QVERR_OK) rc = shrink_variable_array(&v->start, varMap, newCount);
-    if (rc == QVERR_OK) rc = shrink_variable_array(&v->work, varMap, newCount);
-    if (rc == QVERR_OK) rc = shrink_variable_array(&v->types, varMap, newCount);
-    if (rc == QVERR_OK) rc = shrink_variable_array(&v->lowerCopy, varMap, newCount);
-    if (rc == QVERR_OK) rc = shrink_variable_array(&v->upperCopy, varMap, newCount);
-    v->count = newCount;
-    v->capacity = std::max(newCount, 1);
-    v->integerCount = 0;
-    if (v->types != nullptr)
-      for (int32_t j = 0; j < newCount; ++j)
-        if (v->types[j] == 'B' || v->types[j] == 'I') ++v->integerCount;
-  }
-  rewrite_column_pushes(&d->objective, varMap);
-  rewrite_column_pushes(&d->constraints, varMap);
-  const int compacted = linearz_compact_lists(m, 0);
-  return rc != QVERR_OK ? rc : compacted;
-}
-
-// The constraint lists of deleted rows go with their rows, so that row i's
-// list stays the list of model row i.
-int delete_instruction_rows(QuorvModel* m, const std::vector<int32_t>& map, int32_t newRows) {
-  CodeBuffer* b = &m->instr->constraints;
-  if (b->rowCount != static_cast<int32_t>(map.size())) return QVERR_OK;
-  const int64_t rows = b->rowCount;
-  pack_by_map(b->start, map, rows);
-  pack_by_map(b->end, map, rows);
-  pack_by_map(b->length, map, rows);
-  pack_by_map(b->kind, map, rows);
-  pack_by_map(b->nonlinear, map, rows);
-  pack_by_map(b->rowValue, map, rows);
-  pack_by_map(b->lnzMap, map, rows);
-  for (int32_t* aux : b->aux) pack_by_map(aux, map, rows);
-  b->rowCount = newRows;
-  return linearz_compact_buffer(b);
-}
-
-// ---------------------------------------------------------------------------
 // Rows
 
 int delete_constraints(QuorvModel* m, int32_t count, const int32_t* rows) {
@@ -308,10 +174,10 @@ int delete_constraints(QuorvModel* m, int32_t count, const int32_t* rows) {
                              static_cast<int64_t>(std::max(m->rowCap, newRows)) + 1) != QVERR_OK)
     return QVERR_NO_MEMORY;
 
-  pack_by_map(m->rhs, map, oldRows);
-  pack_by_map(m->rowTypes, map, oldRows);
-  pack_by_map(m->nlpRowCount, map, oldRows);
-  pack_by_map(m->rowRanges, map, oldRows);
+  mem_pack_by_map(m->rhs, map, oldRows);
+  mem_pack_by_map(m->rowTypes, map, oldRows);
+  mem_pack_by_map(m->nlpRowCount, map, oldRows);
+  mem_pack_by_map(m->rowRanges, map, oldRows);
   if (m->gradRowFlags != nullptr && m->gradRowFlagCount > 0) {
     // Entry 0 is the objective's; row i's is entry i + 1.
     int32_t flags = 1;
@@ -392,7 +258,8 @@ int delete_constraints(QuorvModel* m, int32_t count, const int32_t* rows) {
   m->numRows = newRows;
   QVfreeSolverMemory(m);
   int rc = QVERR_OK;
-  if (instructions_follow(m)) rc = delete_instruction_rows(m, map, newRows);
+  if (instructions_follow(m))
+    rc = solver_hooks().instructions.followDeletedRows(m, map, newRows);
 
   if (LpSolution* sol = m->sol; sol != nullptr) {
     // The kept basis stays a basis when every deleted row had its slack
@@ -402,11 +269,11 @@ int delete_constraints(QuorvModel* m, int32_t count, const int32_t* rows) {
       for (int32_t i = 0; i < oldRows && i < sol->rowCap; ++i)
         if (map[i] < 0 && sol->rowBasis[i] < 0) nonbasicDeleted = true;
     const int64_t held = std::min<int64_t>(oldRows, sol->rowCap);
-    pack_by_map(sol->rowBasis, map, held);
-    pack_by_map(sol->slacks, map, held);
-    pack_by_map(sol->duals, map, held);
-    pack_by_map(sol->ipmSlacks, map, held);
-    pack_by_map(sol->ipmDuals, map, held);
+    mem_pack_by_map(sol->rowBasis, map, held);
+    mem_pack_by_map(sol->slacks, map, held);
+    mem_pack_by_map(sol->duals, map, held);
+    mem_pack_by_map(sol->ipmSlacks, map, held);
+    mem_pack_by_map(sol->ipmDuals, map, held);
     sol->rowsHeld = newRows;
     mark_solution(m, QV_STATUS_LOADED);
     if (sol->basicStatus == QV_STATUS_LOADED || sol->basicStatus == QV_STATUS_OPTIMUM) {
@@ -683,12 +550,12 @@ int delete_variables(QuorvModel* m, int32_t count, const int32_t* cols) {
       for (int32_t j = 0; j < oldCols && j < sol->colCap; ++j)
         if (map[j] < 0 && sol->colBasis[j] >= 0) basicDeleted = true;
     const int64_t held = std::min<int64_t>(oldCols, sol->colCap);
-    pack_by_map(sol->colBasis, map, held);
-    pack_by_map(sol->x, map, held);
-    pack_by_map(sol->redcosts, map, held);
-    pack_by_map(sol->coneRedcosts, map, held);
-    pack_by_map(sol->ipmX, map, held);
-    pack_by_map(sol->ipmRedcosts, map, held);
+    mem_pack_by_map(sol->colBasis, map, held);
+    mem_pack_by_map(sol->x, map, held);
+    mem_pack_by_map(sol->redcosts, map, held);
+    mem_pack_by_map(sol->coneRedcosts, map, held);
+    mem_pack_by_map(sol->ipmX, map, held);
+    mem_pack_by_map(sol->ipmRedcosts, map, held);
     sol->colsHeld = newCols;
     mark_solution(m, QV_STATUS_UNKNOWN);
     if (sol->basicStatus == QV_STATUS_LOADED || sol->basicStatus == QV_STATUS_OPTIMUM) {
@@ -699,7 +566,7 @@ int delete_variables(QuorvModel* m, int32_t count, const int32_t* cols) {
       }
     }
   }
-  if (m->gopsol != nullptr && m->gopsol->x != nullptr) pack_by_map(m->gopsol->x, map, oldCols);
+  if (m->gopsol != nullptr && m->gopsol->x != nullptr) mem_pack_by_map(m->gopsol->x, map, oldCols);
 
   if (deleted > 0) {
     mem_release(&m->startPoint);
@@ -713,7 +580,7 @@ int delete_variables(QuorvModel* m, int32_t count, const int32_t* cols) {
   advanced_drop_presolved_model(m);
 
   if (follow) {
-    const int listsRc = delete_instruction_columns(m, map, deleted);
+    const int listsRc = solver_hooks().instructions.followDeletedColumns(m, map, deleted);
     if (rc == QVERR_OK) rc = listsRc;
   }
   return rc;
@@ -734,8 +601,8 @@ int delete_semicont(QuorvModel* m, int32_t count, const int32_t* positions) {
   }
   if (!any) return QVERR_OK;
   const int32_t kept = number_survivors(&map);
-  pack_by_map(m->scCols, map, m->numSemiCont);
-  pack_by_map(m->scLower, map, m->numSemiCont);
+  mem_pack_by_map(m->scCols, map, m->numSemiCont);
+  mem_pack_by_map(m->scLower, map, m->numSemiCont);
   m->numSemiCont = kept;
   // The columns keep their bounds.
   if (kept == 0)

@@ -15,10 +15,10 @@
 
 #include "api_guard.h"
 #include "callback.h"
+#include "clib/base/iisius_params.h"
+#include "clib/base/nlp_params.h"
+#include "clib/base/spx_params.h"
 #include "clib/base/model_numbers.h"
-#include "clib/io/iisius_params.h"
-#include "clib/nlp/nlp_params.h"
-#include "clib/simplex/spx_params.h"
 #include "model.h"
 #include "qverr.h"
 #include "timer.h"

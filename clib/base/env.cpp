@@ -8,15 +8,15 @@
 #include <new>
 
 #include "clib/base/bnbsolve_params.h"
+#include "clib/base/iisius_params.h"
+#include "clib/base/gop_params.h"
+#include "clib/base/nlp_params.h"
+#include "clib/base/spx_params.h"
 #include "clib/base/model_numbers.h"
-#include "clib/dazor/msk_env.h"
-#include "clib/io/iisius_params.h"
-#include "clib/global/gop_params.h"
-#include "clib/nlp/nlp_params.h"
-#include "clib/simplex/spx_params.h"
 #include "mem.h"
 #include "model.h"
 #include "qverr.h"
+#include "solver_hooks.h"
 
 namespace {
 
@@ -99,16 +99,11 @@ QuorvEnv* env_construct(int* code) {
   return env;
 }
 
-KitEnv* env_make_kit_env() {
-  KitEnv* kit = nullptr;
-  MSK_makeenv(&kit, nullptr, nullptr, nullptr, nullptr);
-  if (kit != nullptr) MSK_initenv(kit);
-  return kit;
-}
+KitEnv* env_make_kit_env() { return solver_hooks().kit.makeEnv(); }
 
 void env_delete_kit_env(KitEnv** kitEnv) {
   if (kitEnv == nullptr) return;
-  if (*kitEnv != nullptr) MSK_deleteenv(kitEnv);
+  if (*kitEnv != nullptr) solver_hooks().kit.deleteEnv(kitEnv);
   *kitEnv = nullptr;
 }
 

@@ -115,6 +115,12 @@ void iis_modify_failed(QuorvModel* model, const IisWorkRecord* w);
 // of the model it was derived from.
 IisResult* iis_result_of(QuorvModel* model);
 
+// The solve records whose iterations a sub-solve adds to the search's counts.
+enum class IisSolveRecord { kLp, kMip, kGlobal };
+// Adds the iterations that the model's record of that kind holds (when it
+// has one) to *r.
+void iis_add_iterations(IisResult* r, const QuorvModel* model, IisSolveRecord record);
+
 // Parameters and model class into the record; the norm and elastic weight the
 // method admits; the basis of an LP into the record (*basisCode receives the
 // answer of QVgetBasis, 0 for other models). 0, 2015 or 2029.

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <new>
 
-#include "clib/io/avl.h"
+#include "clib/base/avl.h"
 #include "iisius.h"
 #include "model.h"
 #include "qverr.h"

@@ -12,8 +12,7 @@
 
 #include "api_guard.h"
 #include "callback.h"
-#include "clib/io/iisius_params.h"
-#include "clib/simplex/spx_work.h"
+#include "clib/base/iisius_params.h"
 #include "dual_model.h"
 #include "iisius.h"
 #include "model.h"

@@ -7,7 +7,6 @@
 
 #include "callback.h"
 #include "clib/base/model_numbers.h"
-#include "clib/nlpsolve/nlp_point_eval.h"
 #include "iisius.h"
 #include "model.h"
 #include "qverr.h"
@@ -234,19 +233,8 @@ int run_frame(QuorvModel* model, IisWorkRecord* w, RowFilterFn rowFilter, bool e
   rc = iis_work_init(model, w, &basisCode);
   if (rc != 0) return rc;
 
-  if (!(w->method == 1 && w->eFilter != 0)) {
-    if (w->hasInt) {
-      if (model->mipsol != nullptr) {
-        r->simIter += model->mipsol->sim_iter;
-        r->barIter += model->mipsol->bar_iter;
-        r->nlpIter += model->mipsol->nlp_iter;
-      }
-    } else if (model->sol != nullptr) {
-      r->simIter += model->sol->simIter;
-      r->barIter += model->sol->barIter;
-      r->nlpIter += model->sol->nlpIter;
-    }
-  }
+  if (!(w->method == 1 && w->eFilter != 0))
+    iis_add_iterations(r, model, w->hasInt ? IisSolveRecord::kMip : IisSolveRecord::kLp);
 
   rc = iis_choose_optimizers(model, w);
   if (rc == 0) rc = iis_build_augmented_model(model, w);

@@ -1,13 +1,15 @@
 // The unboundedness analysis: the columns of the ray that the primal simplex
 // found when it stopped on an unbounded LP, the sufficient ones (those whose
 // fixing at zero ends the unboundedness) first.
+#include <algorithm>
+
 #include "api_guard.h"
 #include "callback.h"
-#include "clib/simplex/spx_work.h"
 #include "iisius.h"
 #include "model.h"
 #include "qverr.h"
 #include "quorv.h"
+#include "solver_hooks.h"
 
 int ius_search(QuorvModel* model, int* nSuf, int* nIus, int* colList) {
   *nSuf = 0;
@@ -15,8 +17,9 @@ int ius_search(QuorvModel* model, int* nSuf, int* nIus, int* colList) {
   const int n = model->numCols;
   int level = 0;
   QVgetModelIntParameter(model, QV_IPARAM_IUS_ANALYZE_LEVEL, &level);
+  const SimplexHooks& hooks = solver_hooks().simplex;
   const SimplexWork* spx = model->spxWork;
-  if (spx == nullptr || spx->enterVar < 0) {
+  if (!hooks.holdsRay(spx)) {
     int status = 0;
     const int rc = QVoptimize(model, 1, &status);
     if (rc != 0) return rc;
@@ -25,22 +28,7 @@ int ius_search(QuorvModel* model, int* nSuf, int* nIus, int* colList) {
     spx = model->spxWork;
   }
   if (spx == nullptr) return QVERR_NOT_AVAILABLE;
-
-  std::vector<char> listed(static_cast<size_t>(n), 0);
-  auto add = [&](int j) {
-    if (j >= 0 && j < n && listed[j] == 0) {
-      listed[j] = 1;
-      colList[(*nIus)++] = j;
-    }
-  };
-  add(spx->enterVar);
-  const SpxVector& d = spx->vecA;
-  if (d.count == SPX_VECTOR_DENSE) {
-    for (int p = 0; p < spx->numRows; ++p)
-      if (d.value[p] != 0.0) add(spx->basisHead[p]);
-  } else {
-    for (int t = 0; t < d.count; ++t) add(spx->basisHead[d.index[t]]);
-  }
+  *nIus = hooks.rayColumns(spx, n, colList);
 
   if ((level & 8) == 0) return QVERR_OK;
   for (int p = 0; p < *nIus; ++p) {

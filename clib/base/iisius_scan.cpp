@@ -5,8 +5,8 @@
 #include <new>
 
 #include "callback.h"
+#include "clib/base/iisius_params.h"
 #include "clib/base/model_numbers.h"
-#include "clib/io/iisius_params.h"
 #include "dual_model.h"
 #include "iisius.h"
 #include "model.h"

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include <vector>
 #include "clib/base/model_numbers.h"
-#include "clib/simplex/spx_work.h"
-#include "clib/simplex/spx_work_link.h"
 #include "iisius.h"
 #include "model.h"
 #include "qverr.h"
 #include "quorv.h"
+#include "solver_hooks.h"
 
 namespace {
 
@@ -55,12 +55,6 @@ int iis_set_limits(QuorvModel* model, const IisWorkRecord* w, int iterLimit, int
   QVsetModelIntParameter(model, iterId, iterLimit);
   return QVsetModelIntParameter(model, timeId, timeLimit);
 }
-
-int iis_optimize(QuorvModel* model, int optimizer, int* status) {
-  return QVoptimize(model, optimizer, status);
-}
-int iis_solve_mip(QuorvModel* model, int* status) { return QVsolveMIP(model, status); }
-int iis_solve_gop(QuorvModel* model, int* status) { return QVsolveGOP(model, status); }
 
 int model_status_of(QuorvModel* model, const IisWorkRecord* w) {
   int status = 0;
@@ -210,8 +204,9 @@ bool iis_row_sensitivities(QuorvModel* model, const IisWorkRecord* w, std::vecto
   const bool rayNorm = w->norm == IIS_NORM_ONE_ORG || w->norm == IIS_NORM_ONE_BND;
   if (!rayNorm || w->lastStatus != QV_STATUS_INFEASIBLE || w->hasInt || w->hasNlp) return false;
   const SimplexWork* work = model->spxWork;
-  if (work == nullptr || work->numRows != model->numRows || model->numRows < m) return false;
-  const double* y = spx_work_infeasibility_proof(work);
+  const SimplexHooks& spx = solver_hooks().simplex;
+  if (work == nullptr || spx.rows(work) != model->numRows || model->numRows < m) return false;
+  const double* y = spx.infeasibilityProof(work);
   if (y == nullptr) return false;
   // The weights have no scale of their own: rounding is judged against the
   // largest.
@@ -332,35 +327,9 @@ int iis_solve_and_test(QuorvModel* model, IisWorkRecord* w, int* result) {
       QVsetModelIntParameter(model, timeId, left);
     }
 
-    int solveRc;
     status = 0;
-    if (w->hasInt) {
-      solveRc = iis_solve_mip(model, &status);
-      if (model->mipsol != nullptr) {
-        r->simIter += model->mipsol->sim_iter;
-        r->barIter += model->mipsol->bar_iter;
-        r->nlpIter += model->mipsol->nlp_iter;
-      }
-      ++r->mipCount;
-    } else {
-      if (w->hasNlp && w->useGop) {
-        solveRc = iis_solve_gop(model, &status);
-        if (model->gopsol != nullptr) {
-          r->simIter += model->gopsol->sim_iter;
-          r->barIter += model->gopsol->ipm_iter;
-          r->nlpIter += model->gopsol->nlp_iter;
-        }
-      } else {
-        solveRc = iis_optimize(model, optimizer, &status);
-        if (model->sol != nullptr) {
-          r->simIter += model->sol->simIter;
-          r->barIter += model->sol->barIter;
-          r->nlpIter += model->sol->nlpIter;
-        }
-      }
-      if (w->hasNlp) ++r->nlpCount;
-      else ++r->lpCount;
-    }
+    // The frame solves the model by the entry of its class.
+    const int solveRc = solver_hooks().iisSubSolve(model, w, r, optimizer, &status);
     status = model_status_of(model, w);
 
     if (solveRc == 0) {

@@ -142,6 +142,25 @@ IisResult* iis_result_of(QuorvModel* model) {
   return model->owner != nullptr ? model->owner->iisResult : nullptr;
 }
 
+void iis_add_iterations(IisResult* r, const QuorvModel* model, IisSolveRecord record) {
+  if (record == IisSolveRecord::kMip) {
+    if (model->mipsol == nullptr) return;
+    r->simIter += model->mipsol->sim_iter;
+    r->barIter += model->mipsol->bar_iter;
+    r->nlpIter += model->mipsol->nlp_iter;
+  } else if (record == IisSolveRecord::kGlobal) {
+    if (model->gopsol == nullptr) return;
+    r->simIter += model->gopsol->sim_iter;
+    r->barIter += model->gopsol->ipm_iter;
+    r->nlpIter += model->gopsol->nlp_iter;
+  } else {
+    if (model->sol == nullptr) return;
+    r->simIter += model->sol->simIter;
+    r->barIter += model->sol->barIter;
+    r->nlpIter += model->sol->nlpIter;
+  }
+}
+
 int iis_work_init(QuorvModel* model, IisWorkRecord* w, int* basisCode) {
   if (basisCode != nullptr) *basisCode = 0;
   IisResult* r = model->iisResult;

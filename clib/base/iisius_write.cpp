@@ -14,13 +14,13 @@
 
 #include "api_guard.h"
 #include "clib/base/model_numbers.h"
-#include "clib/nlp/instr_data.h"
 #include "env.h"
 #include "filerepl.h"
 #include "iisius.h"
 #include "model.h"
 #include "qverr.h"
 #include "quorv.h"
+#include "solver_hooks.h"
 
 namespace {
 
@@ -297,10 +297,7 @@ int write_with_free_rows(QuorvModel* m, const IisResult* r, const char* fileName
     const int i = r->iisRows[p];
     if (i >= 0 && i < rows) types[i] = m->rowTypes[i];
   }
-  char* kinds = nullptr;
-  if (m->instr != nullptr && m->instr->constraints.kind != nullptr &&
-      m->instr->constraints.rowCount == rows)
-    kinds = m->instr->constraints.kind;
+  char* kinds = m->instr != nullptr ? solver_hooks().instructions.rowKinds(m, rows) : nullptr;
   std::vector<char> savedTypes(m->rowTypes, m->rowTypes + rows);
   std::vector<char> savedKinds;
   if (kinds != nullptr) savedKinds.assign(kinds, kinds + rows);

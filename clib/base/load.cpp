@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "model_numbers.h"
 #include "mem.h"
 #include "model.h"

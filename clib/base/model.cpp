@@ -10,17 +10,16 @@
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/lmatrix.h"
+#include "clib/base/iisius_params.h"
+#include "clib/base/gop_params.h"
+#include "clib/base/nlp_params.h"
+#include "clib/base/spx_params.h"
 #include "clib/base/model_numbers.h"
-#include "clib/nlp/instr_data.h"
-#include "clib/nlp/loadnlp.h"
-#include "clib/io/iisius_params.h"
-#include "clib/global/gop_params.h"
-#include "clib/nlp/nlp_params.h"
-#include "clib/simplex/spx_params.h"
 #include "env.h"
 #include "mem.h"
 #include "qverr.h"
 #include "query_release.h"
+#include "solver_hooks.h"
 
 namespace {
 
@@ -164,8 +163,7 @@ void model_release_contents(QuorvModel* m) {
   m->numSetNonzeros = 0;
   m->numSemiCont = 0;
 
-  loadnlp_free_instruction_data(&m->instr);
-  loadnlp_release_model_lists(m);
+  solver_hooks().instructions.release(m);
 
   model_release_nlp_structure(m);
   mem_release(&m->conoptWork);

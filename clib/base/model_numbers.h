@@ -10,6 +10,9 @@
 
 // The library's infinity: bounds at or beyond it mean no bound.
 constexpr double MODEL_NUMBER_INFINITY = 1e30;
+// A bound counts as infinite from this magnitude on in activity sums (a
+// bound just below the library's infinity must not enter a sum).
+constexpr double MODEL_NUMBER_INFINITE_IN_SUMS = 1e28;
 
 // True when every one of the n values is finite (n at most 0: true).
 inline bool model_all_finite(const double* values, int64_t n) {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "clib/base/cutpool.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "mem.h"
 #include "model.h"
 #include "qverr.h"

@@ -5,11 +5,12 @@
 // The branch-and-bound, probing and the heuristics call these thousands of
 // times per solve, so each call keeps whatever solver state is still valid.
 // Right-hand-side, row-type, bound and objective changes are written into
-// the simplex work object that the last solve left on the model (its LP is
-// scaled, its 'G' rows are stored negated, and a column bounded above only is
-// stored negated), so that the next solve starts warm from the kept basis;
-// changes of the matrix release it. What each call marks stale in the
-// solution records is fixed per call.
+// the simplex work object that the last solve left on the model, by the
+// simplex's own followers (clib/simplex/spx_work_follow.cpp, reached through
+// solver_hooks.h), so that the next solve starts warm from the kept basis;
+// changes of the matrix release it. The instruction lists' copies of the
+// bounds and row types follow likewise (clib/nlp/loadnlp_follow.cpp). What
+// each call marks stale in the solution records is fixed per call.
 //
 // Every call checks all of its entries before it changes anything: a
 // rejected call leaves the model, its solution records and its work object
@@ -25,16 +26,15 @@
 #include <vector>
 
 #include "advanced.h"
-#include "clib/global/gop_params.h"
-#include "clib/nlp/instr_data.h"
-#include "clib/simplex/spx_params.h"
-#include "clib/simplex/spx_work.h"
+#include "clib/base/gop_params.h"
+#include "clib/base/spx_params.h"
 #include "load.h"
 #include "mem.h"
 #include "model.h"
 #include "qverr.h"
 #include "query_release.h"
 #include "clib/base/api_guard.h"
+#include "clib/base/solver_hooks.h"
 
 namespace {
 
@@ -120,143 +120,11 @@ void release_analysis_results(QuorvModel* m) {
     model_free_ius_record(&m->iusResult);
 }
 
-// The work object of the model when it still describes the model's LP (its
-// columns, and the model's rows, possibly followed by attached cut rows);
-// one that does not is released. Null when there is none.
-SimplexWork* kept_work(QuorvModel* m) {
-  SimplexWork* w = m->spxWork;
-  if (w == nullptr) return nullptr;
-  if (w->numCols != m->numCols || w->numRows < m->numRows) {
-    release_solver_memory(m);
-    return nullptr;
-  }
-  return w;
-}
-
 // Whether the instruction lists follow changes of the model's data: they are
 // loaded, and the model is not the reformulated copy of another.
 bool instructions_follow(const QuorvModel* m) {
   return m->instrLoaded != 0 && m->instr != nullptr &&
          !(m->GOPPam != nullptr && m->GOPPam->reformCopy != 0);
-}
-
-// ---------------------------------------------------------------------------
-// The simplex work object, written in place
-
-double column_scale(const SimplexWork* w, int32_t j) {
-  return w->colScale != nullptr ? w->colScale[j] : 1.0;
-}
-
-double row_scale(const SimplexWork* w, int32_t i) {
-  return w->rowScale != nullptr ? w->rowScale[i] : 1.0;
-}
-
-bool is_flipped(const SimplexWork* w, int32_t j) {
-  return w->flipFlag != nullptr && w->flipFlag[j] != 0;
-}
-
-// A model bound in the work object's units: scaled, or the work infinity
-// once it reaches it.
-double work_upper_of(const SimplexWork* w, double v, double scale) {
-  return v >= w->infinity ? w->infinity : v / scale;
-}
-double work_lower_of(const SimplexWork* w, double v, double scale) {
-  return v <= -w->infinity ? -w->infinity : v / scale;
-}
-
-// Negates structural column j of the work matrix in both of its copies.
-void negate_work_column(SimplexWork* w, int32_t j) {
-  SpxMatVec& v = w->columns->vec[j];
-  SpxMatrix* rows = w->rowsOfMatrix;
-  for (int32_t k = 0; k < v.count; ++k) {
-    v.value[k] = -v.value[k];
-    if (rows != nullptr && v.pos[k] >= 0 && v.index[k] < rows->numVec)
-      rows->vec[v.index[k]].value[v.pos[k]] = -rows->vec[v.index[k]].value[v.pos[k]];
-  }
-}
-
-// Negates row i of the structural part of the work matrix in both of its
-// copies; the logical column keeps its unit entry.
-void negate_work_row(SimplexWork* w, int32_t i) {
-  for (int32_t j = 0; j < w->numCols; ++j) {
-    SpxMatVec& v = w->columns->vec[j];
-    for (int32_t k = 0; k < v.count; ++k)
-      if (v.index[k] == i) v.value[k] = -v.value[k];
-  }
-  SpxMatrix* rows = w->rowsOfMatrix;
-  if (rows != nullptr && i < rows->numVec) {
-    SpxMatVec& r = rows->vec[i];
-    for (int32_t p = 0; p < r.count; ++p) r.value[p] = -r.value[p];
-  }
-}
-
-// Stores structural column j negated (x' = -x): bounds mirrored, matrix
-// column and cost negated, and the column listed among the negated ones.
-void flip_work_column(SimplexWork* w, int32_t j) {
-  const double lo = w->lower[j];
-  w->lower[j] = -w->upper[j];
-  w->upper[j] = -lo;
-  negate_work_column(w, j);
-  w->cost[j] = -w->cost[j];
-  w->flipFlag[j] = 1;
-  w->flipList[w->flipCount++] = j;
-  // A basic column changes the basis matrix: its factor must be made again.
-  if (w->basisStatus[j] >= 0) w->recomputeDuals = 1;
-}
-
-// Status of a nonbasic column from its work bounds alone.
-int32_t status_from_bounds(double lo, double up, double inf) {
-  if (lo <= -inf && up >= inf) return SPX_FREE_AT_ZERO;
-  if (up >= inf) return SPX_AT_LOWER;
-  return std::fabs(lo) > std::fabs(up) ? SPX_AT_UPPER : SPX_AT_LOWER;
-}
-
-// The column's status in the LpSolution's basis; 1 (basic) when unknown.
-int32_t solution_column_status(const QuorvModel* m, int32_t j, bool* known) {
-  const LpSolution* sol = m->sol;
-  *known = sol != nullptr && sol->basicStatus != QV_STATUS_UNLOADED && sol->colBasis != nullptr &&
-           j < sol->colsHeld;
-  return *known ? sol->colBasis[j] : 0;
-}
-
-// After the work bounds of column j moved from (oldLo, oldUp): its work
-// status and its status in the fallback basis follow the new bounds.
-void refresh_column_status(QuorvModel* m, SimplexWork* w, int32_t j, double oldLo, double oldUp) {
-  const double lo = w->lower[j];
-  const double up = w->upper[j];
-  if (lo == oldLo && up == oldUp) return;
-  bool known = false;
-  const int32_t solStatus = solution_column_status(m, j, &known);
-  if ((known && solStatus >= 0) || w->basisStatus[j] >= 0) return;
-  const double inf = w->infinity;
-  const bool flipped = is_flipped(w, j);
-
-  int32_t s;
-  if (lo == up) {
-    s = SPX_FIXED;
-  } else if (known && (solStatus == SPX_AT_LOWER || solStatus == SPX_AT_UPPER)) {
-    s = solStatus;
-    if (flipped) s = s == SPX_AT_LOWER ? SPX_AT_UPPER : SPX_AT_LOWER;
-  } else if (known && solStatus == SPX_FREE_AT_ZERO) {
-    s = SPX_FREE_AT_ZERO;
-  } else {
-    s = status_from_bounds(lo, up, inf);
-  }
-  // A nonbasic column rests on a finite bound unless it is free.
-  if ((s == SPX_AT_LOWER && lo <= -inf) || (s == SPX_AT_UPPER && up >= inf))
-    s = status_from_bounds(lo, up, inf);
-  w->basisStatus[j] = s;
-
-  const bool free = lo <= -inf && up >= inf;
-  if (free && w->basisStatus[j] < 0 && w->basisStatus[j] != SPX_FREE_AT_ZERO)
-    w->basisStatus[j] = SPX_FREE_AT_ZERO;
-  // The fallback basis keeps its basic columns: it must stay a basis.
-  if (w->savedStatus != nullptr && w->savedStatus[j] < 0) {
-    if (free)
-      w->savedStatus[j] = SPX_FREE_AT_ZERO;
-    else
-      w->savedStatus[j] = std::fabs(up) > std::fabs(lo) ? SPX_AT_LOWER : SPX_AT_UPPER;
-  }
 }
 
 // ---------------------------------------------------------------------------
@@ -339,62 +207,19 @@ int set_bounds(QuorvModel* m, BoundSide side, const int32_t* cols, int32_t count
   const bool instr = instructions_follow(m) && !mip_active(m) &&
                      !(m->LPPam != nullptr && m->LPPam->flagInnerNlp != 0) &&
                      m->inMultistart == 0;
-  VariableTable* vars = instr ? &m->instr->variables : nullptr;
   for (int32_t k = 0; k < count; ++k) {
     const int32_t j = cols[k];
     const double v = upperCall ? stored_upper(values[k]) : stored_lower(values[k]);
     (upperCall ? m->upper : m->lower)[j] = v;
-    if (vars != nullptr && j < vars->count) {
-      double* target = upperCall ? vars->upper : vars->lower;
-      if (target != nullptr) target[j] = std::isfinite(values[k]) ? values[k] : v;
-    }
   }
+  if (instr) solver_hooks().instructions.followBounds(m, upperCall, cols, values, count);
 
   // 5.
   advanced_drop_presolved_model(m);
 
   // 6. The work object follows in place.
-  if (SimplexWork* w = kept_work(m); w != nullptr) {
-    if (w->rebuildOnChange != 0) {
-      release_solver_memory(m);
-    } else {
-      bool release = false;
-      for (int32_t k = 0; k < count; ++k) {
-        const int32_t j = cols[k];
-        const double scale = column_scale(w, j);
-        const double oldLo = w->lower[j];
-        const double oldUp = w->upper[j];
-        const bool flipped = is_flipped(w, j);
-        if (upperCall) {
-          const double u = m->upper[j];
-          if (flipped) {
-            w->lower[j] = -work_upper_of(w, u, scale);
-            if (w->lower[j] <= -w->infinity) release = true;
-          } else {
-            w->upper[j] = work_upper_of(w, u, scale);
-          }
-        } else {
-          const double l = m->lower[j];
-          if (flipped) {
-            w->upper[j] = -work_lower_of(w, l, scale);
-          } else {
-            w->lower[j] = work_lower_of(w, l, scale);
-            if (w->lower[j] <= -w->infinity && w->upper[j] < w->infinity) flip_work_column(w, j);
-          }
-        }
-        // A flipped column is compared in its new orientation.
-        if (is_flipped(w, j) != flipped)
-          refresh_column_status(m, w, j, -oldUp, -oldLo);
-        else
-          refresh_column_status(m, w, j, oldLo, oldUp);
-      }
-      if (release) {
-        release_solver_memory(m);
-      } else {
-        w->workStatus = SPX_STATUS_RUNNING;
-      }
-    }
-  }
+  if (m->spxWork != nullptr && solver_hooks().simplex.followBounds(m, upperCall, cols, count))
+    release_solver_memory(m);
 
   // 7.
   mark_mip_unknown(m);
@@ -701,23 +526,9 @@ int modify_rhs(QuorvModel* m, int32_t count, const int32_t* rows, const double* 
   if (!model_all_finite(values, count)) return QVERR_INPUT_RANGE;
 
   advanced_drop_presolved_model(m);
-  SimplexWork* w = kept_work(m);
-  if (w != nullptr && w->rebuildOnChange != 0) {
+  for (int32_t k = 0; k < count; ++k) m->rhs[rows[k]] = values[k];
+  if (m->spxWork != nullptr && solver_hooks().simplex.followRhs(m, rows, values, count))
     release_solver_memory(m);
-    w = nullptr;
-  }
-  for (int32_t k = 0; k < count; ++k) {
-    const int32_t i = rows[k];
-    m->rhs[i] = values[k];
-    if (w != nullptr) {
-      const double sign = m->rowTypes != nullptr && m->rowTypes[i] == 'G' ? -1.0 : 1.0;
-      w->rhs[i] = sign * row_scale(w, i) * values[k];
-    }
-  }
-  if (w != nullptr) {
-    w->workStatus = SPX_STATUS_RUNNING;
-    w->recomputeDuals = 1;
-  }
   m->loadState = QV_STATUS_LOADED;
   mark_solution(m, SolutionMarks{});
   mark_mip_unknown(m);
@@ -733,44 +544,18 @@ int modify_constraint_type(QuorvModel* m, int32_t count, const int32_t* rows, co
   }
   if (m->rowTypes == nullptr) return QVERR_INTERNAL;
 
-  CodeBuffer* copy = instructions_follow(m) ? &m->instr->constraints : nullptr;
-  SimplexWork* w = kept_work(m);
-  bool release = false;
-  bool changed = false;
+  // The type each entry changes: a row listed again finds the type its
+  // earlier entry gave it.
+  std::vector<char> before(static_cast<size_t>(count));
   for (int32_t k = 0; k < count; ++k) {
     const int32_t i = rows[k];
-    const char from = m->rowTypes[i];
-    const char to = types[k];
-    m->rowTypes[i] = to;
-    if (copy != nullptr && copy->kind != nullptr && i < copy->rowCount) copy->kind[i] = to;
-    if (w == nullptr || from == to) continue;
-    changed = true;
-    if (w->rebuildOnChange != 0) {
-      release = true;
-      continue;
-    }
-    // The work object holds a 'G' row negated, as an 'L' row.
-    if ((from == 'G') != (to == 'G')) {
-      w->rhs[i] = -w->rhs[i];
-      negate_work_row(w, i);
-    }
-    const int32_t logical = w->numCols + i;
-    if (from == 'N' && to != 'N') {
-      w->lower[logical] = 0.0;
-      if (w->basisStatus[logical] == SPX_FREE_AT_ZERO) w->basisStatus[logical] = SPX_AT_LOWER;
-    }
-    if (to == 'N') {
-      w->lower[logical] = -w->infinity;
-      w->upper[logical] = w->infinity;
-    }
-    if (to == 'N' || from == 'E' || to == 'E') release = true;
+    before[static_cast<size_t>(k)] = m->rowTypes[i];
+    m->rowTypes[i] = types[k];
   }
-  if (release) {
+  if (instructions_follow(m)) solver_hooks().instructions.followRowTypes(m, rows, types, count);
+  if (m->spxWork != nullptr &&
+      solver_hooks().simplex.followRowTypes(m, rows, before.data(), types, count))
     release_solver_memory(m);
-  } else if (changed) {
-    w->workStatus = SPX_STATUS_RUNNING;
-    w->recomputeDuals = 1;
-  }
 
   m->loadState = QV_STATUS_LOADED;
   SolutionMarks marks;
@@ -842,23 +627,10 @@ int modify_objective(QuorvModel* m, int32_t count, const int32_t* cols, const do
   if (!model_all_finite(values, count)) return QVERR_INPUT_RANGE;
 
   m->loadState = QV_STATUS_LOADED;
-  SimplexWork* w = count > 0 ? kept_work(m) : nullptr;
-  if (w != nullptr && w->rebuildOnChange != 0) {
+  for (int32_t k = 0; k < count; ++k) m->objCoef[cols[k]] = values[k];
+  if (count > 0 && m->spxWork != nullptr &&
+      solver_hooks().simplex.followObjective(m, cols, values, count))
     release_solver_memory(m);
-    w = nullptr;
-  }
-  for (int32_t k = 0; k < count; ++k) {
-    const int32_t j = cols[k];
-    m->objCoef[j] = values[k];
-    if (w == nullptr) continue;
-    // Minimisation form, scaled, and turned with a negated column.
-    double c = values[k] * column_scale(w, j) * w->objScale;
-    if (w->objSense == -1) c = -c;
-    if (is_flipped(w, j)) c = -c;
-    w->cost[j] = c;
-    w->maxAbsCost = std::max(w->maxAbsCost, std::fabs(c));
-  }
-  if (w != nullptr) w->workStatus = SPX_STATUS_RUNNING;
 
   SolutionMarks marks;
   marks.model = QV_STATUS_UNKNOWN;

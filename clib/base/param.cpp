@@ -17,13 +17,12 @@
 #include <vector>
 
 #include "clib/base/bnbsolve_params.h"
+#include "clib/base/iisius_params.h"
+#include "clib/base/gop_params.h"
+#include "clib/base/nlp_params.h"
+#include "clib/base/spx_params.h"
+#include "clib/base/solver_hooks.h"
 #include "clib/base/model_numbers.h"
-#include "clib/io/iisius_params.h"
-#include "clib/global/gop_params.h"
-#include "clib/nlp/loadnlp.h"
-#include "clib/nlp/nlp_params.h"
-#include "clib/simplex/spx_params.h"
-#include "clib/simplex/spx_work_link.h"
 #include "env.h"
 #include "id_index.h"
 #include "mem.h"
@@ -461,7 +460,7 @@ void store_plain(const Rule& r, void* base, const Value& v) {
 bool work_settings(QuorvModel* model, SpxWorkSettings* out) {
   *out = SpxWorkSettings{};
   if (model == nullptr || model->spxWork == nullptr) return false;
-  return spx_work_settings(model->spxWork, out);
+  return solver_hooks().simplex.settings(model->spxWork, out);
 }
 
 // Removes an installed gradient callback, as installing a null one does.
@@ -492,7 +491,7 @@ int store(const Rule& r, const Blocks& b, QuorvModel* model, void* base, const V
       model->objSense = v.i;
       // The instruction lists keep a sense letter of their own ('L' for 1,
       // 'G' for -1), which follows.
-      loadnlp_sync_objective_sense(model, v.i);
+      solver_hooks().instructions.syncObjectiveSense(model, v.i);
       return QVERR_OK;
 
     case Special::CntrlBreak:
@@ -590,7 +589,8 @@ int store(const Rule& r, const Blocks& b, QuorvModel* model, void* base, const V
           // gradient evaluator reads the mode when it is called.
           const int32_t before = field;
           field = v.i;
-          const int rc = deriv ? loadnlp_install_gradient(model) : loadnlp_install_hessian(model);
+          const InstructionHooks& lists = solver_hooks().instructions;
+          const int rc = deriv ? lists.installGradient(model) : lists.installHessian(model);
           if (rc != QVERR_OK) field = before;
           return rc;
         }

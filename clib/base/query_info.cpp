@@ -5,8 +5,8 @@
 // as int, real items as double, texts as bytes with their terminator.
 #include <cstring>
 
-#include "clib/global/gop_params.h"
-#include "query_links.h"
+#include "clib/base/gop_params.h"
+#include "solver_hooks.h"
 #include "query_model.h"
 #include "query_solution.h"
 #include "qverr.h"
@@ -101,7 +101,8 @@ int instr_info(QuorvModel* m, int32_t id, void* r) {
     default: break;
   }
   InstrInfoWords words{};
-  if (m->instr == nullptr || !loadnlp_info_words(m->instr, &words)) return QVERR_NOT_AVAILABLE;
+  if (m->instr == nullptr || !solver_hooks().instructions.infoWords(m->instr, &words))
+    return QVERR_NOT_AVAILABLE;
   switch (id) {
     case INFO_INSTR_CODE_COUNT:
       return put_int(r, static_cast<int32_t>(static_cast<uint32_t>(words.objCodeCount) +
@@ -309,7 +310,7 @@ int gop_info(QuorvModel* m, int32_t id, void* r) {
 // The running simplex, 21001 to 21005; without a work object 0 is written.
 int simplex_info(QuorvModel* m, int32_t id, void* r) {
   SpxWorkProgress w{};
-  bool have = m->spxWork != nullptr && spx_work_progress(m->spxWork, &w);
+  bool have = m->spxWork != nullptr && solver_hooks().simplex.progress(m->spxWork, &w);
   if (id == INFO_SPX_ITER) {
     put_int(r, have ? static_cast<int32_t>(static_cast<uint32_t>(w.pivots) +
                                            static_cast<uint32_t>(w.pivotsBefore))

@@ -1,48 +1,11 @@
-// What the solution and callback queries read from records that the solvers
-// own: the simplex work object kept for warm starts, the instruction-list
-// data, the running interior-point kit task and the re-solve at the MIP
-// incumbent. Each is reached through one call, so that the queries do not
-// depend on how the solver lays out its record.
+// The re-solve at the MIP incumbent that the cached MIP queries call, and the
+// stand-in a test may put in its place. What the queries read from the
+// records the solvers own (the simplex work object, the instruction-list
+// data, the running kit task) goes through the ground's table of routines
+// from above (solver_hooks.h).
 #pragma once
 
-#include <cstdint>
-
 #include "quorv.h"
-
-struct SimplexWork;
-struct InstructionData;
-struct KitTask;
-
-// The figures of a simplex work object that the queries report.
-struct SpxWorkProgress {
-  int32_t workStatus;    // 2 to 5: a factorised basis is held
-  int32_t pivots;        // iterations of the running (or last) solve
-  int32_t pivotsBefore;  // iterations of earlier solves counted against the limit
-  double trueObj;        // unperturbed objective in user terms
-  double objUser;        // objective in user terms at the end of a dual run
-  double lastInf;        // sum of primal infeasibilities at the last monitor call
-  double lastDinf;       // sum of dual infeasibilities at the last monitor call
-};
-// Fills *out from the work object; false when there is none to read.
-bool spx_work_progress(const SimplexWork* work, SpxWorkProgress* out);
-
-// The words of the instruction-list data that the information items report.
-struct InstrInfoWords {
-  int32_t objCodeCount;   // count word of the objective's code buffer
-  int32_t consCodeCount;  // the same word of the constraints' code buffer
-  int32_t numberCount;    // items in the number table
-  double firstNumber;     // its first item, when it has one
-  int32_t funCalls;       // function evaluations
-  int32_t devCalls;       // derivative evaluations
-  int32_t hesCalls;       // Hessian evaluations
-};
-// Fills *out from the data; false when there is none to read.
-bool loadnlp_info_words(const InstructionData* data, InstrInfoWords* out);
-
-// Information items of a running kit task by name ("MSK_IINF_..." and
-// "MSK_DINF_..."); 0, or the kit's response code when the item cannot be read.
-int MSK_getnaintinf(KitTask* task, const char* name, int32_t* value);
-int MSK_getnadouinf(KitTask* task, const char* name, double* value);
 
 // Fixes the integer columns at the incumbent's values, solves the continuous
 // model again and fills the given arrays (primal values and reduced costs per

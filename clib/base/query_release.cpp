@@ -9,7 +9,7 @@
 #include "advanced.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/hashtabl.h"
-#include "clib/simplex/spx_work_link.h"
+#include "clib/base/solver_hooks.h"
 #include "env.h"
 #include "mem.h"
 #include "model.h"
@@ -89,7 +89,7 @@ int32_t model_compact_qc_store(QuorvModel* m) {
 
 void query_free_solver_work(QuorvModel* m) {
   if (m == nullptr) return;
-  spx_free_work(m->spxWork);
+  solver_hooks().simplex.freeWork(m->spxWork);
   m->spxWork = nullptr;
   m->kitTask = nullptr;
   advanced_drop_presolved_model(m);

@@ -8,9 +8,10 @@
 #include <cstring>
 
 #include "clib/base/cutpool.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "mem.h"
 #include "query_links.h"
+#include "solver_hooks.h"
 #include "query_model.h"
 #include "qverr.h"
 
@@ -267,7 +268,8 @@ int32_t query_solution_rows(const QuorvModel* m) {
 
 bool query_has_basis_factor(const QuorvModel* m) {
   SpxWorkProgress work{};
-  if (m == nullptr || m->spxWork == nullptr || !spx_work_progress(m->spxWork, &work)) return false;
+  if (m == nullptr || m->spxWork == nullptr || !solver_hooks().simplex.progress(m->spxWork, &work))
+    return false;
   return work.workStatus >= 2 && work.workStatus <= 5;
 }
 

@@ -13,9 +13,9 @@
 #include "advanced.h"
 #include "api_guard.h"
 #include "clib/base/bnbsolve_params.h"
+#include "clib/base/nlp_params.h"
+#include "clib/base/spx_params.h"
 #include "clib/base/model_numbers.h"
-#include "clib/nlp/nlp_params.h"
-#include "clib/simplex/spx_params.h"
 #include "model.h"
 #include "qverr.h"
 

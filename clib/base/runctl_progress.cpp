@@ -5,7 +5,7 @@
 
 #include "callback.h"
 #include "clib/base/fpflags.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "model.h"
 #include "runctl.h"
 

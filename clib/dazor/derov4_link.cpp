@@ -11,7 +11,7 @@
 #include "clib/base/env.h"
 #include "clib/base/model_numbers.h"
 #include "clib/base/timer.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "clib/base/qverr.h"
 #include "clib/dazor/derov4.h"
 #include "clib/dazor/msk_task.h"

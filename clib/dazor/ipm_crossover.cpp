@@ -10,7 +10,7 @@
 #include "clib/base/model.h"
 #include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "clib/dazor/ipm_elim.h"
 #include "clib/dazor/msk_task.h"
 #include "quorv.h"

@@ -33,3 +33,10 @@ int MSK_deleteenv(KitEnv** env) {
   mem_release(env);
   return MSK_RES_OK;
 }
+
+KitEnv* msk_env_make_ready() {
+  KitEnv* kit = nullptr;
+  MSK_makeenv(&kit, nullptr, nullptr, nullptr, nullptr);
+  if (kit != nullptr) MSK_initenv(kit);
+  return kit;
+}

@@ -29,6 +29,9 @@ int MSK_makeenv(KitEnv** env, void* reserved1, void* reserved2, void* reserved3,
                 const char* reserved4);
 int MSK_initenv(KitEnv* env);
 int MSK_deleteenv(KitEnv** env);
+// The environment a library environment keeps: made and initialised; null
+// when the kit refuses one (the library environment works without it).
+KitEnv* msk_env_make_ready();
 
 // Makes the following MSK_makeenv calls answer the given nonzero response
 // code without a handle, as the kit does when it cannot start; 0 returns to

@@ -7,7 +7,7 @@
 #include "clib/base/callback.h"
 #include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "clib/global/gop_tol.h"
 #include "clib/global/linearz_build.h"
 #include "quorv.h"

@@ -14,7 +14,7 @@
 #include "clib/global/linearz_compact.h"
 #include "clib/nlp/opmath.h"
 #include "convexc_cut.h"
-#include "gop_params.h"
+#include "clib/base/gop_params.h"
 #include "gop_tol.h"
 #include "quorv.h"
 

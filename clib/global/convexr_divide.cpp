@@ -9,7 +9,7 @@
 #include "clib/base/model.h"
 #include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "clib/global/gop_tol.h"
 #include "convexr_relax.h"
 #include "convexr_relaxer_base.h"

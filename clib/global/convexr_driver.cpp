@@ -10,7 +10,7 @@
 #include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/consprop.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "clib/global/gop_tol.h"
 #include "clib/global/gopbbman_init.h"
 #include "clib/global/gopbbman_poll.h"

@@ -5,14 +5,14 @@
 #include "clib/base/model.h"
 #include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "clib/global/gop_tol.h"
 #include "convexr_compare.h"
 #include "convexr_relax.h"
 #include "clib/nlp/instr_data.h"
 #include "linearz_expr.h"
 #include "linearz_predicates.h"
-#include "clib/nlp/nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "quorv.h"
 
 namespace {

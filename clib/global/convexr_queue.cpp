@@ -20,7 +20,7 @@
 
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "convexr_relax.h"
 #include "convexr_twoarg.h"
 #include "clib/nlp/instr_data.h"

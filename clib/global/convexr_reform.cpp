@@ -15,7 +15,7 @@
 #include "linearz_product_rows.h"
 #include "linearz_reform.h"
 #include "linearz_rewrite.h"
-#include "clib/nlp/nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "quorv.h"
 
 namespace {

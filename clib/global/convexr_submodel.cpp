@@ -8,12 +8,12 @@
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "clib/global/gopbbman_init.h"
-#include "clib/simplex/spx_params.h"
-#include "clib/nlp/instr_data.h"
+#include "clib/base/spx_params.h"
 #include "linearz_int.h"
-#include "clib/nlp/nlp_params.h"
+#include "clib/base/nlp_params.h"
+#include "clib/nlp/instr_data.h"
 #include "quorv.h"
 
 namespace {

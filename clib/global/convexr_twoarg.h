@@ -10,7 +10,7 @@
 
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "convexr_relax.h"
 #include "clib/nlp/instr_data.h"
 #include "linearz_build.h"

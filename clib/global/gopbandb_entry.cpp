@@ -1,8 +1,8 @@
-// QVsolveGOP and QVsolveGOP_ref: the entry checks, the short cuts for
-// models without nonlinear terms, the root set-up, the parameter copies,
-// the settings the run changes on the caller's model, and the order of the
-// phases. Everything after the search is the exit sequence
-// (gopbandb_exit.cpp).
+// The global search behind QVsolveGOP (solve/solve_entries.cpp): the entry
+// checks, the short cuts for models without nonlinear terms, the root set-up,
+// the parameter copies, the settings the run changes on the caller's model,
+// and the order of the phases. Everything after the search is the exit
+// sequence (gopbandb_exit.cpp).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,7 +12,8 @@
 #include "clib/base/callback.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
+#include "clib/global/gopbandb_entry.h"
 #include "clib/global/gop_tol.h"
 #include "clib/global/gopbandb_state.h"
 #include "clib/global/gopbbman_box_store.h"
@@ -333,7 +334,9 @@ void enter(GopRunState* s) {
   s->callback_start = timer_cpu_now();
 }
 
-int solve_gop(QuorvModel* model, int* status) {
+}  // namespace
+
+int gopbandb_solve(QuorvModel* model, int* status) {
   if (model == nullptr) return QVERR_NULL_POINTER;
   if (model->loadState == 13 || model->GOPPam == nullptr) return QVERR_NOT_LOADED;
   GopRunState s;
@@ -375,21 +378,4 @@ int solve_gop(QuorvModel* model, int* status) {
     s.errorcode = QVERR_INTERNAL;
   }
   return gopbandb_exit(&s, status);
-}
-
-}  // namespace
-
-extern "C" QV_API int QVsolveGOP(QuorvModel* pModel, int* pnStatus) {
-  try {
-    return solve_gop(pModel, pnStatus);
-  } catch (const std::bad_alloc&) {
-    return QVERR_NO_MEMORY;
-  } catch (...) {
-    return QVERR_INTERNAL;
-  }
-}
-
-extern "C" QV_API int QVsolveGOP_ref(QuorvModel** pModel, int* pnStatus) {
-  if (pModel == nullptr) return QVERR_NULL_POINTER;
-  return QVsolveGOP(*pModel, pnStatus);
 }

@@ -14,7 +14,7 @@
 #include "clib/base/model.h"
 #include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "clib/global/gop_tol.h"
 #include "clib/global/gopbandb_presolve.h"
 #include "clib/global/gopbandb_state.h"

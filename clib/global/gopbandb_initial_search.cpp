@@ -23,8 +23,8 @@
 #include "clib/global/gopbbman_solution.h"
 #include "clib/global/gopbbman_solve.h"
 #include "clib/nlp/instr_data.h"
+#include "pnplib/lp/genpre.h"
 #include "clib/global/linearz_predicates.h"
-#include "pnplib/mip/mippre.h"
 #include "quorv.h"
 
 namespace {

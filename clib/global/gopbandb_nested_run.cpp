@@ -6,7 +6,7 @@
 
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "clib/global/gopbandb_state.h"
 #include "quorv.h"
 

@@ -12,7 +12,7 @@
 #include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/convexc.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "clib/global/gopbandb_state.h"
 #include "clib/global/gopbbman_bounds.h"
 #include "clib/global/gopbbman_box_measure.h"

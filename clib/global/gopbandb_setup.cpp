@@ -11,7 +11,7 @@
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "clib/global/consprop.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "clib/global/gop_tol.h"
 #include "clib/global/gopbandb_state.h"
 #include "clib/global/gopbandb_presolve.h"

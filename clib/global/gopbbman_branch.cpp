@@ -7,7 +7,7 @@
 
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "clib/global/gop_tol.h"
 #include "clib/nlp/instr_data.h"
 #include "clib/global/linearz_compact.h"

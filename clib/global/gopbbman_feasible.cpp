@@ -10,10 +10,10 @@
 #include "clib/base/model.h"
 #include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/nlp_params.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/nlp_params.h"
+#include "clib/base/spx_params.h"
 #include "gopbbman_eval.h"
 
 namespace {

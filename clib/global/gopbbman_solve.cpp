@@ -6,7 +6,7 @@
 #include "clib/base/callback.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "gopbbman_box_store.h"
 #include "quorv.h"
 

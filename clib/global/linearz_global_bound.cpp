@@ -12,7 +12,7 @@
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "clib/global/gopbbman_solve.h"
 #include "convexr_submodel.h"
 #include "clib/nlp/instr_data.h"

@@ -5,9 +5,9 @@
 
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
+#include "clib/base/nlp_params.h"
 #include "clib/nlp/executenlp.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/nlp_params.h"
 #include "quorv.h"
 
 namespace {

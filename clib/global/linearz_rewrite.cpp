@@ -7,7 +7,7 @@
 
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "clib/global/gop_tol.h"
 #include "convexr_compare.h"
 #include "clib/nlp/executenlp.h"
@@ -16,7 +16,7 @@
 #include "linearz_compact.h"
 #include "linearz_expr.h"
 #include "linearz_predicates.h"
-#include "clib/nlp/nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "quorv.h"
 
 namespace {

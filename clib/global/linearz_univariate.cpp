@@ -8,7 +8,7 @@
 #include "clib/base/model.h"
 #include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "linearz_build.h"
 #include "linearz_cutrows.h"
 #include "linearz_int.h"

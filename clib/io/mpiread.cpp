@@ -23,7 +23,7 @@
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "clib/base/runctl.h"
-#include "clib/io/avl.h"
+#include "clib/base/avl.h"
 #include "clib/io/model_file.h"
 #include "clib/io/mpi_file.h"
 #include "clib/nlp/instr_codes.h"

@@ -87,3 +87,9 @@ class MpsTextFile {
  private:
   ReplacedFile file_;
 };
+
+// Basis file formats 2 (the basis as an MPS model) and 3 (one line per column
+// and row with its status word), which QVwriteBasis writes through the
+// ground's table of routines from above (basis_files.cpp).
+int mpswrite_basis_as_mps(QuorvModel* model, const char* fileName);
+int mpswrite_basis_as_text(QuorvModel* model, const char* fileName);

@@ -11,7 +11,7 @@
 #include "clib/base/qverr.h"
 #include "devhescal.h"
 #include "executenlp.h"
-#include "nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "opmath.h"
 #include "quorv.h"
 

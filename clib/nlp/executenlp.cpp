@@ -9,7 +9,7 @@
 #include "clib/base/qverr.h"
 #include "devhescal_tape.h"
 #include "executenlp.h"
-#include "nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "opmath.h"
 #include "quorv.h"
 

@@ -10,7 +10,7 @@
 #include "clib/base/qverr.h"
 #include "devhescal_tape.h"
 #include "executenlp.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "clib/global/gop_tol.h"
 #include "clib/global/linearz_global_bound.h"
 #include "interval.h"

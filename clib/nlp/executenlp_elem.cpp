@@ -11,7 +11,7 @@
 #include "clib/base/qverr.h"
 #include "devhescal_tape.h"
 #include "executenlp.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "interval.h"
 #include "opmath.h"
 #include "quorv.h"

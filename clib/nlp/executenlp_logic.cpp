@@ -12,7 +12,7 @@
 #include "devhescal.h"
 #include "devhescal_tape.h"
 #include "executenlp.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "interval.h"
 #include "quorv.h"
 

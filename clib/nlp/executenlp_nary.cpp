@@ -12,7 +12,7 @@
 #include "devhescal_tape.h"
 #include "executenlp.h"
 #include "interval.h"
-#include "nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "quorv.h"
 
 namespace {

@@ -17,11 +17,11 @@
 #include "devhescal.h"
 #include "executenlp.h"
 #include "instr_data.h"
+#include "clib/base/gop_params.h"
 #include "clib/global/linearz_rewrite.h"
-#include "clib/global/gop_params.h"
 #include "loadnlp_classify.h"
 #include "loadnlp_quad.h"
-#include "nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "opmath.h"
 #include "quorv.h"
 

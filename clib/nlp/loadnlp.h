@@ -84,3 +84,9 @@ int loadnlp_install_gradient(QuorvModel* model);
 // model's Hessian callback. 0 or the setter's error.
 int loadnlp_install_hessian(QuorvModel* model);
 void loadnlp_sync_objective_sense(QuorvModel* model, int32_t sense);
+
+struct InstructionData;
+struct InstrInfoWords;
+// Fills the words of the instruction-list data that the information items
+// report (clib/base/solver_hooks.h); false when there is none to read.
+bool loadnlp_info_words(const InstructionData* data, InstrInfoWords* out);

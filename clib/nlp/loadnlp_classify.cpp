@@ -10,7 +10,7 @@
 #include "clib/base/qverr.h"
 #include "executenlp.h"
 #include "loadnlp_quad.h"
-#include "nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "opmath.h"
 #include "quorv.h"
 

@@ -6,13 +6,13 @@
 
 #include "clib/base/callback.h"
 #include "clib/base/model.h"
-#include "clib/base/query_links.h"
+#include "clib/base/solver_hooks.h"
 #include "clib/base/qverr.h"
 #include "devhescal_program.h"
 #include "executenlp.h"
 #include "instr_data.h"
 #include "loadnlp.h"
-#include "nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "quorv.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "clib/base/qverr.h"
 #include "clib/nlp/devhescal_sparse.h"
 #include "clib/nlp/executenlp.h"
-#include "clib/nlp/nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "clib/nlpsolve/coi_layer.h"
 #include "clib/nlpsolve/conopt3_report.h"
 #include "clib/nlpsolve/nlp_point_eval.h"

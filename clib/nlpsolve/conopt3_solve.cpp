@@ -15,14 +15,14 @@
 #include "clib/base/qverr.h"
 #include "clib/dazor/derov4.h"
 #include "clib/nlp/devhescal_program.h"
-#include "clib/nlp/nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "clib/nlpsolve/coi_layer.h"
 #include "clib/nlpsolve/conopt3_model.h"
 #include "clib/nlpsolve/conopt3_report.h"
 #include "clib/nlpsolve/ctrylle.h"
 #include "clib/nlpsolve/ctrylle_linearize.h"
 #include "clib/nlpsolve/nlp_point_eval.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "quorv.h"
 
 namespace {

@@ -9,10 +9,12 @@
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
+#include "clib/base/nlp_params.h"
 #include "clib/nlpsolve/coi_component.h"
 #include "clib/nlpsolve/coi_layer.h"
 #include "clib/nlpsolve/conopt3_solve.h"
 #include "clib/nlpsolve/conopt_model.h"
+#include "clib/base/spx_params.h"
 #include "quorv.h"
 
 namespace {

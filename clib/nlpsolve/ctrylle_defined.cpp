@@ -8,7 +8,7 @@
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
-#include "clib/nlp/nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "clib/nlpsolve/ctrylle.h"
 #include "clib/nlpsolve/nlp_point_eval.h"
 #include "quorv.h"

@@ -10,7 +10,7 @@
 #include "clib/base/model.h"
 #include "clib/base/query_release.h"
 #include "clib/base/qverr.h"
-#include "clib/nlp/nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "quorv.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "clib/base/query_release.h"
 #include "clib/base/qverr.h"
 #include "clib/base/timer.h"
-#include "clib/nlp/nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "clib/nlpsolve/ctrylle.h"
 #include "clib/nlpsolve/ctrylle_linearize.h"
 #include "quorv.h"

@@ -14,7 +14,7 @@
 #include "clib/base/model_numbers.h"
 #include "clib/base/query_release.h"
 #include "clib/base/qverr.h"
-#include "clib/nlp/nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "clib/nlpsolve/ctrylle.h"
 #include "clib/nlpsolve/ctrylle_linearize.h"
 #include "clib/nlpsolve/nlp_point_eval.h"

@@ -9,7 +9,7 @@
 #include "clib/base/callback.h"
 #include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
-#include "clib/nlp/nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "clib/nlpsolve/mswquest.h"
 
 namespace {

@@ -41,7 +41,7 @@
 
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "clib/simplex/spx_vector.h"
 #include "clib/simplex/spx_work.h"
 

@@ -15,7 +15,7 @@
 #include "clib/base/timer.h"
 #include "clib/simplex/lu_factor.h"
 #include "clib/simplex/spx_log.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "clib/simplex/spx_work.h"
 #include "clib/simplex/spx_work_link.h"
 

@@ -19,7 +19,7 @@
 #include "clib/base/timer.h"
 #include "clib/simplex/spx_log.h"
 #include "clib/simplex/spx_matrix.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "clib/simplex/spx_work.h"
 
 int32_t spx_dual_run_count = 0;

@@ -9,7 +9,7 @@
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "clib/simplex/lu_factor.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "clib/simplex/spx_work.h"
 
 namespace {

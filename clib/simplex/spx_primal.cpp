@@ -24,7 +24,7 @@
 #include "clib/base/model_numbers.h"
 #include "clib/base/rng.h"
 #include "clib/simplex/spx_log.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "clib/simplex/spx_work.h"
 
 namespace {

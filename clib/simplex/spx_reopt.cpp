@@ -10,7 +10,7 @@
 #include "clib/base/qverr.h"
 #include "clib/base/timer.h"
 #include "clib/simplex/spx_log.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "clib/simplex/spx_work.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "clib/simplex/spx_log.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "clib/simplex/spx_work.h"
 
 namespace {

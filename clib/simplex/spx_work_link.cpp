@@ -1,11 +1,12 @@
 // What the rest of the library reaches of the simplex work object kept on a
-// model: the live settings, the basis view of the basis solves, and the two
-// solves with the factor of the last solve.
+// model: the live settings, the figures the queries report, the basis view of
+// the basis solves, the two solves with the factor of the last solve, and the
+// proofs of its verdicts.
 #include "spx_work_link.h"
 
-#include "spx_work.h"
+#include <vector>
 
-#include "clib/base/query_links.h"
+#include "spx_work.h"
 
 namespace {
 
@@ -94,4 +95,30 @@ const double* spx_work_infeasibility_proof(const SimplexWork* work) {
     return nullptr;
   }
   return work->proofWeights;
+}
+
+int32_t spx_work_rows(const SimplexWork* work) { return work->numRows; }
+
+bool spx_work_holds_ray(const SimplexWork* work) {
+  return work != nullptr && work->enterVar >= 0;
+}
+
+int32_t spx_work_ray_columns(const SimplexWork* spx, int32_t n, int32_t* cols) {
+  int32_t count = 0;
+  std::vector<char> listed(static_cast<size_t>(n), 0);
+  auto add = [&](int j) {
+    if (j >= 0 && j < n && listed[j] == 0) {
+      listed[j] = 1;
+      cols[count++] = j;
+    }
+  };
+  add(spx->enterVar);
+  const SpxVector& d = spx->vecA;
+  if (d.count == SPX_VECTOR_DENSE) {
+    for (int p = 0; p < spx->numRows; ++p)
+      if (d.value[p] != 0.0) add(spx->basisHead[p]);
+  } else {
+    for (int t = 0; t < d.count; ++t) add(spx->basisHead[d.index[t]]);
+  }
+  return count;
 }

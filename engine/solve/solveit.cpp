@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "model_class.h"  // the library frame's class names (solve/model_class.h)
+
 #include "solve/apicall.h"
 #include "solve/apiset.h"
 #include "compile/compiler.h"
@@ -302,29 +304,42 @@ bool passSettings(SolveRun &run) {
   return true;
 }
 
-// The optimizer for the model's class (solverKind: 1 global, 2 nonlinear,
-// 3 integer, 4 linear), run with its result code and the interruption
-// state after it kept in the run.
+// The optimizer kind that the engine keeps for the class a model is solved
+// as and hands the host in its progress block: 1 global, 2 nonlinear,
+// 3 integer, 4 linear (the analysis is 5).
+int32_t solverKindOf(ModelClass solvedAs) {
+  switch (solvedAs) {
+    case ModelClass::kGlobal: return 1;
+    case ModelClass::kNlp: return 2;
+    case ModelClass::kMip: return 3;
+    default: return 4;
+  }
+}
+
+// The optimizer for the class the model is solved as, run with its result
+// code and the interruption state after it kept in the run.
 void runOptimizer(SolveRun &run) {
   TlvContext &t = run.t;
   run.integer = t.genIntegerCount > 0;
   run.nonlinear = t.genNonlinearVars > 0;
-  t.solverKind = run.integer ? 3 : 4;
+  ModelClass solvedAs = run.integer ? ModelClass::kMip : ModelClass::kLp;
   if (run.nonlinear) {
-    if (t.opt.GLOBAL >= 1) t.solverKind = 1;
-    else if (t.opt.MULTIS >= 2) t.solverKind = run.integer ? 3 : 2;
+    if (t.opt.GLOBAL >= 1) solvedAs = ModelClass::kGlobal;
+    else if (t.opt.MULTIS >= 2) solvedAs = run.integer ? ModelClass::kMip : ModelClass::kNlp;
     else if (run.nVars < 6 && !run.integer && t.genQuadNonzeros == 0 && t.opt.MULTIS == 0)
-      t.solverKind = 2;
+      solvedAs = ModelClass::kNlp;
   }
+  t.solverKind = solverKindOf(solvedAs);
   QVBPOST(t, " Solving model ...", 1);
   int32_t libStatus = 0;
   int32_t code = 0;
   if (!run.integer) {
     if (!run.nonlinear) code = APIOPTIMIZE(t.libModel, t.opt.SOLVEL, &libStatus);
-    else if (t.solverKind == 1) code = APISOLVEGOP(t.libModel, &libStatus);
+    else if (solvedAs == ModelClass::kGlobal) code = APISOLVEGOP(t.libModel, &libStatus);
     else code = APIOPTIMIZE(t.libModel, 0, &libStatus);
   } else {
-    code = t.solverKind == 1 ? APISOLVEGOP(t.libModel, &libStatus) : APISOLVEMIP(t.libModel, &libStatus);
+    code = solvedAs == ModelClass::kGlobal ? APISOLVEGOP(t.libModel, &libStatus)
+                                           : APISOLVEMIP(t.libModel, &libStatus);
   }
   readIterations(t, run.integer);
   UPDATEFINALSOLUTIONSTATUS(t);
@@ -345,7 +360,8 @@ bool continuousOutcome(SolveRun &run) {
       t.solverStatus = kStatusUnknown;
       RLSMOD(t);
     } else {
-      libraryError(t, code, t.solverKind == 1 ? "QVsolveGOP" : "QVoptimize");
+      libraryError(t, code,
+                   t.solverKind == solverKindOf(ModelClass::kGlobal) ? "QVsolveGOP" : "QVoptimize");
     }
     return false;
   }

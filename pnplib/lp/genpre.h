@@ -239,3 +239,12 @@ void genpre_set_initial_change_flags(int32_t bits);
 // the removed one within [lr, ur]. Bounds beyond 1e15, which the solvers
 // read as infinite, are never chosen.
 double genpre_split_merged_value(double y, double f, double lr, double ur, double lk, double uk);
+
+// The feasibility measures of a MIP point over the model's rows, nonlinear
+// rows included (pnplib/mip/mippre_feasibility.cpp): the largest bound and
+// row violation (*pfeas) and the largest distance of an integer column from
+// its nearest integer (*intfeas). 0, or an error code when the model's rows
+// cannot be evaluated. Declared here as well as in pnplib/mip/mippre.h, so
+// that clib reaches the presolve library through this header alone.
+int mippre_solution_infeasibilities(QuorvModel* model, const double* x, double* pfeas,
+                                    double* intfeas);

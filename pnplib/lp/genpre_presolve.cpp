@@ -13,7 +13,7 @@
 #include "clib/base/model.h"
 #include "clib/base/query_solution.h"
 #include "clib/base/qverr.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "mipbase/bblpdata.h"
 #include "pnplib/lp/genpre_passes.h"
 #include "pnplib/lp/mippresl_matrix.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "clib/base/model.h"
-#include "clib/nlp/nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "clib/nlpsolve/nlp_point_eval.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "mipbase/bblpdata.h"
 #include "pnplib/lp/genpre.h"
 #include "pnplib/lp/genpre_replay.h"

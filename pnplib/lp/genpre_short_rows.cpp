@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "clib/base/lmatrix.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "mipbase/bblpdata.h"
 #include "pnplib/lp/genpre.h"
 

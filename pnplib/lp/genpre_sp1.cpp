@@ -9,7 +9,7 @@
 
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "mipbase/bblpdata.h"
 #include "pnplib/lp/genpre_passes.h"
 

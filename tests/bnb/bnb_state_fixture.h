@@ -11,7 +11,7 @@
 #include "bnb_test_model.h"
 #include "clib/base/model.h"
 #include "clib/base/timer.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "quorv.h"
 
 namespace bnbtest {

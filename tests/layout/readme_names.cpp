@@ -103,7 +103,8 @@ bool path_chars_only(const std::string& s) {
 bool starts_with_top_folder(const std::string& s) {
   static const char* const kTops[] = {"bnb/", "pnplib/", "mipbase/", "clib/", "include/", "tests/",
                                       "bench/", "scripts/", "examples/", "engine/", "embed/",
-                                      "jni/", "links/", "planner/", "console/", "../", "./"};
+                                      "jni/", "links/", "planner/", "console/", "solve/", "../",
+                                      "./"};
   for (const char* top : kTops)
     if (s.rfind(top, 0) == 0) return true;
   return false;

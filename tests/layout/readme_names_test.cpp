@@ -1,5 +1,5 @@
-// The READMEs of the MIP search, the presolve and the records below both are
-// maps: every file and routine they name must exist in the tree. A map that
+// The READMEs of the MIP search, the presolve, the records below both and the
+// solve frame are maps: every file and routine they name must exist in the tree. A map that
 // names a file since moved or a routine since renamed sends its reader
 // nowhere; this test fails then, with the README line of each stale name.
 
@@ -46,7 +46,7 @@ std::vector<std::string> names_of(const std::vector<StaleName>& stale) {
 // direct subfolders. A folder not in the tree (yet) is skipped.
 std::vector<fs::path> mapped_readmes(const fs::path& root) {
   std::vector<fs::path> readmes;
-  for (const char* top : {"bnb", "pnplib", "mipbase"}) {
+  for (const char* top : {"bnb", "pnplib", "mipbase", "solve"}) {
     std::error_code ec;
     if (!fs::is_directory(root / top, ec)) continue;
     if (fs::is_regular_file(root / top / "README.md", ec)) readmes.push_back(fs::path(top) / "README.md");
@@ -63,7 +63,7 @@ std::vector<fs::path> mapped_readmes(const fs::path& root) {
 TEST(ReadmeNames, EveryNameInTheMapsExists) {
   const fs::path root = QUORV_SOURCE_DIR;
   const SourceIndex index =
-      index_sources(root, {"include", "clib", "bnb", "pnplib", "mipbase"});
+      index_sources(root, {"include", "clib", "bnb", "pnplib", "mipbase", "solve"});
   const std::vector<fs::path> readmes = mapped_readmes(root);
   ASSERT_GE(readmes.size(), 4u) << "the READMEs of bnb/ and pnplib/ were not found under " << root;
   std::string report;

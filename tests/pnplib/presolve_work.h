@@ -11,7 +11,7 @@
 
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "column_lp.h"
 #include "mipbase/bblpdata.h"
 #include "pnplib/lp/genpre.h"

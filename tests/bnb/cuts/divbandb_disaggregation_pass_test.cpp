@@ -16,7 +16,7 @@
 #include "bnb/search/lp_snapshot.h"
 #include "bnb_state_fixture.h"
 #include "clib/base/cutpool.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "clib/base/model.h"
 #include "quorv.h"
 

@@ -10,7 +10,7 @@
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/lp_snapshot.h"
 #include "bnb_state_fixture.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/model.h"
 #include "cut_test_state.h"

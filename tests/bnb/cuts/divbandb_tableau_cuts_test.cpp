@@ -20,7 +20,7 @@
 #include "bnb_test_model.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/model.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "cut_audit.h"
 #include "cut_lp_audit.h"
 #include "cut_test_state.h"

@@ -11,7 +11,7 @@
 #include "bnb_state_fixture.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/model.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "bnb/search/bandb_tree.h"
 #include "bnb_state_fixture.h"
 #include "clib/base/model.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 
 namespace {
 

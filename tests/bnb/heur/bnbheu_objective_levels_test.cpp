@@ -15,7 +15,7 @@
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/model.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "quorv.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "clib/base/cutpool.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "bnb/search/mip_neighbours.h"
 #include "bnb_state_fixture.h"
 #include "clib/base/model.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "clib/base/timer.h"
 #include "mip_random.h"
 

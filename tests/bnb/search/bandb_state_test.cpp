@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bnb/search/bandb_state.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/cutpool.h"
 #include "bnb_test_model.h"

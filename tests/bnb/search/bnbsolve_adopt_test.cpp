@@ -12,7 +12,7 @@
 #include "clib/base/model.h"
 #include "pnplib/lp/mippresl_record.h"
 #include "pnplib/mip/mippre.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "quorv.h"
 
 namespace {

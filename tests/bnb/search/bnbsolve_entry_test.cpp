@@ -13,7 +13,7 @@
 #include "cut_test_state.h"
 #include "bnb_test_model.h"
 #include "clib/base/model.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "quorv.h"
 
 namespace {

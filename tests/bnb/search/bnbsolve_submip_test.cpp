@@ -13,7 +13,7 @@
 #include "bnb_test_model.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/model.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "pnplib/mip/mippre.h"
 #include "pnplib/mip/mippre_passes.h"
 #include "quorv.h"

@@ -12,7 +12,7 @@
 #include "bnb/search/bnbsolve_submip.h"
 #include "bnb_test_model.h"
 #include "clib/base/model.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "quorv.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "clib/base/basis_io.h"
 #include "clib/base/model.h"
-#include "clib/nlp/nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "clib/simplex/spx_work.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "clib/base/model.h"
 #include "clib/base/query_solution.h"
-#include "clib/global/gop_params.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/gop_params.h"
+#include "clib/base/spx_params.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "clib/base/dual_model.h"
 #include "clib/base/model.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "mps_test_reader.h"
 #include "quorv.h"
 #include "tests/support/sanitized.h"

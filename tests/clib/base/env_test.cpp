@@ -13,10 +13,10 @@
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
 #include "clib/dazor/msk_env.h"
-#include "clib/io/iisius_params.h"
-#include "clib/global/gop_params.h"
-#include "clib/nlp/nlp_params.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/iisius_params.h"
+#include "clib/base/gop_params.h"
+#include "clib/base/nlp_params.h"
+#include "clib/base/spx_params.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "clib/base/load.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 
 namespace {
 

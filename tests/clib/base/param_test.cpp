@@ -16,7 +16,7 @@
 #include "clib/base/model.h"
 #include "clib/base/param_table.h"
 #include "clib/base/runctl.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "quorv.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "clib/base/callback.h"
 #include "clib/base/model.h"
 #include "clib/base/runctl.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "clib/base/info_table.h"
 #include "clib/base/model.h"
 #include "clib/base/query_solution.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 
 namespace {
 

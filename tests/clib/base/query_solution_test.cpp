@@ -11,7 +11,7 @@
 #include "clib/base/model.h"
 #include "clib/base/query_links.h"
 #include "clib/base/query_solution.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 
 namespace {
 

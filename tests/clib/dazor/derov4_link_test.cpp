@@ -14,7 +14,7 @@
 #include "clib/base/model.h"
 #include "clib/base/timer.h"
 #include "clib/dazor/derov4.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "clib/dazor/msk_task.h"
 #include "quorv.h"
 #include "tiny_lp.h"

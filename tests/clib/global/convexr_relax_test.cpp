@@ -15,7 +15,7 @@
 #include "clib/global/convexr_relax.h"
 #include "clib/global/convexr_submodel.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/global/linearz_univariate.h"
 #include "clib/nlp/opmath.h"

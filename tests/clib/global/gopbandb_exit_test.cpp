@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "clib/base/model.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "gop_fixture.h"
 #include "quorv.h"
 

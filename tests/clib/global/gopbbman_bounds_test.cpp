@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "clib/global/gopbbman_bounds.h"
 #include "clib/global/gopbbman_box_store.h"
 #include "gop_fixture.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "clib/global/gopbbman_box_store.h"
 #include "clib/global/gopbbman_branch.h"
 #include "gop_fixture.h"

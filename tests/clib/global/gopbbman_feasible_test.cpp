@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "clib/base/model.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "clib/global/gopbbman_feasible.h"
 #include "gop_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "clib/base/model.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "clib/global/gopbbman_box_store.h"
 #include "clib/global/gopbbman_reoptimize.h"
 #include "clib/global/convexr_submodel.h"

@@ -7,7 +7,7 @@
 
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "clib/global/gopbbman_solution.h"
 #include "gop_fixture.h"
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "clib/base/model.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "clib/nlp/instr_data.h"
+#include "clib/base/nlp_params.h"
 #include "clib/global/linearz_rewrite.h"
-#include "clib/nlp/nlp_params.h"
 #include "clib/nlp/loadnlp_fixture.h"
 #include "quorv.h"
 

@@ -13,7 +13,7 @@
 
 #include "clib/base/model.h"
 #include "clib/nlp/executenlp.h"
-#include "clib/global/gop_params.h"
+#include "clib/base/gop_params.h"
 #include "clib/nlp/instr_data.h"
 #include "clib/nlp/opmath.h"
 #include "quorv.h"

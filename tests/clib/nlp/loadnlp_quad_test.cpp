@@ -10,7 +10,7 @@
 
 #include "clib/base/model.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "loadnlp_fixture.h"
 #include "quorv.h"
 

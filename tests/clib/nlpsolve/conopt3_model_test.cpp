@@ -9,7 +9,7 @@
 
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
-#include "clib/base/solve_frames.h"
+#include "solve/solve_frames.h"
 #include "clib/nlp/loadnlp_fixture.h"
 #include "clib/nlpsolve/coi_control.h"
 #include "clib/nlpsolve/conopt3_model.h"

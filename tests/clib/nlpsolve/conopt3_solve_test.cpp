@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "clib/base/model.h"
-#include "clib/base/solve_frames.h"
+#include "solve/solve_frames.h"
 #include "clib/nlp/loadnlp_fixture.h"
-#include "clib/nlp/nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "clib/nlpsolve/conopt3_solve.h"
 #include "clib/nlpsolve/pooling_model.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "quorv.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "clib/base/model.h"
 #include "clib/nlp/loadnlp_fixture.h"
-#include "clib/nlp/nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "quorv.h"
 #include "two_column_model.h"
 

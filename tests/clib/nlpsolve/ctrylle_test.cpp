@@ -16,7 +16,7 @@
 #include "clib/base/qverr.h"
 #include "clib/base/timer.h"
 #include "clib/nlp/loadnlp_fixture.h"
-#include "clib/nlp/nlp_params.h"
+#include "clib/base/nlp_params.h"
 #include "quorv.h"
 
 namespace {

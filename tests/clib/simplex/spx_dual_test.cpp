@@ -13,7 +13,7 @@
 #include "clib/base/qverr.h"
 #include "clib/simplex/lu_factor.h"
 #include "clib/simplex/spx_matrix.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "clib/simplex/spx_work.h"
 #include "tiny_lp.h"
 

@@ -11,7 +11,7 @@
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
 #include "clib/base/rng.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "clib/simplex/spx_work.h"
 #include "tiny_lp.h"
 

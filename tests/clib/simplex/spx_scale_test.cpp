@@ -14,7 +14,7 @@
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
 #include "clib/simplex/spx_matrix.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "clib/simplex/spx_work.h"
 #include "quorv.h"
 

@@ -13,7 +13,7 @@
 #include "clib/base/env.h"
 #include "clib/base/model.h"
 #include "clib/simplex/lu_factor.h"
-#include "clib/simplex/spx_params.h"
+#include "clib/base/spx_params.h"
 #include "clib/simplex/spx_work.h"
 #include "clib/simplex/spx_work_link.h"
 #include "quorv.h"

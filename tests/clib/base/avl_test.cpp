@@ -1,7 +1,7 @@
 // The ordered map: its shape after inserts and deletes (balances, threads,
 // count), the order of its walks, replacement, and failed copies and
 // allocations that must leave it unchanged.
-#include "clib/io/avl.h"
+#include "clib/base/avl.h"
 
 #include <gtest/gtest.h>
 

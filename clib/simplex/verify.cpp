@@ -1,5 +1,5 @@
 // Developer checks of LP solutions and of two models' data; see verify.h.
-#include "clib/base/verify.h"
+#include "clib/simplex/verify.h"
 
 #include <algorithm>
 #include <cmath>

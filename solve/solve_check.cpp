@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "model.h"
-#include "qverr.h"
+#include "clib/base/model.h"
+#include "clib/base/qverr.h"
 #include "solve_frames.h"
 #include "clib/base/model_numbers.h"
 

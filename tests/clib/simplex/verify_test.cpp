@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "clib/base/model.h"
-#include "clib/base/verify.h"
+#include "clib/simplex/verify.h"
 #include "clib/simplex/spx_matrix.h"
 #include "clib/simplex/spx_work.h"
 #include "quorv.h"

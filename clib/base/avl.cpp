@@ -1,6 +1,6 @@
 // The threaded AVL tree behind avl.h. Insertion and deletion are iterative;
 // only the removal of a neighbour inside one subtree descends recursively.
-#include "clib/io/avl.h"
+#include "clib/base/avl.h"
 
 namespace {
 

@@ -8,28 +8,28 @@
 #include <string>
 #include <vector>
 
-#include "advanced.h"
-#include "bnbsolve_params.h"
-#include "callback.h"
+#include "clib/base/advanced.h"
+#include "clib/base/bnbsolve_params.h"
+#include "clib/base/callback.h"
+#include "clib/base/env.h"
+#include "clib/base/lmatrix.h"
+#include "clib/base/load.h"
+#include "clib/base/mem.h"
+#include "clib/base/model.h"
+#include "clib/base/qc_eval.h"
+#include "clib/base/query_release.h"
+#include "clib/base/qverr.h"
 #include "clib/base/model_numbers.h"
-#include "clib/global/gop_params.h"
-#include "clib/nlp/nlp_params.h"
-#include "clib/simplex/spx_params.h"
 #include "clib/dazor/derov4.h"
+#include "clib/base/gop_params.h"
+#include "clib/base/nlp_params.h"
 #include "clib/nlpsolve/conopt3_solve.h"
 #include "clib/nlpsolve/conopt_solve.h"
 #include "clib/nlpsolve/mswquest.h"
-#include "clib/nlpsolve/nlp_point_eval.h"
-#include "lmatrix.h"
-#include "load.h"
-#include "qc_eval.h"
+#include "clib/base/spx_params.h"
 #include "clib/simplex/spx_work.h"
-#include "env.h"
-#include "mem.h"
-#include "model.h"
+#include "clib/simplex/spx_work_link.h"
 #include "pnplib/lp/genpre.h"
-#include "qverr.h"
-#include "query_release.h"
 
 namespace {
 
@@ -617,19 +617,7 @@ int optimize_install_basis(QuorvModel* m) {
   w->slackBasis = 0;
   w->recomputeDuals = 1;
   w->pivots = 1;
-  if (w->savedStatus != nullptr) {
-    // The fallback basis: every column at its bound of smaller magnitude,
-    // every slack basic in its own position.
-    for (int32_t j = 0; j < n; ++j) {
-      const double lo = w->lower[j];
-      const double up = w->upper[j];
-      if (lo <= -w->infinity && up >= w->infinity)
-        w->savedStatus[j] = SPX_FREE_AT_ZERO;
-      else
-        w->savedStatus[j] = std::fabs(up) <= std::fabs(lo) ? SPX_AT_UPPER : SPX_AT_LOWER;
-    }
-    for (int32_t i = 0; i < rows; ++i) w->savedStatus[n + i] = i;
-  }
+  spx_work_set_fallback_basis(w);
   return QVERR_OK;
 }
 

@@ -11,23 +11,23 @@
 #include <vector>
 #include <new>
 
+#include "clib/base/bnbdec_build.h"
 #include "clib/base/bnbsolve_params.h"
+#include "clib/base/callback.h"
 #include "clib/base/cutpool.h"
+#include "clib/base/dual_model.h"
 #include "clib/base/fpflags.h"
-#include "callback.h"
-#include "bnbdec_build.h"
-#include "dual_model.h"
+#include "clib/base/mem.h"
+#include "clib/base/model.h"
+#include "clib/base/query_release.h"
+#include "clib/base/qverr.h"
+#include "clib/base/rng.h"
+#include "clib/base/timer.h"
+#include "clib/base/gop_params.h"
+#include "clib/base/nlp_params.h"
+#include "clib/base/spx_params.h"
+#include "solve/solve_class.h"
 #include "clib/base/model_numbers.h"
-#include "clib/global/gop_params.h"
-#include "clib/nlp/nlp_params.h"
-#include "clib/simplex/spx_params.h"
-#include "mem.h"
-#include "model.h"
-#include "qverr.h"
-#include "query_release.h"
-#include "rng.h"
-#include "solve_frames.h"
-#include "timer.h"
 
 namespace {
 
@@ -36,53 +36,6 @@ constexpr int32_t kSolveDualModel = 2;
 // QV_IPARAM_DECOMPOSITION_TYPE value of the decomposition into independent
 // blocks.
 constexpr int kDecomposeTotal = 2;
-// QV_IPARAM_NLP_SOLVER values of the nonlinear solvers.
-constexpr int32_t kNlpSolverConopt = 4;
-constexpr int32_t kNlpSolverConopt3 = 7;
-constexpr int32_t kNlpSolverMultistart = 9;
-
-// The model's class counts.
-struct ModelClass {
-  int32_t rows;
-  int32_t cols;
-  int32_t qc;      // quadratic terms
-  int32_t cone;    // cone members
-  int32_t nlp;     // nonlinear nonzeros, objective included
-  int32_t asLp;    // QV_IPARAM_NLP_SOLVE_AS_LP
-};
-
-ModelClass classify(const QuorvModel* m) {
-  ModelClass c{};
-  c.rows = m->numRows;
-  c.cols = m->numCols;
-  c.qc = m->numQcNonzeros;
-  c.cone = m->numConeNonzeros;
-  c.nlp = m->numNlpNonzeros + m->numNlpObjNonzeros;
-  c.asLp = m->NLPPam != nullptr ? m->NLPPam->NLP_SOLVE_AS_LP : 0;
-  return c;
-}
-
-// The frame that the model's class and the method call for.
-int dispatch(QuorvModel* m, int method) {
-  const ModelClass c = classify(m);
-  if ((c.rows == 0 && c.qc + c.cone == 0 && (c.nlp == 0 || c.asLp != 0)) || c.cols == 0)
-    return optimize_trivial(m);
-  if ((c.qc + c.cone == 0 && c.nlp == 0) || c.asLp != 0) return optimize_presolved_lp(m, method);
-  if (c.qc != 0) return optimize_presolved_nlp(m, method);
-  if (c.nlp != 0) {
-    if (method != 0 && method != 4) return QVERR_SOLVER_TYPE;
-    const int32_t solver = m->NLPPam != nullptr ? m->NLPPam->NLP_SOLVER : 0;
-    if (solver == kNlpSolverConopt || solver == kNlpSolverConopt3 ||
-        solver == kNlpSolverMultistart)
-      return optimize_presolved_nlp(m, solver);
-    return QVERR_SOLVER_TYPE;
-  }
-  // Cones only.
-  if (m->qcStoreDirty != 0) (void)model_compact_qc_store(m);
-  if (method != 0 && method != 3) return QVERR_SOLVER_TYPE;
-  return optimize_nlp_barrier(m, m->LPPam->preLevel, true);
-}
-
 // Solves run on this thread inside a search of a linearized model's
 // integers; their own solves are the search's and go to the frames.
 thread_local int linearizedSearchDepth = 0;
@@ -270,7 +223,7 @@ int optimize(QuorvModel* model, int method, int* status) {
     // The MIP search keeps drawing from its own sequence across its LPs.
     if (!mipActive) qv_srand(1);
 
-    const ModelClass c = classify(model);
+    const ModelCounts c = solve_class_counts(model);
     if (p->probToSolve == kSolveDualModel && method != 3) {
       model->cutPool = entryPool;
       if (attachedHere) cutpool_detach_from_lp(model);
@@ -293,7 +246,7 @@ int optimize(QuorvModel* model, int method, int* status) {
       result = optimize_try_decomposition(model, method, &solved);
       done = result != QVERR_OK || solved != 0;
     }
-    if (!done) result = dispatch(model, method);
+    if (!done) result = solve_class_dispatch(model, method);
   }
 
   // End steps.

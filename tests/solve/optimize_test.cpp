@@ -9,9 +9,9 @@
 #include "clib/base/callback.h"
 #include "clib/base/model.h"
 #include "clib/base/rng.h"
-#include "clib/base/solve_frames.h"
-#include "clib/nlp/nlp_params.h"
-#include "clib/simplex/spx_params.h"
+#include "solve/solve_frames.h"
+#include "clib/base/nlp_params.h"
+#include "clib/base/spx_params.h"
 #include "clib/simplex/spx_work.h"
 #include "pnplib/lp/genpre.h"
 
