@@ -280,7 +280,7 @@ int bandb_branch_node(BnbState* state, NodeLoopArgs* a, int32_t* stop, int* stat
     }
   }
 
-  if ((*status == 1 || *status == 2) && c.is_root) bandb_reduced_cost_fixing(s, 1);
+  if (bnb_relax_optimal(*status) && c.is_root) bandb_reduced_cost_fixing(s, 1);
   node_update_pseudocost(c.cur, s, 0);
   double b = c.node()->bound;
   if (c.multi) b += bnb_multitree_bound_sum(s, s->current_tree);

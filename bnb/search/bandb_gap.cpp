@@ -29,7 +29,7 @@ double least_bound(const BnbState* s, const NodeHeap* heap, bool with_lists) {
 
 }  // namespace
 
-int bandb_gap_check(BnbState* state, double* gap_out, int32_t* secs_left_out) {
+BnbGapAnswer bandb_gap_check(BnbState* state, double* gap_out, int32_t* secs_left_out) {
   const double s = state->lp.sense_mult;
   if (secs_left_out != nullptr) *secs_left_out = -1;
   double gap = BB_INF;
@@ -37,7 +37,7 @@ int bandb_gap_check(BnbState* state, double* gap_out, int32_t* secs_left_out) {
                      state->status == BNB_STOPPED || state->use_cutoff_obj == 2;
   if (!known || state->inner_search == 1) {
     if (gap_out != nullptr) *gap_out = gap;
-    return 0;
+    return BNB_GAP_OPEN;
   }
   double B = state->best_bound;
   if (state->outer_bound_mode == 1)
@@ -56,33 +56,33 @@ int bandb_gap_check(BnbState* state, double* gap_out, int32_t* secs_left_out) {
     gap = 0.0;
   if (gap_out != nullptr) *gap_out = gap;
 
-  if (state->aopt_time_limit < 0 && state->sub_gap_time < 0) return 0;
+  if (state->aopt_time_limit < 0 && state->sub_gap_time < 0) return BNB_GAP_OPEN;
   if (state->aopt_time_limit >= 0 && gap < state->per_opt_tol) {
     const int32_t left = std::max(0, state->aopt_time_limit - bandb_elapsed_seconds(state));
     if (secs_left_out != nullptr) *secs_left_out = left;
-    if (left <= 0) return 1;
+    if (left <= 0) return BNB_GAP_TOLERANCE_AFTER_TIME;
   }
   double R = 0.0;
   QVgetModelDouParameter(state->model, QV_DPARAM_MIP_RELOPTTOL, &R);
   if (state->sub_gap_time >= 0 && gap < state->sub_gap_tol &&
       (state->active_nodes > 500 || (state->sub_gap_tol < 3.0 * R && state->active_nodes > 50))) {
-    if (bandb_elapsed_seconds(state) >= state->sub_gap_time) return 2;
+    if (bandb_elapsed_seconds(state) >= state->sub_gap_time) return BNB_GAP_TOLERANCE;
   }
   if (state->lsol_time_limit >= 0 && state->lsol_state > 0) {
     const int32_t hundredths =
         timer_hundredths(timer_diff(timer_now(), state->last_incumbent_time));
-    if (hundredths / 100 >= state->lsol_time_limit) return 3;
+    if (hundredths / 100 >= state->lsol_time_limit) return BNB_GAP_NO_NEW_INCUMBENT;
   }
-  if (!(state->inner_depth != 0 && state->outer_bound_mode == 1)) return 0;
+  if (!(state->inner_depth != 0 && state->outer_bound_mode == 1)) return BNB_GAP_OPEN;
   const double t = state->outer_bound;
   double A = 0.0;
   QVgetModelDouParameter(state->model, QV_DPARAM_MIP_ABSOPTTOL, &A);
   const double L = t + (std::fabs(t) + 1.0) * R;
-  if (state->use_cutoff_obj > 1 && s * state->cutoff_obj < L) return 2;
-  if (L > s * state->incumbent_obj) return 2;
+  if (state->use_cutoff_obj > 1 && s * state->cutoff_obj < L) return BNB_GAP_TOLERANCE;
+  if (L > s * state->incumbent_obj) return BNB_GAP_TOLERANCE;
   if (A > 0 && state->incumbent_obj < BB_INF && std::fabs(t - s * state->incumbent_obj) < A)
-    return 2;
-  return 0;
+    return BNB_GAP_TOLERANCE;
+  return BNB_GAP_OPEN;
 }
 
 void bandb_best_active_bound(BnbState* state) {

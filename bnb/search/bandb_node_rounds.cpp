@@ -21,7 +21,7 @@
 
 namespace {
 
-bool solved(int st) { return st == 1 || st == 2 || st == BNB_RELAX_DOUBTFUL; }
+bool solved(int st) { return bnb_relax_optimal(st) || st == BNB_RELAX_DOUBTFUL; }
 
 constexpr int32_t kNodeRoomCap = 100;     // rows a node pass may add
 constexpr int32_t kFirstNodePasses = 10;  // passes of the first node's pass
@@ -142,7 +142,7 @@ struct NodeRounds {
     depth = node_at(&s->pool, cur)->depth;
     bandb_bound_and_cutoff(s, &bound_entry, &cutoff_at_entry);
     cuts_at_entry = bandb_cut_count(s);
-    last_obj = (*status == 1 || *status == 2) ? s->snapshot.objective : 0.0;
+    last_obj = bnb_relax_optimal(*status) ? s->snapshot.objective : 0.0;
     model_slacks = m->sol != nullptr ? s->snapshot.slacks : nullptr;
   }
 
@@ -537,7 +537,7 @@ struct NodeRounds {
   int close() {
     if (rc != 0) return rc;
     if (s->nonlinear == 0 && depth > s->strong_branch_level &&
-        (s->inner_depth == 0 || s->outer_bound_mode > 1) && (*status == 1 || *status == 2))
+        (s->inner_depth == 0 || s->outer_bound_mode > 1) && bnb_relax_optimal(*status))
       divbandb_deactivate_slack_cuts(s);
     return 0;
   }

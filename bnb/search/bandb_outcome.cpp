@@ -36,11 +36,11 @@ int bandb_node_outcome(BnbState* state, int* status, int32_t* stop, NodeLoopArgs
                        int32_t dead_ancestor, int32_t reorder_ok) {
   BnbState* s = state;
   const int32_t cur = s->current_node;
-  if ((*status == 1 || *status == 2) && s->ntrees != 0) {
+  if (bnb_relax_optimal(*status) && s->ntrees != 0) {
     int err = 0;
     const int r = bandb_offer_solution(s, s->snapshot.x, 1, &err, args->time_limit, 1);
     if (err != 0) return err;
-    if (r == 2) *status = 3;
+    if (r == BNB_OFFER_TREE_AT_CUTOFF) *status = BNB_RELAX_INFEASIBLE;
   }
   switch (*status) {
     case QVERR_INTERRUPT:
@@ -70,8 +70,8 @@ int bandb_node_outcome(BnbState* state, int* status, int32_t* stop, NodeLoopArgs
       *status = BNB_RELAX_UNRELIABLE;
       return 0;
     }
-    case 1:
-    case 2:
+    case QV_STATUS_GLOBAL_OPTIMUM:
+    case QV_STATUS_OPTIMUM:
     case BNB_RELAX_DOUBTFUL: return bandb_branch_node(s, args, stop, status);
     default: break;
   }

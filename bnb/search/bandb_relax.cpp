@@ -309,7 +309,7 @@ int bandb_safe_dual_bound(BnbState* state, double cutoff_value, int cutoff_used)
 int bandb_check_relaxation_accuracy(BnbState* state, int* status, int* rc, int32_t* doubtful,
                                     int method, int model_status, int accept_doubt,
                                     int* dual_verified) {
-  if (!((model_status == 1 || model_status == 2) && (method == 1 || method == 2))) return 0;
+  if (!(bnb_relax_optimal(model_status) && (method == 1 || method == 2))) return 0;
   *dual_verified = 0;
   const double tol = state->feas_tol;
   if (state->lp_dinfeas > tol && state->lp_pinfeas <= tol) {
@@ -663,7 +663,7 @@ void bandb_solve_relaxation(BnbState* state, int* status, int32_t time_limit, in
       model_status = read_model_status(model);
       bandb_relaxation_status(state, model_status, rc, cutoff_value, status, cutoff_used);
 
-      if ((*status == 1 || *status == 2) && use_barrier == 0 && pass == 0 && !nonlinear &&
+      if (bnb_relax_optimal(*status) && use_barrier == 0 && pass == 0 && !nonlinear &&
           check_bound == 1) {
         double value, reference;
         if (state->ntrees > 0 && state->current_tree >= 0) {

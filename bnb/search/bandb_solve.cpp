@@ -47,11 +47,11 @@ void close_bound(BnbState* s) {
 // the search is finished, with the incumbent (if any) proved optimal.
 void close_root_infeasible(BnbState* s) {
   close_bound(s);
-  s->stop_reason = 0;
+  s->stop_reason = BNB_STOP_FINISHED;
 }
 
 void declare_solved(BnbState* s) {
-  s->stop_reason = 0;
+  s->stop_reason = BNB_STOP_FINISHED;
   if (s->status == BNB_HAS_INCUMBENT) {
     s->best_bound = mip_objective(s) * s->lp.sense_mult;
     s->status = BNB_OPTIMAL;
@@ -194,12 +194,12 @@ int bandb_rebuild_row_matrix(BnbState* state) {
   return bblpdata_ensure_row_matrix(&state->lp) == 1 ? 0 : QVERR_NO_MEMORY;
 }
 
-int bandb_solve_root(BnbState* state, int lp_status, int first, int* error) {
+BnbRootAnswer bandb_solve_root(BnbState* state, int lp_status, int first, int* error) {
   *error = 0;
   auto restore = [&](int code) {
     *error = code;
     bandb_restore_model(state);
-    return -2;
+    return BNB_ROOT_RESTORED;
   };
   switch (lp_status) {
     case BNB_RELAX_METHOD_UNUSABLE:
@@ -207,16 +207,16 @@ int bandb_solve_root(BnbState* state, int lp_status, int first, int* error) {
       state->stop_reason = BNB_STOP_ROOT_METHOD;
       if (can_report(state))
         bb_log_text(state->model, "Given topopt solver can not be used on given problem.\n");
-      return -1;
+      return BNB_ROOT_ENDS;
     case BNB_RELAX_NOT_CONVEX:
       state->stop_reason = BNB_STOP_NOT_CONVEX;
       if (can_report(state))
         bb_log_text(state->model, "Solver found root node not Convex (use NLP solver).\n");
-      return -1;
+      return BNB_ROOT_ENDS;
     case QVERR_INTERRUPT:
       *error = QVERR_INTERRUPT;
       state->stop_reason = BNB_STOP_INTERRUPT;
-      return -1;
+      return BNB_ROOT_ENDS;
     case QVERR_ITER_LIMIT:
       state->stop_reason = BNB_STOP_ITERATIONS;
       return restore(QVERR_ITER_LIMIT);
@@ -226,20 +226,20 @@ int bandb_solve_root(BnbState* state, int lp_status, int first, int* error) {
     case BNB_RELAX_INFEASIBLE:
     case BNB_RELAX_CUTOFF:
       if (state->status == BNB_NOTHING_KNOWN) state->status = BNB_INFEASIBLE;
-      state->stop_reason = 0;
-      return -1;
+      state->stop_reason = BNB_STOP_FINISHED;
+      return BNB_ROOT_ENDS;
     case BNB_RELAX_UNBOUNDED:
       state->status = BNB_UNBOUNDED;
-      state->stop_reason = 0;
-      return -1;
+      state->stop_reason = BNB_STOP_FINISHED;
+      return BNB_ROOT_ENDS;
     case BNB_RELAX_UNRELIABLE:
       state->stop_reason = BNB_STOP_ROOT_FAILED;
       if (can_report(state)) bb_log_text(state->model, "Solver failed at the root node.\n");
-      return -1;
-    case 1:
-    case 2:
+      return BNB_ROOT_ENDS;
+    case QV_STATUS_GLOBAL_OPTIMUM:
+    case QV_STATUS_OPTIMUM:
     case BNB_RELAX_DOUBTFUL: break;
-    default: *error = QVERR_INTERNAL; return -1;
+    default: *error = QVERR_INTERNAL; return BNB_ROOT_ENDS;
   }
   QuorvModel* model = state->model;
   const int rc = lp_snapshot_take(&state->snapshot, model, 1, state->work_i32);
@@ -259,9 +259,9 @@ int bandb_solve_root(BnbState* state, int lp_status, int first, int* error) {
   if (first) {
     *error = bandb_classify_constraints(state);
     if (*error != 0) return restore(*error);
-    return 1;
+    return BNB_ROOT_GOES_ON;
   }
-  return *error == 0 ? 1 : -1;
+  return *error == 0 ? BNB_ROOT_GOES_ON : BNB_ROOT_ENDS;
 }
 
 namespace {
@@ -288,13 +288,13 @@ Next resolve_root(BnbState* s, int* lp_status, int* error, Timestamp* took,
                          &doubtful, 1);
   *took = timer_diff(timer_work_now(), t0);
   int err = 0;
-  const int r = bandb_solve_root(s, *lp_status, 0, &err);
-  if (r == -2) {
+  const BnbRootAnswer r = bandb_solve_root(s, *lp_status, 0, &err);
+  if (r == BNB_ROOT_RESTORED) {
     start_copy->clear();
     *error = err;
     return Next::kFinish;
   }
-  if (r == -1) {
+  if (r == BNB_ROOT_ENDS) {
     if (err != 0) {
       *error = err;
       return Next::kFinish;
@@ -302,7 +302,7 @@ Next resolve_root(BnbState* s, int* lp_status, int* error, Timestamp* took,
     if (have_bound_source(s)) close_bound(s);
     return Next::kFinish;
   }
-  if (*lp_status == 1 || *lp_status == 2) {
+  if (bnb_relax_optimal(*lp_status)) {
     int32_t weak = 0, fixed_frac = 0;
     const int32_t nfrac = bbipdata_collect_fractional(&s->ip, s->snapshot.x, s->ip.frac_list,
                                                       &weak, &fixed_frac, s->int_tol,
@@ -321,7 +321,7 @@ Next resolve_root(BnbState* s, int* lp_status, int* error, Timestamp* took,
         return Next::kFinish;
       }
     } else if (nfrac == 0 && s->snapshot.objective * s->lp.sense_mult < s->cutoff) {
-      s->stop_reason = 0;
+      s->stop_reason = BNB_STOP_FINISHED;
       bool go_on = false;
       *error = take_relaxation_point(s, &go_on);
       if (!go_on) return Next::kFinish;
@@ -410,7 +410,7 @@ struct SolveDriver {
       error = e;
       next = Next::kFinish;
     } else if (complete == 1) {
-      state->stop_reason = 0;
+      state->stop_reason = BNB_STOP_FINISHED;
       declare_solved(state);
       next = Next::kFinish;
     } else {
@@ -435,7 +435,7 @@ struct SolveDriver {
       }
       if (error != 0) return abort_with(error);
       if (more == 0) {
-        state->stop_reason = 0;
+        state->stop_reason = BNB_STOP_FINISHED;
         if (state->status == BNB_HAS_INCUMBENT) {
           declare_solved(state);
         } else {
@@ -476,8 +476,8 @@ struct SolveDriver {
     state->lp_time_max = state->root_lp_time;
     state->lp_time_rows = state->lp.nrows;
     state->node_itr_base = state->lp.nrows;
-    int r = bandb_solve_root(state, lp_status, 1, &error);
-    if (r >= 0 && state->rows_made_equal > 0) {
+    BnbRootAnswer r = bandb_solve_root(state, lp_status, 1, &error);
+    if (r == BNB_ROOT_GOES_ON && state->rows_made_equal > 0) {
       // The structure analysis held rows as equalities: the relaxation the
       // root goes on with is the one of the model as it now stands.
       state->rows_made_equal = 0;
@@ -485,15 +485,15 @@ struct SolveDriver {
                              &doubtful, 1);
       r = bandb_solve_root(state, lp_status, 0, &error);
     }
-    if (r == -2) start_copy.clear();
-    if (r < 0) next = Next::kFinish;
+    if (r == BNB_ROOT_RESTORED) start_copy.clear();
+    if (r != BNB_ROOT_GOES_ON) next = Next::kFinish;
   }
 
   // Quick finishes: the root settles a model without integers or with an
   // integral relaxation.
   void quick_finishes() {
     if (state->ip.nint == 0 || relaxation_integral(state)) {
-      state->stop_reason = 0;
+      state->stop_reason = BNB_STOP_FINISHED;
       bool go_on = false;
       error = take_relaxation_point(state, &go_on);
       if (go_on)
@@ -519,7 +519,7 @@ struct SolveDriver {
       next = Next::kFinish;
     } else if (heu.result == BNBHEU_QUICK_SETTLED) {
       close_bound(state);
-      state->stop_reason = 0;
+      state->stop_reason = BNB_STOP_FINISHED;
       next = Next::kFinish;
     }
   }
@@ -578,7 +578,7 @@ struct SolveDriver {
         }
         if (g > u) u = g;
       }
-      if (!(error == 0 && u != 0 && (lp_status == 1 || lp_status == 2))) break;
+      if (!(error == 0 && u != 0 && bnb_relax_optimal(lp_status))) break;
     }
   }
 
@@ -589,7 +589,7 @@ struct SolveDriver {
     if (state->outer_bound_mode != 0) b = std::max(b, state->outer_bound);
     bool go_on = true;
     if (state->ip.nint == 0 || relaxation_integral(state)) {
-      state->stop_reason = 0;
+      state->stop_reason = BNB_STOP_FINISHED;
       error = take_relaxation_point(state, &go_on);
       if (go_on)
         state->stop_reason = BNB_STOP_UNFINISHED;
@@ -607,7 +607,7 @@ struct SolveDriver {
           set_mip_status(state, QV_STATUS_INFEASIBLE);
         }
         error = 0;
-        state->stop_reason = 0;
+        state->stop_reason = BNB_STOP_FINISHED;
         next = Next::kFinish;
       }
     }
@@ -659,8 +659,8 @@ struct SolveDriver {
           state, root_cut_room(state), state->extra_cut_capacity, state->max_cut_pass_top,
           state->cut_level_top, state->heu_level, 1, 1, &cut_stop);
       if (cut_err == 0 && cut_stop != 0) {
-        if (cut_stop == 1 || state->cutoff < state->best_bound) close_bound(state);
-        state->stop_reason = 0;
+        if (cut_stop == BNB_ROOT_CLOSED || state->cutoff < state->best_bound) close_bound(state);
+        state->stop_reason = BNB_STOP_FINISHED;
         next = Next::kFinish;
       } else {
         state->root_cut_count = bandb_cut_count(state);
@@ -681,25 +681,25 @@ struct SolveDriver {
           next = Next::kGap;
         } else {
           const int32_t st = model->mipsol != nullptr ? model->mipsol->MIPstatus : 0;
-          if (st == 1 || st == 3) {
-            state->stop_reason = 0;
+          if (st == QV_STATUS_GLOBAL_OPTIMUM || st == QV_STATUS_INFEASIBLE) {
+            state->stop_reason = BNB_STOP_FINISHED;
             error = cut_err;
             next = Next::kFinish;
           } else {
             double gap = 0;
             int32_t secs = -1;
-            const int gc = bandb_gap_check(state, &gap, &secs);
-            if (gc == 0) {
+            const BnbGapAnswer gc = bandb_gap_check(state, &gap, &secs);
+            if (gc == BNB_GAP_OPEN) {
               for (int32_t i = 0; i < state->lp.nrows; ++i)
                 if (state->lp.row_type[i] == RC_REDUNDANT) ++z;
               cut_error = cut_err;
-            } else if (gc == 3) {
+            } else if (gc == BNB_GAP_NO_NEW_INCUMBENT) {
               state->stop_reason = BNB_STOP_TIME;
               error = QVERR_TIME_LIMIT;
               state->lsol_state = 2;
               next = Next::kGap;
             } else {
-              state->stop_reason = 0;
+              state->stop_reason = BNB_STOP_FINISHED;
               if (state->print_level >= 2 && model->logDispatch != nullptr)
                 bb_log_text(model, "\nUser optimality tolerance satisfied.");
               state->status =
@@ -738,7 +738,7 @@ struct SolveDriver {
           Timestamp took{0, 0};
           next = resolve_root(state, &lp_status, &error, &took, &start_copy, &candidate_found);
           if (next != Next::kGoOn) break;
-          if (have_bound_source(state) && (lp_status == 1 || lp_status == 2)) {
+          if (have_bound_source(state) && bnb_relax_optimal(lp_status)) {
             bandb_reduced_cost_fixing(state, 1);
             bandb_global_redcost_fixing(state, 1, 0);
           }
@@ -758,8 +758,9 @@ struct SolveDriver {
           break;
         }
         if (heu.result != 0) {
-          if (heu.result == 1 || state->cutoff < state->best_bound) close_bound(state);
-          state->stop_reason = 0;
+          if (heu.result == BNB_ROOT_CLOSED || state->cutoff < state->best_bound)
+            close_bound(state);
+          state->stop_reason = BNB_STOP_FINISHED;
           next = Next::kFinish;
           break;
         }
@@ -798,7 +799,7 @@ struct SolveDriver {
     };
     if (within_tolerance(true)) {
       error = 0;
-      state->stop_reason = 0;
+      state->stop_reason = BNB_STOP_FINISHED;
     } else if (restart_ran()) {
       // The reduced search ran in place of the tree.
     } else {
@@ -819,7 +820,7 @@ struct SolveDriver {
                                 top_level);
       if (within_tolerance(false)) {
         error = 0;
-        state->stop_reason = 0;
+        state->stop_reason = BNB_STOP_FINISHED;
       }
     }
   }
@@ -836,9 +837,9 @@ struct SolveDriver {
     if (error == QVERR_TIME_LIMIT || error == QVERR_BRANCH_LIMIT || error == QVERR_ITER_LIMIT) {
       double gap = 0;
       int32_t secs = -1;
-      const int gc = bandb_gap_check(state, &gap, &secs);
-      if (gc == 1 || gc == 2) {
-        state->stop_reason = 0;
+      const BnbGapAnswer gc = bandb_gap_check(state, &gap, &secs);
+      if (gc == BNB_GAP_TOLERANCE_AFTER_TIME || gc == BNB_GAP_TOLERANCE) {
+        state->stop_reason = BNB_STOP_FINISHED;
         state->status = state->status == BNB_HAS_INCUMBENT ? BNB_STOPPED : BNB_STOPPED_NO_INCUMBENT;
         error = 0;
       }
@@ -868,7 +869,7 @@ struct SolveDriver {
         }
       };
       auto partial = [&]() {
-        if (nint0 > 0 && (s == 3 || s == 4 || s == 5)) {
+        if (nint0 > 0 && (s == BNB_HAS_INCUMBENT || s == BNB_OPTIMAL || s == BNB_STOPPED)) {
           bandb_publish_bound(state, model, state->best_bound * state->lp.sense_mult);
           grid_check();
           if (bandb_bound_reaches_cutoff(state)) {
@@ -879,14 +880,15 @@ struct SolveDriver {
       };
       if (state->stop_reason != 0) {
         partial();
-      } else if (s == 4 || s == 5 || s == -5 || nint0 == 0) {
+      } else if (s == BNB_OPTIMAL || s == BNB_STOPPED || s == BNB_STOPPED_NO_INCUMBENT ||
+                 nint0 == 0) {
         partial();
-      } else if (s == 3) {
+      } else if (s == BNB_HAS_INCUMBENT) {
         state->status = BNB_OPTIMAL;
         set_mip_status(state, QV_STATUS_GLOBAL_OPTIMUM);
         bandb_publish_bound(state, model, state->best_bound * state->lp.sense_mult);
         grid_check();
-      } else if (s == 1) {
+      } else if (s == BNB_UNBOUNDED) {
         // An unbounded relaxation leaves the MIP itself open: it may have no
         // integer point at all.
         set_mip_status(state, QV_STATUS_INFEASIBLE_OR_UNBOUNDED);

@@ -38,6 +38,7 @@
 #include "bnb/tree/node_basis.h"
 #include "bnb/tree/node_pool.h"
 #include "clib/base/qverr.h"
+#include "quorv.h"
 #include "clib/base/timer.h"
 #include "mipbase/bbipdata.h"
 #include "mipbase/bblpdata.h"
@@ -520,7 +521,15 @@ double bnb_round_bound_to_grid(const BnbState* state, double value);
 
 // ---------------------------------------------------------------------------
 // Gap and bound tests (bandb_gap.cpp).
-int bandb_gap_check(BnbState* state, double* gap_out, int32_t* secs_left_out);
+// Answers of the gap check: the search goes on, or the stop rule the gap
+// meets.
+enum BnbGapAnswer : int {
+  BNB_GAP_OPEN = 0,
+  BNB_GAP_TOLERANCE_AFTER_TIME = 1,  // within the percentage tolerance once its time is up
+  BNB_GAP_TOLERANCE = 2,             // the sub-gap rule, or a tolerance of the outer bound
+  BNB_GAP_NO_NEW_INCUMBENT = 3,      // the time allowed since the last incumbent has passed
+};
+BnbGapAnswer bandb_gap_check(BnbState* state, double* gap_out, int32_t* secs_left_out);
 void bandb_best_active_bound(BnbState* state);
 int bandb_bound_reaches_cutoff(const BnbState* state);
 void bandb_publish_bound(const BnbState* state, QuorvModel* model, double bound);
@@ -564,6 +573,11 @@ constexpr int BNB_RELAX_INTERNAL_FAILURE = 25;  // reported as QVERR_INTERNAL
 constexpr int BNB_RELAX_NOT_CONVEX = 40;
 constexpr int BNB_RELAX_DOUBTFUL = 50;
 constexpr int BNB_RELAX_METHOD_UNUSABLE = 60;
+// Whether a relaxation ended at an optimum: the model statuses
+// QV_STATUS_GLOBAL_OPTIMUM and QV_STATUS_OPTIMUM.
+inline bool bnb_relax_optimal(int status) {
+  return status == QV_STATUS_GLOBAL_OPTIMUM || status == QV_STATUS_OPTIMUM;
+}
 
 void bandb_solve_relaxation(BnbState* state, int* status, int32_t time_limit, int32_t where,
                             double* work, int32_t accept_doubt, int32_t* doubtful,
@@ -624,6 +638,12 @@ int bandb_new_incumbent(BnbState* state, const double* x, double objective, int3
                         int32_t time_limit, int* err, int32_t code);
 bool bandb_solution_quality(BnbState* state, const double* x, double* pfeas, double* intfeas,
                             int32_t* eval_errors);
+// Answers of bandb_offer_solution: nothing kept, the trees' parts made a
+// point that went to the incumbent test, or the point's part of the current
+// tree reaches that tree's cutoff.
+constexpr int BNB_OFFER_NOTHING = 0;
+constexpr int BNB_OFFER_COMBINED = 1;
+constexpr int BNB_OFFER_TREE_AT_CUTOFF = 2;
 int bandb_offer_solution(BnbState* state, const double* x, int32_t code, int* err,
                          int32_t time_limit, int32_t log_it);
 int bandb_log_progress(BnbState* state, int32_t reason, int32_t time_limit, int32_t source);
@@ -634,7 +654,14 @@ int bandb_log_progress(BnbState* state, int32_t reason, int32_t time_limit, int3
 // ---------------------------------------------------------------------------
 // The driver (bandb_solve.cpp).
 int bandb_solve(BnbState* state, int32_t top_level);
-int bandb_solve_root(BnbState* state, int lp_status, int first, int* error);
+// The outcome of a root relaxation with status lp_status (first: the
+// search's first root solve).
+enum BnbRootAnswer : int {
+  BNB_ROOT_RESTORED = -2,  // a limit or an error (*error): the working model is put back
+  BNB_ROOT_ENDS = -1,      // the root settles the search, or ends it with *error
+  BNB_ROOT_GOES_ON = 1,    // the relaxation's point taken: the search goes on from it
+};
+BnbRootAnswer bandb_solve_root(BnbState* state, int lp_status, int first, int* error);
 int bandb_classify_root_rows(BnbState* state);
 // Structure analysis after the first root solve (bandb_classify.cpp): 0,
 // 2015 when a classifier fails, 2001 when memory runs out.

@@ -625,13 +625,14 @@ struct TreeSearch {
     return Turn::kGoOn;
   }
 
-  // The gap tests (bandb_gap_check); its answer 3, the time allowed since
-  // the last incumbent ran out, stops the search on time.
+  // The gap tests (bandb_gap_check); its answer BNB_GAP_NO_NEW_INCUMBENT,
+  // the time allowed since the last incumbent ran out, stops the search on
+  // time.
   int gap_test() {
     double gap = 0;
     int32_t secs = -1;
-    const int gc = bandb_gap_check(s, &gap, &secs);
-    if (gc == 3) {
+    const BnbGapAnswer gc = bandb_gap_check(s, &gap, &secs);
+    if (gc == BNB_GAP_NO_NEW_INCUMBENT) {
       s->stop_reason = BNB_STOP_TIME;
       result = QVERR_TIME_LIMIT;
       s->lsol_state = 2;
@@ -674,24 +675,26 @@ struct TreeSearch {
   void solve_relaxation(bool infeasible, int* status) {
     if (infeasible) {
       *status = BNB_RELAX_INFEASIBLE;
-      if (mip != nullptr) mip->lastBranchStatus = 3;
+      if (mip != nullptr) mip->lastBranchStatus = QV_STATUS_INFEASIBLE;
       return;
     }
     int32_t doubtful = 0;
     bandb_solve_relaxation(s, status, time_limit, 4, s->work_f64, 1, &doubtful, 1);
     if (!(s->inner_depth != 0 && s->outer_bound_mode <= 1) && mip != nullptr) {
       const int st = *status;
-      if (st == 1 || st == 2 || st == 3 || st == 4 || st == 10)
+      // The relaxation statuses that are model statuses pass as they are.
+      if (bnb_relax_optimal(st) || st == BNB_RELAX_INFEASIBLE || st == BNB_RELAX_UNBOUNDED ||
+          st == BNB_RELAX_CUTOFF)
         mip->lastBranchStatus = st;
-      else if (st == 50)
-        mip->lastBranchStatus = 2;
-      else if (st == 40)
-        mip->lastBranchStatus = 11;
-      if (st == 1 || st == 2) {
+      else if (st == BNB_RELAX_DOUBTFUL)
+        mip->lastBranchStatus = QV_STATUS_OPTIMUM;
+      else if (st == BNB_RELAX_NOT_CONVEX)
+        mip->lastBranchStatus = QV_STATUS_SOLVER_ERROR;
+      if (bnb_relax_optimal(st)) {
         double o = 0;
         QVgetObjective(model, &o);
         mip->lastBranchObj = o;
-      } else if (st == 50) {
+      } else if (st == BNB_RELAX_DOUBTFUL) {
         mip->lastBranchObj = s->best_bound * sm;
       }
     }
@@ -706,7 +709,8 @@ struct TreeSearch {
   Turn fixing_searches(int* status, const NodeRoundCounts& counts) {
     BnbheuPhaseContext heu = bnbheu_phase_context(s, s->heu_level);
     heu.lp_status = status;
-    heu.node_value = *status == 50 ? s->best_bound * sm : s->snapshot.objective * sm;
+    heu.node_value =
+        *status == BNB_RELAX_DOUBTFUL ? s->best_bound * sm : s->snapshot.objective * sm;
     heu.free_unit_ints = counts.free_unit_ints;
     heu.free_wide_ints = counts.free_wide_ints;
     heu.fixed_unit_ints = counts.fixed_unit_ints;
@@ -734,7 +738,7 @@ struct TreeSearch {
   Turn outcome(int* status, const NodeRoundCounts& counts, bool* resolve) {
     BnbNode* node = node_at(pool, s->current_node);
     node->flags2 = static_cast<uint8_t>(node->flags2 & ~0x07);
-    node->flags2 |= (*status == 1 || *status == 2 || *status == 50) ? 0x03 : 0x04;
+    node->flags2 |= (bnb_relax_optimal(*status) || *status == BNB_RELAX_DOUBTFUL) ? 0x03 : 0x04;
     NodeLoopArgs args{};
     args.weak_count = counts.weak_count;
     args.integral_count = counts.integral_count;
@@ -749,7 +753,7 @@ struct TreeSearch {
     iter_count = args.iter_count;
     if (args.submip_restart) submip_restart = 1;
     if (args.dive_over) dive_over = 1;
-    if ((*status == 1 || *status == 2) && 2 * counts.free_wide_ints + counts.free_unit_ints < 4)
+    if (bnb_relax_optimal(*status) && 2 * counts.free_wide_ints + counts.free_unit_ints < 4)
       first_pick = false;
     if (orc != 0 || stop != 0) {
       result = orc;

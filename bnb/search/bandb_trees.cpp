@@ -247,17 +247,18 @@ void bandb_fix_columns_outside_trees(BnbState* state) {
 int bandb_offer_solution(BnbState* state, const double* x, int32_t code, int* err,
                          int32_t time_limit, int32_t log_it) {
   BnbState* s = state;
-  if (s->ntrees == 0 || s->ip.nint == 0 || s->tree_kind == nullptr) return 0;
+  if (s->ntrees == 0 || s->ip.nint == 0 || s->tree_kind == nullptr) return BNB_OFFER_NOTHING;
   *err = 0;
   const double sm = s->lp.sense_mult;
-  int result = 0;
+  int result = BNB_OFFER_NOTHING;
   bool kept = false;
   TreeRows rows;
   for (int32_t t = 0; t < s->ntrees; ++t) {
     if (s->tree_kind[t] == 4) continue;
     const double part = tree_part(s, t, x);
     const bool has_point = s->tree_kind[t] != 0;
-    if (has_point && sm * part >= s->tree_cutoff[t] && t == s->current_tree) result = 2;
+    if (has_point && sm * part >= s->tree_cutoff[t] && t == s->current_tree)
+      result = BNB_OFFER_TREE_AT_CUTOFF;
     if (!tree_integral(s, t, x)) continue;
     if (has_point && sm * s->tree_incumbent[t] <= sm * part) continue;
     if (!rows.hold(s, t, x)) continue;
@@ -287,5 +288,5 @@ int bandb_offer_solution(BnbState* state, const double* x, int32_t code, int* er
   const int32_t combined = code >= 0 ? code + 100 : code - 100;
   bandb_new_incumbent(s, s->fixed_value, s->tree_point_obj, -1, log_it, 0, 0, time_limit, err,
                       combined);
-  return 1;
+  return BNB_OFFER_COMBINED;
 }

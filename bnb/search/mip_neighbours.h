@@ -25,6 +25,12 @@ int bandb_global_redcost_fixing(BnbState* state, int32_t full, int32_t* node_rem
 // Integer columns fixed for good leave the integer list (the last one stays).
 void bandb_compact_integer_list(BnbState* state);
 int bandb_reduced_cost_fixing(BnbState* state, int32_t mode);
+// The stop words of the root cut loop (*stop) and of the root heuristics
+// (the phase context's result) that end the search at the root: the root
+// admits no better point (its relaxation cut off or without a point), or
+// the best bound reaches the cutoff.
+constexpr int32_t BNB_ROOT_CLOSED = 1;
+constexpr int32_t BNB_ROOT_AT_CUTOFF = 2;
 int divbandb_root_cut_loop(BnbState* state, int32_t room, int32_t extra_room, int32_t passes,
                            int32_t level, int32_t heu_level, int32_t flag1, int32_t flag2,
                            int32_t* stop);

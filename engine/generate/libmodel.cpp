@@ -122,7 +122,7 @@ void LOADNAMES(int32_t *work, TlvContext &t, int32_t rcmpsn, int32_t &result) {
 
 void LOADRANGES(int32_t *work, TlvContext &t, int32_t &result) {
   ModelStore &m = t.model;
-  result = 0;
+  result = kRangesLoaded;
   APISETCALLBACK(t.libModel, TELVCALLBACKSIMPLE, &t);
   releaseRanges(t);
   const int32_t vars = t.genVarCount < 1 ? 1 : t.genVarCount;
@@ -136,7 +136,7 @@ void LOADRANGES(int32_t *work, TlvContext &t, int32_t &result) {
   }
   if (!ok) {
     releaseRanges(t);
-    result = 1;
+    result = kRangesNoMemory;
     APISETCALLBACK(t.libModel, nullptr, nullptr);
     return;
   }
@@ -164,7 +164,7 @@ void LOADRANGES(int32_t *work, TlvContext &t, int32_t &result) {
   if (routine != nullptr) {
     setTextArg(t.messageText, routine);
     t.errNum1 = code;
-    result = 3;
+    result = kRangesLibraryError;
     releaseRanges(t);
   }
   APISETCALLBACK(t.libModel, nullptr, nullptr);

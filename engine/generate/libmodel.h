@@ -21,10 +21,13 @@ int32_t CLEARMODEL(TlvContext &t);
 // could not be read).
 void LOADNAMES(int32_t *work, TlvContext &t, int32_t rcmpsn, int32_t &result);
 
-// The objective and right-hand-side ranges of the last solve. result 0,
-// 1 (memory) or 3 (library error: errNum1 the code, messageText the
-// routine); on failure the range blocks are released. A quadratic model gets
-// no ranges (its blocks stay unfilled, result 0).
+// The objective and right-hand-side ranges of the last solve. result
+// kRangesLoaded, kRangesNoMemory or kRangesLibraryError (errNum1 the code,
+// messageText the routine); on failure the range blocks are released. A
+// quadratic model gets no ranges (its blocks stay unfilled, kRangesLoaded).
+inline constexpr int32_t kRangesLoaded = 0;
+inline constexpr int32_t kRangesNoMemory = 1;
+inline constexpr int32_t kRangesLibraryError = 3;
 void LOADRANGES(int32_t *work, TlvContext &t, int32_t &result);
 
 }  // namespace telvar

@@ -19,6 +19,23 @@ inline constexpr int32_t kShortPointerArray = 264;
 // The compiler's error codes stand this far below their message numbers.
 inline constexpr int32_t kCompileMessageOffset = 10;
 
+// The messages of the solve command and of the settings it passes.
+inline constexpr int32_t kMsgOutOfMemory = 0;
+// errNum1 the row whose evaluation failed, errNum3 0.
+inline constexpr int32_t kMsgUndefinedArithmetic = 69;
+inline constexpr int32_t kMsgUserInterrupt = 73;
+inline constexpr int32_t kMsgInternalSolverError = 172;
+// A library call failed: errNum1 its code, the message text its routine.
+inline constexpr int32_t kMsgLibraryError = 191;
+inline constexpr int32_t kMsgNotConvex = 198;
+// The APISET command's answers: an index, a type or a value it cannot
+// take, and a parameter the library refused (errNum1 the id, errNum2 the
+// type, errNum3 or errReal the value).
+inline constexpr int32_t kMsgApiParameterIndex = 228;
+inline constexpr int32_t kMsgApiParameterType = 229;
+inline constexpr int32_t kMsgApiParameterValue = 230;
+inline constexpr int32_t kMsgApiParameterRefused = 231;
+
 struct MessageText {
   int32_t code;
   char ending;  // ' ' plain, 'C' compile, 'X' execution, '=' none

@@ -17,9 +17,11 @@ inline constexpr int32_t kInterruptUser = 1;
 inline constexpr int32_t kInterruptTime = 2;
 inline constexpr int32_t kInterruptIterations = 3;
 
-// The library's result codes for the limits and a user interrupt.
+// The library's result codes for the limits and a user interrupt, and for
+// a quadratic model that is not convex.
 inline constexpr int32_t kLibIterationLimit = 2016;
 inline constexpr int32_t kLibTimeLimit = 2017;
+inline constexpr int32_t kLibNotConvex = 2018;
 inline constexpr int32_t kLibUserInterrupt = 2023;
 
 // The state after a library call that returned `code`: a limit or an

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shell/engine.h"
+#include "shell/errtable.h"
 #include "shell/fmtfield.h"
 #include "shell/options.h"
 
@@ -61,7 +62,7 @@ bool askNumber(TlvContext &t, int32_t &number) {
         return true;
       }
     }
-    ERRMSH(t, 228);
+    ERRMSH(t, kMsgApiParameterIndex);
     t.lineLength = 0;
   }
 }
@@ -84,7 +85,7 @@ bool askType(TlvContext &t, int32_t &type) {
       type = kApiDouble;
       return true;
     }
-    ERRMSH(t, 229);
+    ERRMSH(t, kMsgApiParameterType);
     t.lineLength = 0;
   }
 }
@@ -102,7 +103,7 @@ bool askValue(TlvContext &t, int32_t type, double &value) {
       value = clampToLargest(value);
       if (std::trunc(value) == value) return true;
     }
-    ERRMSH(t, 230);
+    ERRMSH(t, kMsgApiParameterValue);
     t.lineLength = 0;
   }
 }
@@ -116,7 +117,7 @@ void SETAPICOM(TlvContext &t) {
   int32_t status = 0;
   STOREAPIPARAM(t, number, type, value, status);
   if (status != 0) {
-    ERRMSH(t, 0);
+    ERRMSH(t, kMsgOutOfMemory);
     return;
   }
   BLANKL(t, t.screenOutput, 1);
@@ -193,10 +194,10 @@ void PASSAPISETPARAMS(TlvContext &t) {
     t.errNum2 = type;
     t.errNum3 = intValue;
     t.errReal = value;
-    ERRMSH(t, 231);
+    ERRMSH(t, kMsgApiParameterRefused);
     t.errNum1 = modelCode;
     setTextArg(t.messageText, "QVset*Parameter");
-    ERRMSH(t, 191);
+    ERRMSH(t, kMsgLibraryError);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "solve/apicall.h"
 #include "shell/engine.h"
+#include "shell/errtable.h"
 
 namespace telvar {
 
@@ -95,7 +96,7 @@ void PARAMERROR(TlvContext &t, int32_t code, bool &failed, const char *routine) 
   if (failed || code <= 0) return;
   t.errNum1 = code;
   setTextArg(t.messageText, routine);
-  ERRMSH(t, 191);
+  ERRMSH(t, kMsgLibraryError);
   failed = true;
 }
 

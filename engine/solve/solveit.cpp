@@ -16,6 +16,7 @@
 #include "solve/apiset.h"
 #include "compile/compiler.h"
 #include "shell/engine.h"
+#include "shell/errtable.h"
 #include "shell/fmtfield.h"
 #include "generate/genlayout.h"
 #include "shell/interrupt.h"
@@ -35,7 +36,7 @@ void STATUPD(TlvContext &t, int32_t code, int32_t value) {
 void libraryError(TlvContext &t, int32_t code, const char *routine) {
   t.errNum1 = code;
   setTextArg(t.messageText, routine);
-  ERRMSH(t, 191);
+  ERRMSH(t, kMsgLibraryError);
 }
 
 void FILLOUTD(double *values, int32_t count, double value) {
@@ -136,7 +137,7 @@ bool sizeVarArrays(TlvContext &t) {
 }
 
 void outOfMemory(TlvContext &t) {
-  ERRMSH(t, 0);
+  ERRMSH(t, kMsgOutOfMemory);
   t.solverStatus = kStatusUnknown;
   RLSMOD(t);
 }
@@ -278,7 +279,7 @@ bool startSolve(SolveRun &run) {
     int32_t status = 0;
     GETRTI(t, 2, status);
     if (status != 0) {
-      ERRMSH(t, 73);
+      ERRMSH(t, kMsgUserInterrupt);
       return false;
     }
   }
@@ -355,8 +356,8 @@ bool continuousOutcome(SolveRun &run) {
   TlvContext &t = run.t;
   int32_t code = run.code;
   if (code != 0 && run.state == kInterruptNone) {
-    if (code == 2018) {
-      ERRMSH(t, 198);
+    if (code == kLibNotConvex) {
+      ERRMSH(t, kMsgNotConvex);
       t.solverStatus = kStatusUnknown;
       RLSMOD(t);
     } else {
@@ -368,12 +369,12 @@ bool continuousOutcome(SolveRun &run) {
   if (code != 0) ERRMSH(t, interruptMessage(run.state));
   int32_t status = 0;
   int32_t c = APIGETSOLUTIONSTATUS(t.libModel, &status);
-  if (c == 0 && status == kStatusInfeasibleOrUnbounded && !t.quietSolve) {
+  if (c == 0 && status == QV_STATUS_INFEASIBLE_OR_UNBOUNDED && !t.quietSolve) {
     SOLVEQUIET(t);
     SETMODELSTATUS(t);
     c = APIGETSOLUTIONSTATUS(t.libModel, &status);
     if (c != 0 || status == QV_STATUS_UNLOADED) {
-      ERRMSH(t, 172);
+      ERRMSH(t, kMsgInternalSolverError);
       return false;
     }
   }
@@ -387,14 +388,14 @@ bool continuousOutcome(SolveRun &run) {
     libraryError(t, code, "QVgetInfo");
     return false;
   }
-  if (status == kStatusSolverError) {
+  if (status == QV_STATUS_SOLVER_ERROR) {
     int32_t row = 0;
     if (APIGETERRORROWINDEX(t.libModel, &row) != 0 || row < -1) {
-      ERRMSH(t, 172);
+      ERRMSH(t, kMsgInternalSolverError);
     } else {
       t.errNum1 = row + 1;
       t.errNum3 = 0;
-      ERRMSH(t, 69);
+      ERRMSH(t, kMsgUndefinedArithmetic);
     }
     t.solverStatus = kStatusSolverError;
     return false;
@@ -428,7 +429,7 @@ bool integerOutcome(SolveRun &run) {
   }
   int32_t status = 0;
   if (run.state == kInterruptNone && APIGETINFO(t.libModel, QV_IINFO_MIP_STATUS, &status) == 0 &&
-      status == kStatusInfeasibleOrUnbounded) {
+      status == QV_STATUS_INFEASIBLE_OR_UNBOUNDED) {
     t.settledMipStatus = SETTLEMIPSTATUS(t);
     SETMODELSTATUS(t);
   }
@@ -568,13 +569,14 @@ bool readRanges(SolveRun &run) {
   if (!run.integer && t.opt.DUALCO == 2 &&
       (t.solverStatus == kStatusLocalOptimum || t.solverStatus == kStatusOptimal ||
        t.solverStatus == kStatusFeasible)) {
-    int32_t r = 0;
+    int32_t r = kRangesLoaded;
     LOADRANGES(t.work, t, r);
-    if (r == 1 || r == 3) {
-      // LOADRANGES left the code and the routine's name for message 191.
-      ERRMSH(t, r == 1 ? 0 : 191);
+    if (r == kRangesNoMemory || r == kRangesLibraryError) {
+      // LOADRANGES left the code and the routine's name for the library's
+      // error message.
+      ERRMSH(t, r == kRangesNoMemory ? kMsgOutOfMemory : kMsgLibraryError);
       t.solverStatus = kStatusUnknown;
-      if (r == 1) RLSMOD(t);
+      if (r == kRangesNoMemory) RLSMOD(t);
       return false;
     }
   }

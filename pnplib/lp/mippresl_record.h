@@ -86,16 +86,43 @@ constexpr int32_t PRESOLVE_NOTHING_REDUCED = 0;
 constexpr int32_t PRESOLVE_CHILD_BUILT = 1;
 constexpr int32_t PRESOLVE_SOLVED = 2;
 
-// Results of a presolve pass, LP and MIP alike: nothing done, changed,
-// changed with more to find in another sweep, out of memory; a stop asked
-// for through the progress check (interrupt, time limit). A negative result
-// says the model is infeasible or unbounded.
-constexpr int PASS_UNCHANGED = 0;
-constexpr int PASS_CHANGED = 1;
-constexpr int PASS_AGAIN = 2;
-constexpr int PASS_OUT_OF_MEMORY = 3;
-constexpr int PASS_STOP_INTERRUPT = 4;
-constexpr int PASS_STOP_TIME = 5;
+// The result of a presolve pass, LP and MIP alike, and of the reduction
+// steps inside one: nothing done, changed, changed with more to find in
+// another sweep, out of memory; a stop asked for through the progress check
+// (interrupt, time limit). A negative result says the model is infeasible
+// or unbounded; a pass over rows or columns may name the row or column that
+// proves it (-1 - index codes, given with the pass).
+enum PassResult : int {
+  PASS_UNBOUNDED = -2,
+  PASS_INFEASIBLE = -1,
+  PASS_UNCHANGED = 0,
+  PASS_CHANGED = 1,
+  PASS_AGAIN = 2,
+  PASS_OUT_OF_MEMORY = 3,
+  PASS_STOP_INTERRUPT = 4,
+  PASS_STOP_TIME = 5,
+};
+// Whether a result ends the run of its caller: infeasible, unbounded, out
+// of memory or stopped.
+constexpr bool pass_ends(int r) { return r < PASS_UNCHANGED || r > PASS_AGAIN; }
+// Whether a result that does not end the run changed the model.
+constexpr bool pass_changed(int r) { return r == PASS_CHANGED || r == PASS_AGAIN; }
+// The index codes of a negative result: row i cannot hold (-1 - i); the
+// bounds of column j cross (-1 - j); column j of n improves the objective
+// without limit (-1 - (n + j)).
+constexpr PassResult pass_row_infeasible(int32_t i) { return static_cast<PassResult>(-1 - i); }
+constexpr PassResult pass_column_infeasible(int32_t j) {
+  return static_cast<PassResult>(-1 - j);
+}
+constexpr PassResult pass_column_unbounded(int32_t n, int32_t j) {
+  return static_cast<PassResult>(-1 - (n + j));
+}
+// PASS_CHANGED when a step changed the model, else PASS_UNCHANGED.
+constexpr PassResult pass_changed_if(bool changed) {
+  return changed ? PASS_CHANGED : PASS_UNCHANGED;
+}
+// A code of a shared reduction, passed on as the caller's own result.
+constexpr PassResult as_pass_result(int code) { return static_cast<PassResult>(code); }
 
 // Running counts of the model being presolved ("ncons", "nvars", "nnzA",
 // "nint", "nbin" in the logs).

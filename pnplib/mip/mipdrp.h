@@ -25,11 +25,12 @@
 // row's tail column. *removed_row names a row the caller must remove,
 // *rewritten_row one that was rewritten (each -1 when none). 0, 1, 3 or
 // negative (infeasible).
-int mipdub_reduce_parallel_pair_singletons(MipPresolveWork* work, const MipParamBlock* params,
-                                           PresolveCounts* stats, const int32_t* tail,
-                                           PresolveRecord* record, int32_t P, int32_t Q,
-                                           double ratio, int32_t* removed_row,
-                                           int32_t* rewritten_row);
+PassResult mipdub_reduce_parallel_pair_singletons(MipPresolveWork* work,
+                                                  const MipParamBlock* params,
+                                                  PresolveCounts* stats, const int32_t* tail,
+                                                  PresolveRecord* record, int32_t P, int32_t Q,
+                                                  double ratio, int32_t* removed_row,
+                                                  int32_t* rewritten_row);
 
 // Whether the copy may take one more appended column with one entry, and
 // the appending of a continuous column [0, upper] at cost 0 whose single
@@ -43,19 +44,19 @@ bool mipdrp_append_slack(MipPresolveWork* work, PresolveCounts* stats, int32_t P
 // the same pair merged), before the pairwise step: `list` holds `count`
 // rows and is reordered with the tail-free rows first; rows removed or
 // finished are marked in it as -1-row. 0, 1 or 3.
-int mipdub_reduce_row_group_by_class(MipPresolveWork* work, const MipParamBlock* params,
-                                     PresolveCounts* stats, int32_t count, int32_t* list,
-                                     PresolveRecord* record, const int32_t* tail);
+PassResult mipdub_reduce_row_group_by_class(MipPresolveWork* work, const MipParamBlock* params,
+                                            PresolveCounts* stats, int32_t count, int32_t* list,
+                                            PresolveRecord* record, const int32_t* tail);
 
 // The pairwise step over one pattern group: `list` holds `count` rows with
 // the tail-free rows first and is reordered in place; range pairs are
 // marked in it as -1-row on the first call (build_ranges 0) and counted in
 // *range_pairs, and turned into one equality with an appended slack column
 // on the second (build_ranges 1). class_buf holds `count` ints.
-int mipdub_reduce_parallel_rows(MipPresolveWork* work, const MipParamBlock* params,
-                                PresolveCounts* stats, PresolveRecord* record, int32_t count,
-                                int32_t* list, int32_t* class_buf, int32_t* range_pairs,
-                                int build_ranges, const int32_t* tail);
+PassResult mipdub_reduce_parallel_rows(MipPresolveWork* work, const MipParamBlock* params,
+                                       PresolveCounts* stats, PresolveRecord* record, int32_t count,
+                                       int32_t* list, int32_t* class_buf, int32_t* range_pairs,
+                                       int build_ranges, const int32_t* tail);
 
 // The scratch the pass needs: int_work 2m ints; mixed_work m ints for the
 // tail counts, then 2n + 5m ints for the grouping and m ints for the
@@ -63,9 +64,9 @@ int mipdub_reduce_parallel_rows(MipPresolveWork* work, const MipParamBlock* para
 int64_t mipdub_duplicate_rows_scratch(int32_t n, int32_t m);
 
 // The pass. 0, 1, -1 (infeasible) or 3.
-int mipdub_find_duplicate_rows(MipPresolveWork* work, const MipParamBlock* params,
-                               PresolveCounts* stats, int32_t* int_work, int32_t* mixed_work,
-                               PresolveRecord* record);
+PassResult mipdub_find_duplicate_rows(MipPresolveWork* work, const MipParamBlock* params,
+                                      PresolveCounts* stats, int32_t* int_work, int32_t* mixed_work,
+                                      PresolveRecord* record);
 
 // "spd": columns that no row stops from moving one way are fixed at the
 // bound their cost prefers (dual: an optimum is kept); continuous columns
@@ -77,14 +78,15 @@ int mipdub_find_duplicate_rows(MipPresolveWork* work, const MipParamBlock* param
 // keep_inequalities no row is made an equality through a singleton column.
 // 0, 1, 3, -2 (a column improves the objective without limit), or a result
 // of the column-singleton step outside 0..2.
-int mipdub_dual_reductions(MipPresolveWork* work, PresolveRecord* record,
-                           const MipParamBlock* params, PresolveCounts* stats,
-                           int32_t* int_scratch, double* real_scratch, int keep_inequalities);
+PassResult mipdub_dual_reductions(MipPresolveWork* work, PresolveRecord* record,
+                                  const MipParamBlock* params, PresolveCounts* stats,
+                                  int32_t* int_scratch, double* real_scratch,
+                                  int keep_inequalities);
 
 // A binary j that lies in exactly two rows against the other members of
 // those rows (covering or packing readings of set and plant-location
 // rows): dominated members fixed, or j fixed, or a conflict edge (dual).
 // mark: max(n, m) ints, zero on entry and exit. 0, 1 or 3.
-int mipdub_two_row_dominance(MipPresolveWork* work, int32_t j, PresolveRecord* record,
-                             const MipParamBlock* params, PresolveCounts* stats, int32_t* mark,
-                             double* slot_value, int32_t* slot_row);
+PassResult mipdub_two_row_dominance(MipPresolveWork* work, int32_t j, PresolveRecord* record,
+                                    const MipParamBlock* params, PresolveCounts* stats,
+                                    int32_t* mark, double* slot_value, int32_t* slot_row);

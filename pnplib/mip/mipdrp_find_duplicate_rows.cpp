@@ -57,13 +57,13 @@ int64_t mipdub_duplicate_rows_scratch(int32_t n, int32_t m) {
   return static_cast<int64_t>(m) + 2 * static_cast<int64_t>(n) + 6 * static_cast<int64_t>(m) + 8;
 }
 
-int mipdub_find_duplicate_rows(MipPresolveWork* work, const MipParamBlock* params,
-                               PresolveCounts* stats, int32_t* int_work, int32_t* mixed_work,
-                               PresolveRecord* record) {
+PassResult mipdub_find_duplicate_rows(MipPresolveWork* work, const MipParamBlock* params,
+                                      PresolveCounts* stats, int32_t* int_work, int32_t* mixed_work,
+                                      PresolveRecord* record) {
   BbLpData* lp = work->lp;
   const int32_t m = lp->nrows;
   const int32_t n = lp->ncols;
-  if (m < 2 || lp->row_matrix == nullptr || lp->row_matrix->nvec != m) return 0;
+  if (m < 2 || lp->row_matrix == nullptr || lp->row_matrix->nvec != m) return PASS_UNCHANGED;
   // Removed rows and columns and zero entries leave both copies, so that
   // equal positions in two vectors are equal columns.
   mippresl_compact_columns(lp, work->col_nrows, 1);
@@ -86,7 +86,7 @@ int mipdub_find_duplicate_rows(MipPresolveWork* work, const MipParamBlock* param
     }
   } catch (const std::bad_alloc&) {
     mippresl_compact_columns(lp, work->col_nrows, 1);
-    return 3;
+    return PASS_OUT_OF_MEMORY;
   }
 
   bool changed = false;
@@ -106,9 +106,10 @@ int mipdub_find_duplicate_rows(MipPresolveWork* work, const MipParamBlock* param
       if (count < 2) continue;
       // Reordered with the tail-free rows first: only they gather the rows
       // parallel to them.
-      int r = mipdub_reduce_row_group_by_class(work, params, stats, count, group, record, tail);
-      if (r == 3) return 3;
-      if (r > 0) {
+      PassResult r =
+          mipdub_reduce_row_group_by_class(work, params, stats, count, group, record, tail);
+      if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
+      if (r > PASS_UNCHANGED) {
         changed = true;
         int32_t kept = 0;
         for (int32_t k = 0; k < count; ++k)
@@ -120,9 +121,9 @@ int mipdub_find_duplicate_rows(MipPresolveWork* work, const MipParamBlock* param
       int32_t pairs = 0;
       r = mipdub_reduce_parallel_rows(work, params, stats, record, count, group, class_buf,
                                           &pairs, 0, tail);
-      if (r < 0) return -1;
-      if (r == 3) return 3;
-      if (r != 0) changed = true;
+      if (r < 0) return PASS_INFEASIBLE;
+      if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
+      if (r != PASS_UNCHANGED) changed = true;
       if (pairs > 0) {
         int32_t kept = 0;
         for (int32_t k = 0; k < count; ++k) {
@@ -132,9 +133,9 @@ int mipdub_find_duplicate_rows(MipPresolveWork* work, const MipParamBlock* param
         }
         r = mipdub_reduce_parallel_rows(work, params, stats, record, kept, group, class_buf,
                                         &pairs, 1, tail);
-        if (r < 0) return -1;
-        if (r == 3) return 3;
-        if (r != 0) changed = true;
+        if (r < 0) return PASS_INFEASIBLE;
+        if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
+        if (r != PASS_UNCHANGED) changed = true;
       }
     }
   }
@@ -142,5 +143,5 @@ int mipdub_find_duplicate_rows(MipPresolveWork* work, const MipParamBlock* param
     mippresl_compact_columns(lp, work->col_nrows, 1);
     lmatrix_transpose(lp->row_matrix, lp->col_matrix);
   }
-  return changed ? 1 : 0;
+  return changed ? PASS_CHANGED : PASS_UNCHANGED;
 }

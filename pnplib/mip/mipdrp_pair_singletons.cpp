@@ -54,8 +54,8 @@ void drop_common_part(MipPresolveWork* work, PresolveCounts* stats, const int32_
 // Fixes the tail column y at v (already inside its bounds up to t) with its
 // undo record; 1, or 3 when the record could not be stored, or -1 when an
 // integer column is forced to a fractional value.
-int fix_tail_column(MipPresolveWork* work, const MipParamBlock* params, PresolveCounts* stats,
-                    PresolveRecord* record, int32_t y, double v) {
+PassResult fix_tail_column(MipPresolveWork* work, const MipParamBlock* params,
+                           PresolveCounts* stats, PresolveRecord* record, int32_t y, double v) {
   BbLpData* lp = work->lp;
   BbIpData* ip = work->intdata;
   const int32_t q = ip != nullptr && ip->col_to_int != nullptr ? ip->col_to_int[y] : -1;
@@ -64,11 +64,13 @@ int fix_tail_column(MipPresolveWork* work, const MipParamBlock* params, Presolve
     work->col_lower[y] = v;
     bblpdata_change_upper(lp, y, work->col_upper[y], v);
     work->col_upper[y] = v;
-    return mippresl_push_column_removed(work, record, y, stats) == 0 ? 3 : 1;
+    return mippresl_push_column_removed(work, record, y, stats) == 0 ? PASS_OUT_OF_MEMORY
+                                                                     : PASS_CHANGED;
   }
   const double r = std::floor(std::fabs(v) + 0.5);
   const double kd = v < 0 ? -r : r;
-  if (std::fabs(kd - v) > params->intTol || std::fabs(kd) > BB_INT_UP_INFINITE) return -1;
+  if (std::fabs(kd - v) > params->intTol || std::fabs(kd) > BB_INT_UP_INFINITE)
+    return PASS_INFEASIBLE;
   const int32_t k = static_cast<int32_t>(kd);
   bblpdata_change_int_lower(lp, y, ip->int_lower[q], k);
   ip->int_lower[q] = k;
@@ -76,16 +78,17 @@ int fix_tail_column(MipPresolveWork* work, const MipParamBlock* params, Presolve
   bblpdata_change_int_upper(lp, y, ip->int_upper[q], k);
   ip->int_upper[q] = k;
   work->col_upper[y] = kd;
-  return mippresl_remove_column(work, record, y, stats, 1) == 0 ? 3 : 1;
+  return mippresl_remove_column(work, record, y, stats, 1) == 0 ? PASS_OUT_OF_MEMORY : PASS_CHANGED;
 }
 
 }  // namespace
 
-int mipdub_reduce_parallel_pair_singletons(MipPresolveWork* work, const MipParamBlock* params,
-                                           PresolveCounts* stats, const int32_t* tail,
-                                           PresolveRecord* record, int32_t P, int32_t Q,
-                                           double ratio, int32_t* removed_row,
-                                           int32_t* rewritten_row) {
+PassResult mipdub_reduce_parallel_pair_singletons(MipPresolveWork* work,
+                                                  const MipParamBlock* params,
+                                                  PresolveCounts* stats, const int32_t* tail,
+                                                  PresolveRecord* record, int32_t P, int32_t Q,
+                                                  double ratio, int32_t* removed_row,
+                                                  int32_t* rewritten_row) {
   *removed_row = -1;
   *rewritten_row = -1;
   BbLpData* lp = work->lp;
@@ -98,20 +101,20 @@ int mipdub_reduce_parallel_pair_singletons(MipPresolveWork* work, const MipParam
   // equality with one tail column: that column takes one value.
   if (xP + xQ == 1) {
     const int32_t R = xP == 1 ? P : Q;
-    if (tail[R] != 1 || lp->row_sense[R] != BB_SENSE_E) return 0;
+    if (tail[R] != 1 || lp->row_sense[R] != BB_SENSE_E) return PASS_UNCHANGED;
     const int32_t last = rm->start[R + 1] - 1;
     const int32_t y = rm->index[last];
     const double c = rm->value[last];
-    if (c == 0.0 || work->col_nrows[y] < 0) return 0;
+    if (c == 0.0 || work->col_nrows[y] < 0) return PASS_UNCHANGED;
     const double v = R == P ? (b[P] - ratio * b[Q]) / c : (b[Q] - b[P] / ratio) / c;
-    if (!std::isfinite(v)) return 0;
+    if (!std::isfinite(v)) return PASS_UNCHANGED;
     const double t = tol * (1.0 + std::fabs(v));
-    if (v < work->col_lower[y] - t || v > work->col_upper[y] + t) return -1;
+    if (v < work->col_lower[y] - t || v > work->col_upper[y] + t) return PASS_INFEASIBLE;
     const double vc = std::fmin(std::fmax(v, work->col_lower[y]), work->col_upper[y]);
-    const int r = fix_tail_column(work, params, stats, record, y, vc);
-    if (r != 1) return r;
+    const PassResult r = fix_tail_column(work, params, stats, record, y, vc);
+    if (r != PASS_CHANGED) return r;
     *removed_row = R;
-    return 1;
+    return PASS_CHANGED;
   }
   // 2. and 3. One row is a pure equality: the other row's common part is a
   // constant and leaves, its tail remains against the adjusted bound.
@@ -123,7 +126,7 @@ int mipdub_reduce_parallel_pair_singletons(MipPresolveWork* work, const MipParam
     mark_stale(lp, T);
     lp->row_type[T] = RC_MIXED;
     *rewritten_row = T;
-    return 1;
+    return PASS_CHANGED;
   }
   // 4. An equality whose only extra is its tail column states the other
   // row's common part through that column.
@@ -138,16 +141,16 @@ int mipdub_reduce_parallel_pair_singletons(MipPresolveWork* work, const MipParam
       S = Q;
       f = 1.0 / ratio;
     }
-    if (tail[S] != 1) return 0;
+    if (tail[S] != 1) return PASS_UNCHANGED;
     const int32_t last = rm->start[S + 1] - 1;
     const int32_t y = rm->index[last];
     const double c = rm->value[last];
-    if (c == 0.0 || work->col_nrows[y] < 0) return 0;
+    if (c == 0.0 || work->col_nrows[y] < 0) return PASS_UNCHANGED;
     const double a = -c / f;
-    if (!std::isfinite(a)) return 0;
+    if (!std::isfinite(a)) return PASS_UNCHANGED;
     // The column's room first: it only tidies y's own vector, so a refusal
     // leaves both rows as they were.
-    if (mippresl_make_room_in_column(lp, work->col_nrows, y, 1, 1) == 0) return 0;
+    if (mippresl_make_room_in_column(lp, work->col_nrows, y, 1, 1) == 0) return PASS_UNCHANGED;
     mark_stale(lp, T);
     b[T] -= b[S] / f;
     drop_common_part(work, stats, tail, T);
@@ -161,7 +164,7 @@ int mipdub_reduce_parallel_pair_singletons(MipPresolveWork* work, const MipParam
     ++stats->nonzeros;
     ++lp->row_nnz[T];
     *rewritten_row = T;
-    return 1;
+    return PASS_CHANGED;
   }
-  return 0;
+  return PASS_UNCHANGED;
 }

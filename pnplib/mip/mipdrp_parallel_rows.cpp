@@ -175,7 +175,7 @@ struct PairStep {
 
 // What the rules decided for one pair.
 struct PairOutcome {
-  int result = 0;          // negative infeasible, 3 memory
+  PassResult result = PASS_UNCHANGED;  // negative infeasible, or out of memory
   int32_t removed = -1;    // row to remove
   bool p_ends = false;     // P leaves the class
   bool q_leaves = false;   // Q leaves the class without removal
@@ -203,14 +203,14 @@ PairOutcome pair_rules(PairStep& st, int32_t P, int32_t Q, int32_t pos_p, int32_
 
   if (st.tail[P] > 0 || st.tail[Q] > 0) {
     int32_t removed = -1, rewritten = -1;
-    const int r = mipdub_reduce_parallel_pair_singletons(work, st.params, st.stats, st.tail,
-                                                         st.record, P, Q, ratio, &removed,
-                                                         &rewritten);
-    if (r < 0 || r > 2) {
+    const PassResult r =
+        mipdub_reduce_parallel_pair_singletons(work, st.params, st.stats, st.tail, st.record, P,
+                                               Q, ratio, &removed, &rewritten);
+    if (pass_ends(r)) {
       out.result = r;
       return out;
     }
-    if (r > 0) st.changed = true;
+    if (r > PASS_UNCHANGED) st.changed = true;
     out.removed = removed;
     if (rewritten == P) out.p_ends = true;
     if (rewritten == Q) out.q_leaves = true;
@@ -222,7 +222,7 @@ PairOutcome pair_rules(PairStep& st, int32_t P, int32_t Q, int32_t pos_p, int32_
     const double t = (std::fabs(b[Q]) + 1.0) * tol;
     if ((sQ == BB_SENSE_E && std::fabs(d) > t) || (sQ == BB_SENSE_G && d > t) ||
         (sQ == BB_SENSE_L && d < -t)) {
-      out.result = -1;
+      out.result = PASS_INFEASIBLE;
       return out;
     }
     out.removed = sQ == BB_SENSE_E && std::fabs(b[P]) < std::fabs(b[Q]) ? P : Q;
@@ -231,7 +231,7 @@ PairOutcome pair_rules(PairStep& st, int32_t P, int32_t Q, int32_t pos_p, int32_
   if (sQ == BB_SENSE_E) {
     const double t = (std::fabs(b[P]) + 1.0) * tol;
     if ((sP == BB_SENSE_G && e > t) || (sP == BB_SENSE_L && e < -t)) {
-      out.result = -1;
+      out.result = PASS_INFEASIBLE;
       return out;
     }
     out.removed = P;
@@ -249,7 +249,7 @@ PairOutcome pair_rules(PairStep& st, int32_t P, int32_t Q, int32_t pos_p, int32_
   if ((sP * sgn == 1 && sQ == -1 && d >= -eps) || (sP * sgn == -1 && sQ == 1 && d <= eps)) {
     const double t = (std::fabs(b[Q]) + 1.0) * tol;
     if ((sQ == 1 && d < -t) || (sQ == -1 && d > t)) {
-      out.result = -1;
+      out.result = PASS_INFEASIBLE;
       return out;
     }
     make_equality(lp, P);
@@ -279,7 +279,7 @@ PairOutcome pair_rules(PairStep& st, int32_t P, int32_t Q, int32_t pos_p, int32_
 }
 
 // Part B over the class held as list positions in cls[0 .. size-1].
-int class_pairs(PairStep& st, int32_t* cls, int32_t size) {
+PassResult class_pairs(PairStep& st, int32_t* cls, int32_t size) {
   int32_t* list = st.list;
   for (int32_t p = 0; p < size; ++p) {
     const int32_t P = row_of(list[cls[p]]);
@@ -292,7 +292,7 @@ int class_pairs(PairStep& st, int32_t* cls, int32_t size) {
         continue;
       }
       const PairOutcome o = pair_rules(st, P, Q, cls[p], cls[q]);
-      if (o.result != 0) return o.result;
+      if (o.result != PASS_UNCHANGED) return o.result;
       if (o.removed >= 0) {
         remove_row(st.work, st.stats, o.removed);
         st.changed = true;
@@ -309,15 +309,15 @@ int class_pairs(PairStep& st, int32_t* cls, int32_t size) {
       ++q;
     }
   }
-  return 0;
+  return PASS_UNCHANGED;
 }
 
 }  // namespace
 
-int mipdub_reduce_parallel_rows(MipPresolveWork* work, const MipParamBlock* params,
-                                PresolveCounts* stats, PresolveRecord* record, int32_t count,
-                                int32_t* list, int32_t* class_buf, int32_t* range_pairs,
-                                int build_ranges, const int32_t* tail) {
+PassResult mipdub_reduce_parallel_rows(MipPresolveWork* work, const MipParamBlock* params,
+                                       PresolveCounts* stats, PresolveRecord* record, int32_t count,
+                                       int32_t* list, int32_t* class_buf, int32_t* range_pairs,
+                                       int build_ranges, const int32_t* tail) {
   *range_pairs = 0;
   BbLpData* lp = work->lp;
   const double par_tol = 10.0 * params->zeroTol;
@@ -367,11 +367,11 @@ int mipdub_reduce_parallel_rows(MipPresolveWork* work, const MipParamBlock* para
     }
     if (!r_removed && size >= 2) {
       for (int32_t k = 0; k < size; ++k) class_buf[k] = i + k;
-      const int res = class_pairs(st, class_buf, size);
-      if (res != 0) return res;
+      const PassResult res = class_pairs(st, class_buf, size);
+      if (res != PASS_UNCHANGED) return res;
     }
     i += size;
   }
-  if (st.appended) return 2;
-  return st.changed ? 1 : 0;
+  if (st.appended) return PASS_AGAIN;
+  return st.changed ? PASS_CHANGED : PASS_UNCHANGED;
 }

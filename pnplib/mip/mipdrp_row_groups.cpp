@@ -64,8 +64,8 @@ double coef(const LMatrix* rm, int32_t r, int32_t j) {
 }
 
 // Merges the variable-bound rows of the group pairwise: 0 or 1.
-int merge_bound_rows(MipPresolveWork* work, const MipParamBlock* params, PresolveCounts* stats,
-                     int32_t v, int32_t* list) {
+PassResult merge_bound_rows(MipPresolveWork* work, const MipParamBlock* params,
+                            PresolveCounts* stats, int32_t v, int32_t* list) {
   BbLpData* lp = work->lp;
   const LMatrix* rm = lp->row_matrix;
   double* b = work->row_rhs;
@@ -116,7 +116,7 @@ int merge_bound_rows(MipPresolveWork* work, const MipParamBlock* params, Presolv
       }
     }
   }
-  return changed ? 1 : 0;
+  return changed ? PASS_CHANGED : PASS_UNCHANGED;
 }
 
 // A switching row read afresh from its coefficients and the current
@@ -180,8 +180,8 @@ bool pure_switch(const MipParamBlock* params, const Switch& s, double rhs) {
 // says is removed, and a row I that only switches its columns off is folded
 // into another row J over the same columns with the same signs, which then
 // takes I's switch as well. Every step keeps the set of points (primal).
-int reduce_switch_rows(MipPresolveWork* work, const MipParamBlock* params, PresolveCounts* stats,
-                       int32_t v, int32_t* list) {
+PassResult reduce_switch_rows(MipPresolveWork* work, const MipParamBlock* params,
+                              PresolveCounts* stats, int32_t v, int32_t* list) {
   BbLpData* lp = work->lp;
   const LMatrix* rm = lp->row_matrix;
   double* b = work->row_rhs;
@@ -272,7 +272,7 @@ int reduce_switch_rows(MipPresolveWork* work, const MipParamBlock* params, Preso
       changed = true;
     }
   }
-  return changed ? 1 : 0;
+  return changed ? PASS_CHANGED : PASS_UNCHANGED;
 }
 
 bool set_class(int32_t t) {
@@ -312,8 +312,8 @@ int32_t rec_col(int32_t lit) { return lit >= 0 ? lit : -1 - lit; }
 
 // Fixes binary j at 0 (up false) or 1 and removes it. 0, or 3 when the
 // undo record cannot grow.
-int fix_binary(MipPresolveWork* w, PresolveCounts* stats, PresolveRecord* record, int32_t j,
-               bool up) {
+PassResult fix_binary(MipPresolveWork* w, PresolveCounts* stats, PresolveRecord* record, int32_t j,
+                      bool up) {
   BbLpData* lp = w->lp;
   BbIpData* ip = w->intdata;
   const int32_t q = ip->col_to_int[j];
@@ -326,7 +326,7 @@ int fix_binary(MipPresolveWork* w, PresolveCounts* stats, PresolveRecord* record
     ip->int_upper[q] = ip->int_lower[q];
     w->col_upper[j] = w->col_lower[j];
   }
-  return mippresl_remove_column(w, record, j, stats, 1) == 0 ? 3 : 0;
+  return mippresl_remove_column(w, record, j, stats, 1) == 0 ? PASS_OUT_OF_MEMORY : PASS_UNCHANGED;
 }
 
 // An inequality that always holds tight becomes an equality: its slack
@@ -431,14 +431,14 @@ bool covering_implied(const MipPresolveWork* w, int32_t G, int32_t K, const MipP
 // set of points (primal). A covering row G and a plant-location row K
 // that bound one form from both sides become K as a range: an equality
 // with an appended slack.
-int reduce_set_knap_rows(MipPresolveWork* work, const MipParamBlock* params,
-                         PresolveCounts* stats, PresolveRecord* record, int32_t v, int32_t* list,
-                         int32_t gpos) {
+PassResult reduce_set_knap_rows(MipPresolveWork* work, const MipParamBlock* params,
+                                PresolveCounts* stats, PresolveRecord* record, int32_t v,
+                                int32_t* list, int32_t gpos) {
   BbLpData* lp = work->lp;
   const LMatrix* rm = lp->row_matrix;
   double* b = work->row_rhs;
   const int32_t G = list[gpos];
-  if (!binary_row(work, G, true)) return 0;
+  if (!binary_row(work, G, true)) return PASS_UNCHANGED;
   const int32_t tG = lp->row_type[G];
   std::vector<double> kc(lp->ncols, 0.0);
   std::vector<Rec> rec;
@@ -482,7 +482,7 @@ int reduce_set_knap_rows(MipPresolveWork* work, const MipParamBlock* params,
         clear();
         mippresl_remove_row(G, work, stats, 0, 0, nullptr, nullptr, nullptr, 0);
         list[gpos] = -1 - G;
-        return 1;
+        return PASS_CHANGED;
       }
       if (implied && lp->row_type[K] != RC_PLANTLOC) {
         const double o = sK == BB_SENSE_E ? sG * agree : sK;
@@ -502,7 +502,7 @@ int reduce_set_knap_rows(MipPresolveWork* work, const MipParamBlock* params,
           clear();
           mippresl_remove_row(G, work, stats, 0, 0, nullptr, nullptr, nullptr, 0);
           list[gpos] = -1 - G;
-          return 1;
+          return PASS_CHANGED;
         }
       }
       int32_t y = -1;
@@ -512,7 +512,8 @@ int reduce_set_knap_rows(MipPresolveWork* work, const MipParamBlock* params,
           mipdrp_can_append_slack(work, record) &&
           covering_fits_plant(work, G, K, params, &y, &A)) {
         clear();
-        if (!mipdrp_append_slack(work, stats, K, sK == BB_SENSE_L ? 1.0 : -1.0, A - 1.0)) return 0;
+        if (!mipdrp_append_slack(work, stats, K, sK == BB_SENSE_L ? 1.0 : -1.0, A - 1.0))
+          return PASS_UNCHANGED;
         if (!(lp->row_flags[K] & BB_ROW_STALE)) ++lp->stale_rows;
         lp->row_flags[K] |= BB_ROW_STALE;
         lp->row_type[K] = RC_MIXED;
@@ -520,7 +521,7 @@ int reduce_set_knap_rows(MipPresolveWork* work, const MipParamBlock* params,
         mippresl_remove_row(G, work, stats, 0, 0, nullptr, nullptr, nullptr, 0);
         list[gpos] = -1 - G;
         list[i] = -1 - K;
-        return 1;
+        return PASS_CHANGED;
       }
     }
     // 3. Orientation.
@@ -589,7 +590,7 @@ int reduce_set_knap_rows(MipPresolveWork* work, const MipParamBlock* params,
       if (h < 2 || stats->int_cols < 2 * nr) {
         mippresl_remove_row(G, work, stats, 0, 0, nullptr, nullptr, nullptr, 0);
         list[gpos] = -1 - G;
-        return 1;
+        return PASS_CHANGED;
       }
       // G rewritten to allow at most h of the literals, a literal left out
       // when it fits into K in place of the heaviest still counted.
@@ -636,7 +637,7 @@ int reduce_set_knap_rows(MipPresolveWork* work, const MipParamBlock* params,
       lp->row_flags[G] |= BB_ROW_STALE;
       lp->row_type[G] = RC_MIXED;
       list[gpos] = -1 - G;
-      return 1;
+      return PASS_CHANGED;
     }
     if (sKt < 0 && g_ineq) {
       // 4.2 K asks for a least weight of the literals.
@@ -646,7 +647,7 @@ int reduce_set_knap_rows(MipPresolveWork* work, const MipParamBlock* params,
         if (Lk >= betaK && Lk1 < betaK - ft && integral) {
           // K needs k literals and G allows k: G holds with equality.
           make_equality(lp, G);
-          return 1;
+          return PASS_CHANGED;
         }
         continue;
       }
@@ -654,11 +655,12 @@ int reduce_set_knap_rows(MipPresolveWork* work, const MipParamBlock* params,
       for (int32_t t = 0; t <= nr - k && Lk1 + wt[t] < betaK - ft; ++t) {
         const int32_t j = rec_col(rec[t].lit);
         if (work->col_nrows[j] < 0) continue;
-        if (fix_binary(work, stats, record, j, rec[t].lit < 0) == 3) return 3;
+        if (fix_binary(work, stats, record, j, rec[t].lit < 0) == PASS_OUT_OF_MEMORY)
+          return PASS_OUT_OF_MEMORY;
       }
       list[i] = -1 - K;
       list[gpos] = -1 - G;
-      return 1;
+      return PASS_CHANGED;
     }
     if (sK == BB_SENSE_E && g_ineq) {
       // 4.3 K an equality: how many literals its solutions hold.
@@ -682,22 +684,22 @@ int reduce_set_knap_rows(MipPresolveWork* work, const MipParamBlock* params,
       if (bb <= k || (a <= k && bb - 1 <= k && betaK + ft < Sb && p < nr && wt[p] == wt[nr - 1])) {
         mippresl_remove_row(G, work, stats, 0, 0, nullptr, nullptr, nullptr, 0);
         list[gpos] = -1 - G;
-        return 1;
+        return PASS_CHANGED;
       }
       if (a == k && integral) {
         make_equality(lp, G);
-        return 1;
+        return PASS_CHANGED;
       }
     }
   }
-  return changed ? 1 : 0;
+  return changed ? PASS_CHANGED : PASS_UNCHANGED;
 }
 
 }  // namespace
 
-int mipdub_reduce_row_group_by_class(MipPresolveWork* work, const MipParamBlock* params,
-                                     PresolveCounts* stats, int32_t count, int32_t* list,
-                                     PresolveRecord* record, const int32_t* tail) {
+PassResult mipdub_reduce_row_group_by_class(MipPresolveWork* work, const MipParamBlock* params,
+                                            PresolveCounts* stats, int32_t count, int32_t* list,
+                                            PresolveRecord* record, const int32_t* tail) {
   const BbLpData* lp = work->lp;
   // Tail-free rows first; only they take part.
   std::stable_partition(list, list + count, [&](int32_t r) { return tail[r] == 0; });
@@ -718,5 +720,5 @@ int mipdub_reduce_row_group_by_class(MipPresolveWork* work, const MipParamBlock*
     return reduce_set_knap_rows(work, params, stats, record, v, list, gpos >= 0 ? gpos : upos);
   if (bounds >= 2) return merge_bound_rows(work, params, stats, v, list);
   if (switches >= 1) return reduce_switch_rows(work, params, stats, v, list);
-  return 0;
+  return PASS_UNCHANGED;
 }

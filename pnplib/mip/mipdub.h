@@ -67,20 +67,20 @@ void mipdub_column_implied_bounds(BbLpData* lp, const BbIpData* ip, const double
 // row (t's coefficient over v's is R); t stays and stands for
 // z = R * x_t + x_v with v's coefficients and v's cost. 1 merged, 3 the
 // undo record could not grow.
-int mipdub_merge_continuous_columns(MipPresolveWork* work, PresolveRecord* record,
-                                    PresolveCounts* counts, int32_t t, int32_t v, double R);
+PassResult mipdub_merge_continuous_columns(MipPresolveWork* work, PresolveRecord* record,
+                                           PresolveCounts* counts, int32_t t, int32_t v, double R);
 // The same for two integer columns (|R| = 1, or R = 2 with t binary); the
 // record's literal is ~t and the split gives integers.
-int mipdub_merge_integer_columns(MipPresolveWork* work, PresolveRecord* record,
-                                 PresolveCounts* counts, int32_t t, int32_t v, double R);
+PassResult mipdub_merge_integer_columns(MipPresolveWork* work, PresolveRecord* record,
+                                        PresolveCounts* counts, int32_t t, int32_t v, double R);
 // Fixes a continuous column at value (its lower or its upper bound) and
 // removes it with its undo record. 1, or 3.
-int mipdub_fix_continuous_at_bound(MipPresolveWork* work, PresolveRecord* record,
-                                   PresolveCounts* counts, int32_t col, double value);
+PassResult mipdub_fix_continuous_at_bound(MipPresolveWork* work, PresolveRecord* record,
+                                          PresolveCounts* counts, int32_t col, double value);
 // Fixes an integer column at value (its lower or its upper bound) and
 // removes it with its undo record. 0, or 3.
-int mipdub_fix_integer_at_bound(int32_t col, double value, MipPresolveWork* work,
-                                PresolveRecord* record, PresolveCounts* counts);
+PassResult mipdub_fix_integer_at_bound(int32_t col, double value, MipPresolveWork* work,
+                                       PresolveRecord* record, PresolveCounts* counts);
 // Lowers an integer column's upper bound (raises its lower bound) to
 // value, with the activity updates. No undo record: the column stays.
 void mipdub_set_integer_upper(MipPresolveWork* work, int32_t col, double value);
@@ -102,56 +102,57 @@ int mipdub_dominance_table(const MipPresolveWork* work, int32_t t, int32_t v, do
 int mipdub_merge_singleton_columns(MipPresolveWork* work, PresolveRecord* record,
                                    const MipParamBlock* params, PresolveCounts* counts,
                                    int32_t count, int32_t* list);
-int mipdub_merge_integer_pairs(MipPresolveWork* work, PresolveRecord* record,
-                               const MipParamBlock* params, PresolveCounts* counts,
-                               int32_t count, int32_t* list);
-int mipdub_merge_continuous_pairs(MipPresolveWork* work, PresolveRecord* record,
-                                  const MipParamBlock* params, PresolveCounts* counts,
-                                  int32_t count, int32_t* list);
+PassResult mipdub_merge_integer_pairs(MipPresolveWork* work, PresolveRecord* record,
+                                      const MipParamBlock* params, PresolveCounts* counts,
+                                      int32_t count, int32_t* list);
+PassResult mipdub_merge_continuous_pairs(MipPresolveWork* work, PresolveRecord* record,
+                                         const MipParamBlock* params, PresolveCounts* counts,
+                                         int32_t count, int32_t* list);
 
 // Integer members of one pattern group whose rows are all set rows.
-int mipdub_reduce_set_row_duplicates(MipPresolveWork* work, PresolveRecord* record,
-                                     const MipParamBlock* params, PresolveCounts* counts,
-                                     int32_t* count, int32_t* members);
+PassResult mipdub_reduce_set_row_duplicates(MipPresolveWork* work, PresolveRecord* record,
+                                            const MipParamBlock* params, PresolveCounts* counts,
+                                            int32_t* count, int32_t* members);
 // Pairwise dominance of two integer columns with the same rows: 0 (a bound
 // may have moved: *changed then 1), 1 a column was fixed, 3.
-int mipdub_pair_dominance(int32_t t, int32_t v, MipPresolveWork* work, PresolveRecord* record,
-                          const MipParamBlock* params, PresolveCounts* counts,
-                          int32_t* changed);
+PassResult mipdub_pair_dominance(int32_t t, int32_t v, MipPresolveWork* work,
+                                 PresolveRecord* record, const MipParamBlock* params,
+                                 PresolveCounts* counts, int32_t* changed);
 // Identical integer columns: covering rows, and the bounds their rows imply
 // for the sum of the first q members.
-int mipdub_reduce_covering_duplicates(MipPresolveWork* work, PresolveRecord* record,
-                                      PresolveCounts* counts, int32_t* count, int32_t* members,
-                                      int32_t* scratch);
+PassResult mipdub_reduce_covering_duplicates(MipPresolveWork* work, PresolveRecord* record,
+                                             PresolveCounts* counts, int32_t* count,
+                                             int32_t* members, int32_t* scratch);
 void mipdub_identical_sum_bounds(BbLpData* lp, const BbIpData* ip, const double* lower,
                                  const double* upper, const double* rhs,
                                  const int32_t* col_nrows, const int32_t* members, int32_t q,
                                  double* sum_lower, double* sum_upper, int32_t* has_lower,
                                  int32_t* has_upper);
-int mipdub_tighten_identical_sum(MipPresolveWork* work, PresolveRecord* record,
-                                 const MipParamBlock* params, PresolveCounts* counts, int32_t q,
-                                 int32_t* count, int32_t* members);
+PassResult mipdub_tighten_identical_sum(MipPresolveWork* work, PresolveRecord* record,
+                                        const MipParamBlock* params, PresolveCounts* counts,
+                                        int32_t q, int32_t* count, int32_t* members);
 // The halves t, v (|R| = 1, one live row each) of a split free integer:
 // the bound a knapsack over their row's other columns gives at an optimum.
 // 0, 1 (bounded or fixed), 3.
-int mipdub_knapsack_bound(MipPresolveWork* work, PresolveRecord* record,
-                          const MipParamBlock* params, PresolveCounts* counts, int32_t t,
-                          int32_t v, double R);
+PassResult mipdub_knapsack_bound(MipPresolveWork* work, PresolveRecord* record,
+                                 const MipParamBlock* params, PresolveCounts* counts, int32_t t,
+                                 int32_t v, double R);
 // Binaries of one pattern group whose only live row is one row r.
-int mipdub_reduce_singleton_binaries(MipPresolveWork* work, PresolveRecord* record,
-                                     const MipParamBlock* params, PresolveCounts* counts,
-                                     int32_t count, const int32_t* list, MipdubKeyValue* records);
+PassResult mipdub_reduce_singleton_binaries(MipPresolveWork* work, PresolveRecord* record,
+                                            const MipParamBlock* params, PresolveCounts* counts,
+                                            int32_t count, const int32_t* list,
+                                            MipdubKeyValue* records);
 // The integer members of one pattern group (after the set-row step).
-int findDuplicateColumns(MipPresolveWork* work, PresolveRecord* record,
-                         const MipParamBlock* params, PresolveCounts* counts, int32_t count,
-                         int32_t* members, int32_t* scratch, int32_t round,
-                         MipdubKeyValue* records);
+PassResult findDuplicateColumns(MipPresolveWork* work, PresolveRecord* record,
+                                const MipParamBlock* params, PresolveCounts* counts, int32_t count,
+                                int32_t* members, int32_t* scratch, int32_t round,
+                                MipdubKeyValue* records);
 // The continuous members of one pattern group.
-int mipdub_merge_parallel_continuous(MipPresolveWork* work, PresolveRecord* record,
-                                     const MipParamBlock* params, PresolveCounts* counts,
-                                     int32_t count, int32_t* members, int32_t* scratch);
+PassResult mipdub_merge_parallel_continuous(MipPresolveWork* work, PresolveRecord* record,
+                                            const MipParamBlock* params, PresolveCounts* counts,
+                                            int32_t count, int32_t* members, int32_t* scratch);
 // The duplicate-column pass ("dcp"). round: 0 on the first call of a
 // pass-loop run. Allocates its own work space (3 when it cannot).
-int mipdub_find_duplicate_columns(MipPresolveWork* work, PresolveRecord* record,
-                                  const MipParamBlock* params, PresolveCounts* counts,
-                                  int32_t round);
+PassResult mipdub_find_duplicate_columns(MipPresolveWork* work, PresolveRecord* record,
+                                         const MipParamBlock* params, PresolveCounts* counts,
+                                         int32_t round);

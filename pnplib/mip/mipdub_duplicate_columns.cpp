@@ -45,13 +45,13 @@ MipdubBoundStatus status_of(MipPresolveWork* w, int32_t j) {
 
 }  // namespace
 
-int mipdub_merge_parallel_continuous(MipPresolveWork* w, PresolveRecord* record,
-                                     const MipParamBlock* params, PresolveCounts* counts,
-                                     int32_t count, int32_t* members, int32_t* scratch) {
+PassResult mipdub_merge_parallel_continuous(MipPresolveWork* w, PresolveRecord* record,
+                                            const MipParamBlock* params, PresolveCounts* counts,
+                                            int32_t count, int32_t* members, int32_t* scratch) {
   const double tol = params->zeroTol, etol = 10.0 * tol;
   const BbLpData* lp = w->lp;
   const double sense = lp->obj_sense;
-  int changed = 0;
+  PassResult changed = PASS_UNCHANGED;
   while (count > 0) {
     // The multiples of the first member leave the list with it.
     int32_t h = 0;
@@ -78,9 +78,10 @@ int mipdub_merge_parallel_continuous(MipPresolveWork* w, PresolveRecord* record,
         const double R = first_coef(lp, t) / first_coef(lp, v);
         const double D = (w->cost[t] - R * w->cost[v]) * sense;
         if (std::fabs(D) < tol) {
-          if (mipdub_merge_continuous_columns(w, record, counts, t, v, R) == 3) return 3;
+          if (mipdub_merge_continuous_columns(w, record, counts, t, v, R) == PASS_OUT_OF_MEMORY)
+            return PASS_OUT_OF_MEMORY;
           scratch[q] = scratch[--h];
-          changed = 1;
+          changed = PASS_CHANGED;
           st = status_of(w, t);
           continue;
         }
@@ -91,10 +92,11 @@ int mipdub_merge_parallel_continuous(MipPresolveWork* w, PresolveRecord* record,
           ++q;
           continue;
         }
-        if (std::fabs(value) >= MIPDUB_HUGE_FIXING) return -2;
+        if (std::fabs(value) >= MIPDUB_HUGE_FIXING) return PASS_UNBOUNDED;
         const int32_t j = fix_t != 0 ? t : v;
-        if (mipdub_fix_continuous_at_bound(w, record, counts, j, value) == 3) return 3;
-        changed = 1;
+        if (mipdub_fix_continuous_at_bound(w, record, counts, j, value) == PASS_OUT_OF_MEMORY)
+          return PASS_OUT_OF_MEMORY;
+        changed = PASS_CHANGED;
         if (fix_t != 0) break;
         scratch[q] = scratch[--h];
       }
@@ -103,12 +105,12 @@ int mipdub_merge_parallel_continuous(MipPresolveWork* w, PresolveRecord* record,
   return changed;
 }
 
-int mipdub_find_duplicate_columns(MipPresolveWork* w, PresolveRecord* record,
-                                  const MipParamBlock* params, PresolveCounts* counts,
-                                  int32_t round) {
+PassResult mipdub_find_duplicate_columns(MipPresolveWork* w, PresolveRecord* record,
+                                         const MipParamBlock* params, PresolveCounts* counts,
+                                         int32_t round) {
   BbLpData* lp = w->lp;
   const int32_t n = lp->ncols, m = lp->nrows;
-  if (n < 1 || w->intdata == nullptr || w->intdata->col_to_int == nullptr) return 0;
+  if (n < 1 || w->intdata == nullptr || w->intdata->col_to_int == nullptr) return PASS_UNCHANGED;
   std::vector<int32_t> links, work, list;
   std::vector<MipdubKeyValue> records;
   try {
@@ -117,17 +119,17 @@ int mipdub_find_duplicate_columns(MipPresolveWork* w, PresolveRecord* record,
     list.assign(4 * static_cast<size_t>(n) + 8, 0);
     records.assign(static_cast<size_t>(n) + 1, MipdubKeyValue{0, 0.0});
   } catch (const std::bad_alloc&) {
-    return 3;
+    return PASS_OUT_OF_MEMORY;
   }
   // Patterns are compared position by position: removed rows and columns
   // and zero entries leave the column matrix first.
   mippresl_compact_columns(lp, w->col_nrows, 1);
   if (lmatrix_find_duplicates(lp->col_matrix, m, work.data(), links.data(), nullptr, 0,
                               params->zeroTol) <= 0)
-    return 0;
+    return PASS_UNCHANGED;
   const LMatrix* cm = lp->col_matrix;
   const int32_t* col_to_int = w->intdata->col_to_int;
-  int changed = 0;
+  PassResult changed = PASS_UNCHANGED;
   for (int32_t t = 0; t < n; ++t) {
     const int32_t link = links[t];
     if (link >= 0 || link == -(t + 1)) continue;
@@ -157,24 +159,25 @@ int mipdub_find_duplicate_columns(MipPresolveWork* w, PresolveRecord* record,
     std::sort(members + c, members + count);
     int32_t* scratch = members + count;
     if (c >= 2) {
-      const int r = mipdub_merge_parallel_continuous(w, record, params, counts, c, members, scratch);
+      const PassResult r =
+          mipdub_merge_parallel_continuous(w, record, params, counts, c, members, scratch);
       if (r < 0) return r;
-      if (r == 3) return 3;
-      if (r > 0) changed = 1;
+      if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
+      if (r > PASS_UNCHANGED) changed = PASS_CHANGED;
     }
     int32_t* ints = members + c;
     if (k >= 2) {
-      const int r = mipdub_reduce_set_row_duplicates(w, record, params, counts, &k, ints);
+      const PassResult r = mipdub_reduce_set_row_duplicates(w, record, params, counts, &k, ints);
       if (r < 0) return r;
-      if (r == 3) return 3;
-      if (r > 0) changed = 1;
+      if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
+      if (r > PASS_UNCHANGED) changed = PASS_CHANGED;
     }
     if (k >= 2) {
-      const int r = findDuplicateColumns(w, record, params, counts, k, ints, ints + k, round,
-                                         records.data());
+      const PassResult r = findDuplicateColumns(w, record, params, counts, k, ints, ints + k,
+                                                round, records.data());
       if (r < 0) return r;
-      if (r == 3) return 3;
-      if (r > 0) changed = 1;
+      if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
+      if (r > PASS_UNCHANGED) changed = PASS_CHANGED;
     }
   }
   return changed;

@@ -44,10 +44,10 @@ void compact(const MipPresolveWork* w, int32_t* count, int32_t* members) {
 
 }  // namespace
 
-int mipdub_reduce_covering_duplicates(MipPresolveWork* w, PresolveRecord* record,
-                                      PresolveCounts* counts, int32_t* count, int32_t* members,
-                                      int32_t* scratch) {
-  if (*count < 2) return 0;
+PassResult mipdub_reduce_covering_duplicates(MipPresolveWork* w, PresolveRecord* record,
+                                             PresolveCounts* counts, int32_t* count,
+                                             int32_t* members, int32_t* scratch) {
+  if (*count < 2) return PASS_UNCHANGED;
   const BbLpData* lp = w->lp;
   const LMatrix* cm = lp->col_matrix;
   const double sense = lp->obj_sense;
@@ -56,10 +56,10 @@ int mipdub_reduce_covering_duplicates(MipPresolveWork* w, PresolveRecord* record
   for (int32_t p = cm->start[first]; p < cm->start[first + 1]; ++p) {
     const int32_t r = cm->index[p];
     if (cm->value[p] == 0.0 || !live_row(lp, r)) continue;
-    if (lp->row_sense[r] == BB_SENSE_E) return 0;
+    if (lp->row_sense[r] == BB_SENSE_E) return PASS_UNCHANGED;
     if (covering_row(lp, r, cm->value[p])) ++glb;
   }
-  if (glb == 0) return 0;
+  if (glb == 0) return PASS_UNCHANGED;
   // scratch: candidates as column (plain) or ~column (complement).
   int32_t nc = 0;
   for (int32_t i = 0; i < *count; ++i) {
@@ -94,7 +94,7 @@ int mipdub_reduce_covering_duplicates(MipPresolveWork* w, PresolveRecord* record
     if (P > 0 && N == 0 && B == 0) scratch[nc++] = k;
     else if (P == 0 && N > 0 && A == 0) scratch[nc++] = ~k;
   }
-  if (nc < 2) return 0;
+  if (nc < 2) return PASS_UNCHANGED;
   auto signed_cost = [&](int32_t c) {
     return c >= 0 ? sense * w->cost[c] : -sense * w->cost[~c];
   };
@@ -107,12 +107,13 @@ int mipdub_reduce_covering_duplicates(MipPresolveWork* w, PresolveRecord* record
     const int32_t c = scratch[i], j = c >= 0 ? c : ~c;
     if (w->col_nrows[j] < 0 || signed_cost(c) < 0) continue;
     const double value = c >= 0 ? w->col_lower[j] : w->col_upper[j];
-    if (mipdub_fix_integer_at_bound(j, value, w, record, counts) != 0) return 3;
+    if (mipdub_fix_integer_at_bound(j, value, w, record, counts) != PASS_UNCHANGED)
+      return PASS_OUT_OF_MEMORY;
     fixed = true;
   }
-  if (!fixed) return 0;
+  if (!fixed) return PASS_UNCHANGED;
   compact(w, count, members);
-  return 1;
+  return PASS_CHANGED;
 }
 
 void mipdub_identical_sum_bounds(BbLpData* lp, const BbIpData* ip, const double* lower,
@@ -170,10 +171,10 @@ void mipdub_identical_sum_bounds(BbLpData* lp, const BbIpData* ip, const double*
   }
 }
 
-int mipdub_tighten_identical_sum(MipPresolveWork* w, PresolveRecord* record,
-                                 const MipParamBlock* params, PresolveCounts* counts, int32_t q,
-                                 int32_t* count, int32_t* members) {
-  if (q < 2) return 0;
+PassResult mipdub_tighten_identical_sum(MipPresolveWork* w, PresolveRecord* record,
+                                        const MipParamBlock* params, PresolveCounts* counts,
+                                        int32_t q, int32_t* count, int32_t* members) {
+  if (q < 2) return PASS_UNCHANGED;
   const BbIpData* ip = w->intdata;
   const double itol = params->intTol, sense = w->lp->obj_sense;
   double lo = 0.0, up = 0.0;
@@ -225,12 +226,12 @@ int mipdub_tighten_identical_sum(MipPresolveWork* w, PresolveRecord* record,
     SU -= step;
     if (is_fixed(pick)) any_fixed = true;
   }
-  if (!any_fixed) return 0;
+  if (!any_fixed) return PASS_UNCHANGED;
   for (int32_t i = 0; i < *count; ++i) {
     const int32_t j = members[i];
     if (w->col_nrows[j] >= 0 && is_fixed(j))
-      if (mippresl_remove_column(w, record, j, counts, 1) == 0) return 3;
+      if (mippresl_remove_column(w, record, j, counts, 1) == 0) return PASS_OUT_OF_MEMORY;
   }
   compact(w, count, members);
-  return 1;
+  return PASS_CHANGED;
 }

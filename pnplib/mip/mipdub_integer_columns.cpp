@@ -81,9 +81,10 @@ MipdubBoundStatus status_of(MipPresolveWork* w, int32_t j) {
 
 }  // namespace
 
-int findDuplicateColumns(MipPresolveWork* w, PresolveRecord* record, const MipParamBlock* params,
-                         PresolveCounts* counts, int32_t count, int32_t* members,
-                         int32_t* scratch, int32_t round, MipdubKeyValue* records) {
+PassResult findDuplicateColumns(MipPresolveWork* w, PresolveRecord* record,
+                                const MipParamBlock* params, PresolveCounts* counts, int32_t count,
+                                int32_t* members, int32_t* scratch, int32_t round,
+                                MipdubKeyValue* records) {
   const double tol = params->zeroTol, etol = 10.0 * tol;
   const BbLpData* lp = w->lp;
   const BbIpData* ip = w->intdata;
@@ -95,7 +96,7 @@ int findDuplicateColumns(MipPresolveWork* w, PresolveRecord* record, const MipPa
   int32_t* binaries = scratch + cap;
   int32_t* candidates = scratch + 2 * cap;
   int32_t nbinaries = 0;
-  int changed = 0;
+  PassResult changed = PASS_UNCHANGED;
   for (int32_t i = 0; i < count; ++i) {
     const int32_t p = members[i];
     if (w->col_nrows[p] < 0) continue;
@@ -125,10 +126,10 @@ int findDuplicateColumns(MipPresolveWork* w, PresolveRecord* record, const MipPa
       }
       if (round == 0 && !is_fixed(w, p) && !is_fixed(w, d)) {
         int32_t moved = 0;
-        const int r = mipdub_pair_dominance(p, d, w, record, params, counts, &moved);
-        if (r > 1) return r;
-        if (moved != 0) changed = 1;
-        if (r == 1) {
+        const PassResult r = mipdub_pair_dominance(p, d, w, record, params, counts, &moved);
+        if (r > PASS_CHANGED) return r;
+        if (moved != 0) changed = PASS_CHANGED;
+        if (r == PASS_CHANGED) {
           if (w->col_nrows[d] < 0) {
             members[k] = members[--end];
             members[end] = d;
@@ -143,9 +144,10 @@ int findDuplicateColumns(MipPresolveWork* w, PresolveRecord* record, const MipPa
     if (setn < 2 || w->col_nrows[p] < 0) continue;
     // 3. Covering rows.
     {
-      const int r = mipdub_reduce_covering_duplicates(w, record, counts, &setn, set, candidates);
-      if (r == 3) return 3;
-      if (r > 0) changed = 1;
+      const PassResult r =
+          mipdub_reduce_covering_duplicates(w, record, counts, &setn, set, candidates);
+      if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
+      if (r > PASS_UNCHANGED) changed = PASS_CHANGED;
     }
     // 4. Identical subgroups: the rows see only their sum.
     for (int32_t s = 0; s < setn;) {
@@ -155,9 +157,10 @@ int findDuplicateColumns(MipPresolveWork* w, PresolveRecord* record, const MipPa
         if (std::fabs(first_coef(lp, set[k]) / c0 - 1.0) < tol) std::swap(set[k], set[s + q++]);
       int32_t rest = setn - s;
       const int32_t others = rest - q;
-      const int r = mipdub_tighten_identical_sum(w, record, params, counts, q, &rest, set + s);
-      if (r == 3) return 3;
-      if (r > 0) changed = 1;
+      const PassResult r =
+          mipdub_tighten_identical_sum(w, record, params, counts, q, &rest, set + s);
+      if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
+      if (r > PASS_UNCHANGED) changed = PASS_CHANGED;
       setn = s + rest;
       s += rest - others;
     }
@@ -188,9 +191,10 @@ int findDuplicateColumns(MipPresolveWork* w, PresolveRecord* record, const MipPa
           const int32_t kv = ip->col_to_int[v];
           const bool v_moves = ip->int_upper[kv] > ip->int_lower[kv];
           if (unit || (binary_column(w, t) && std::fabs(R - 2.0) < tol && v_moves)) {
-            if (mipdub_merge_integer_columns(w, record, counts, t, v, R) == 3) return 3;
+            if (mipdub_merge_integer_columns(w, record, counts, t, v, R) == PASS_OUT_OF_MEMORY)
+              return PASS_OUT_OF_MEMORY;
             set[q] = set[--setn];
-            changed = 1;
+            changed = PASS_CHANGED;
             st = status_of(w, t);
             continue;
           }
@@ -200,9 +204,10 @@ int findDuplicateColumns(MipPresolveWork* w, PresolveRecord* record, const MipPa
           double value = 0.0;
           if (mipdub_dominance_table(w, t, v, D, R, st, sv, &fix_t, &value) != 0) {
             const int32_t j = fix_t != 0 ? t : v;
-            if (infinite_int(value) || std::fabs(value) >= BB_INF_SUMS) return -2;
-            if (mipdub_fix_integer_at_bound(j, value, w, record, counts) != 0) return 3;
-            changed = 1;
+            if (infinite_int(value) || std::fabs(value) >= BB_INF_SUMS) return PASS_UNBOUNDED;
+            if (mipdub_fix_integer_at_bound(j, value, w, record, counts) != PASS_UNCHANGED)
+              return PASS_OUT_OF_MEMORY;
+            changed = PASS_CHANGED;
             if (fix_t != 0) break;
             set[q] = set[--setn];
             continue;
@@ -210,20 +215,20 @@ int findDuplicateColumns(MipPresolveWork* w, PresolveRecord* record, const MipPa
         }
         if (round == 0 && !is_fixed(w, t) && !is_fixed(w, v)) {
           int32_t moved = 0;
-          const int r = mipdub_pair_dominance(t, v, w, record, params, counts, &moved);
-          if (r > 1) return r;
-          if (moved != 0) changed = 1;
-          if (r == 1) {
+          const PassResult r = mipdub_pair_dominance(t, v, w, record, params, counts, &moved);
+          if (r > PASS_CHANGED) return r;
+          if (moved != 0) changed = PASS_CHANGED;
+          if (r == PASS_CHANGED) {
             if (w->col_nrows[v] < 0) {
               set[q] = set[--setn];
               continue;
             }
             if (w->col_nrows[t] < 0) break;
           } else if (w->col_nrows[t] == 1 && std::fabs(R) == 1.0) {
-            const int kb = mipdub_knapsack_bound(w, record, params, counts, t, v, R);
-            if (kb == 3) return 3;
-            if (kb == 1) {
-              changed = 1;
+            const PassResult kb = mipdub_knapsack_bound(w, record, params, counts, t, v, R);
+            if (kb == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
+            if (kb == PASS_CHANGED) {
+              changed = PASS_CHANGED;
               if (w->col_nrows[t] < 0) break;
               if (w->col_nrows[v] < 0) {
                 set[q] = set[--setn];
@@ -244,9 +249,9 @@ int findDuplicateColumns(MipPresolveWork* w, PresolveRecord* record, const MipPa
     if (w->col_nrows[j] == 1 && binary_column(w, j)) binaries[nb++] = j;
   }
   if (nb >= 2) {
-    const int r =
+    const PassResult r =
         mipdub_reduce_singleton_binaries(w, record, params, counts, nb, binaries, records);
-    if (r > 1) return r;
+    if (r > PASS_CHANGED) return r;
     changed = std::max(changed, r);
   }
   return changed;

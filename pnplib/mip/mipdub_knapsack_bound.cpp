@@ -48,29 +48,30 @@ int32_t only_row(const BbLpData* lp, int32_t j, double* a) {
 
 }  // namespace
 
-int mipdub_knapsack_bound(MipPresolveWork* w, PresolveRecord* record, const MipParamBlock* params,
-                          PresolveCounts* counts, int32_t t, int32_t v, double R) {
+PassResult mipdub_knapsack_bound(MipPresolveWork* w, PresolveRecord* record,
+                                 const MipParamBlock* params, PresolveCounts* counts, int32_t t,
+                                 int32_t v, double R) {
   BbLpData* lp = w->lp;
   const BbIpData* ip = w->intdata;
   const LMatrix* cm = lp->col_matrix;
   const LMatrix* rm = lp->row_matrix;
-  if (std::fabs(R) != 1.0) return 0;
+  if (std::fabs(R) != 1.0) return PASS_UNCHANGED;
   double at = 0.0, av = 0.0;
   const int32_t r = only_row(lp, t, &at);
-  if (r < 0 || only_row(lp, v, &av) != r) return 0;
-  if (lp->row_flags[r] & (BB_ROW_NONLINEAR | BB_ROW_STALE)) return 0;
+  if (r < 0 || only_row(lp, v, &av) != r) return PASS_UNCHANGED;
+  if (lp->row_flags[r] & (BB_ROW_NONLINEAR | BB_ROW_STALE)) return PASS_UNCHANGED;
   const int32_t sense_r = lp->row_sense[r];
-  if (sense_r == BB_SENSE_FREE) return 0;
+  if (sense_r == BB_SENSE_FREE) return PASS_UNCHANGED;
   // 1. The merge would be free both ways; each half has a bound at 0 and
   // the saving move (t down, v by R) ends at those zeros.
   const double lt = w->col_lower[t], ut = w->col_upper[t];
   const double lv = w->col_lower[v], uv = w->col_upper[v];
   const bool t_up_half = lt == 0.0 && ut >= BB_INF_SUMS;
   const bool v_blocks = R > 0 ? (uv == 0.0 && lv <= -BB_INF_SUMS) : (lv == 0.0 && uv >= BB_INF_SUMS);
-  if (!t_up_half || !v_blocks) return 0;
+  if (!t_up_half || !v_blocks) return PASS_UNCHANGED;
   // 3. Only a saving move tells which half sits at 0.
   const double D = (w->cost[t] - R * w->cost[v]) * lp->obj_sense;
-  if (!(D > params->zeroTol)) return 0;
+  if (!(D > params->zeroTol)) return PASS_UNCHANGED;
   // 2. The items: row r's other columns, integers in [0, u] with at most
   // one more live row, all the same row s.
   std::vector<int32_t> items;
@@ -81,19 +82,19 @@ int mipdub_knapsack_bound(MipPresolveWork* w, PresolveRecord* record, const MipP
     const int32_t q = ip->col_to_int[k];
     if (q < 0 || w->col_lower[k] != 0.0 || !(w->col_upper[k] < BB_INF_SUMS) ||
         w->col_upper[k] > KNAP_MAX_AMOUNT || w->col_nrows[k] > 2)
-      return 0;
+      return PASS_UNCHANGED;
     for (int32_t e = cm->start[k]; e < cm->start[k + 1]; ++e) {
       const int32_t i = cm->index[e];
       if (i == r || cm->value[e] == 0.0 || !live_row(lp, i)) continue;
       if (s < 0) s = i;
-      if (i != s) return 0;
+      if (i != s) return PASS_UNCHANGED;
     }
     items.push_back(k);
-    if (static_cast<int32_t>(items.size()) >= kMaxItems) return 0;
+    if (static_cast<int32_t>(items.size()) >= kMaxItems) return PASS_UNCHANGED;
   }
   if (s < 0 || lp->row_sense[s] == BB_SENSE_L || lp->row_sense[s] == BB_SENSE_FREE ||
       (lp->row_flags[s] & BB_ROW_NONLINEAR))
-    return 0;
+    return PASS_UNCHANGED;
   // Row s holds nothing but items: a column of s outside row r would let
   // the items take any values.
   const int32_t nitems = static_cast<int32_t>(items.size());
@@ -105,11 +106,11 @@ int mipdub_knapsack_bound(MipPresolveWork* w, PresolveRecord* record, const MipP
       const int32_t k = rm->index[p];
       if (rm->value[p] == 0.0 || w->col_nrows[k] < 0) continue;
       const auto it = std::find(items.begin(), items.end(), k);
-      if (it == items.end()) return 0;
+      if (it == items.end()) return PASS_UNCHANGED;
       weight[it - items.begin()] = rm->value[p];
       ++found;
     }
-    if (found == 0) return 0;
+    if (found == 0) return PASS_UNCHANGED;
   }
   // Row r read as <= (an equality either way; its <= side here).
   const double sigma = sense_r == BB_SENSE_G ? -1.0 : 1.0;
@@ -129,7 +130,7 @@ int mipdub_knapsack_bound(MipPresolveWork* w, PresolveRecord* record, const MipP
       dwork.assign(1100, 0.0);
       iwork.assign(1000, 0);
     } catch (const std::bad_alloc&) {
-      return 0;
+      return PASS_UNCHANGED;
     }
     double* x = dwork.data() + 1000;
     const double b = w->row_rhs[s];
@@ -149,9 +150,9 @@ int mipdub_knapsack_bound(MipPresolveWork* w, PresolveRecord* record, const MipP
     };
     // Row s at least its right-hand side; an equality also holds as "at
     // most", which bounds V just as well when the first answer misses it.
-    if (!solve(-1, &V)) return 0;
+    if (!solve(-1, &V)) return PASS_UNCHANGED;
     if (lp->row_sense[s] == BB_SENSE_E && residual() > cap_tol) {
-      if (!solve(1, &V) || residual() > cap_tol) return 0;
+      if (!solve(1, &V) || residual() > cap_tol) return PASS_UNCHANGED;
     }
   }
   // 5. The first half whose unbounded side uses up row r.
@@ -163,14 +164,16 @@ int mipdub_knapsack_bound(MipPresolveWork* w, PresolveRecord* record, const MipP
     if (!up_side && !down_side) continue;
     if (slack <= 0.0) {
       // Dual: m is 0 at every optimum.
-      return mipdub_fix_integer_at_bound(m, 0.0, w, record, counts) == 0 ? 1 : 3;
+      return mipdub_fix_integer_at_bound(m, 0.0, w, record, counts) == PASS_UNCHANGED
+                 ? PASS_CHANGED
+                 : PASS_OUT_OF_MEMORY;
     }
     const double reach = std::floor(params->intTol + slack / std::fabs(am));
-    if (reach >= BB_INT_UP_INFINITE) return 0;
+    if (reach >= BB_INT_UP_INFINITE) return PASS_UNCHANGED;
     // Dual: no optimum lies beyond reach.
     if (up_side) mipdub_set_integer_upper(w, m, reach);
     else mipdub_set_integer_lower(w, m, -reach);
-    return 1;
+    return PASS_CHANGED;
   }
-  return 0;
+  return PASS_UNCHANGED;
 }

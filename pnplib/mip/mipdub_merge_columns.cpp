@@ -105,13 +105,13 @@ int32_t int_bound_upper(double v) {
 
 // Primal: z = R * x_t + x_v takes every value of the merged range and
 // postsolve splits each back into the two boxes; rows and cost see only z.
-int mipdub_merge_continuous_columns(MipPresolveWork* w, PresolveRecord* record,
-                                    PresolveCounts* counts, int32_t t, int32_t v, double R) {
+PassResult mipdub_merge_continuous_columns(MipPresolveWork* w, PresolveRecord* record,
+                                           PresolveCounts* counts, int32_t t, int32_t v, double R) {
   const Term a = term_of(w, t), b = term_of(w, v);
   double lo = 0.0, up = 0.0;
   merged_bounds(a, b, R, &lo, &up);
   if (mipdub_push_merge_columns(t, v, t, 0, R, w->col_lower, w->col_upper, record) == 0)
-    return 3;
+    return PASS_OUT_OF_MEMORY;
   const bool large = (a.lf && std::fabs(a.l) > kLargeBound) ||
                      (a.uf && std::fabs(a.u) > kLargeBound) ||
                      (b.lf && std::fabs(b.l) > kLargeBound) || (b.uf && std::fabs(b.u) > kLargeBound);
@@ -129,21 +129,22 @@ int mipdub_merge_continuous_columns(MipPresolveWork* w, PresolveRecord* record,
       !(w->col_mark[t] != 0 && w->col_mark[v] != 0 && std::fabs(std::fabs(R) - 1.0) < 1e-12))
     w->col_mark[t] = 0;
   clear_node(w, t);
-  return 1;
+  return PASS_CHANGED;
 }
 
 // Primal: with |R| = 1, or R = 2 and x_t binary beside a v of at least two
 // values, every integer z of the merged range splits into integers within
 // the two boxes.
-int mipdub_merge_integer_columns(MipPresolveWork* w, PresolveRecord* record,
-                                 PresolveCounts* counts, int32_t t, int32_t v, double R) {
+PassResult mipdub_merge_integer_columns(MipPresolveWork* w, PresolveRecord* record,
+                                        PresolveCounts* counts, int32_t t, int32_t v, double R) {
   BbIpData* ip = w->intdata;
   const Term a = term_of(w, t), b = term_of(w, v);
   double lo = 0.0, up = 0.0;
   merged_bounds(a, b, R, &lo, &up);
   if (lo > -BB_INF) lo = std::ceil(lo - 1e-5);
   if (up < BB_INF) up = std::floor(up + 1e-5);
-  if (mipdub_push_merge_columns(t, v, t, 1, R, w->col_lower, w->col_upper, record) == 0) return 3;
+  if (mipdub_push_merge_columns(t, v, t, 1, R, w->col_lower, w->col_upper, record) == 0)
+    return PASS_OUT_OF_MEMORY;
   clear_node(w, t);
   clear_node(w, v);
   w->col_lower[t] = lo;
@@ -190,11 +191,11 @@ int mipdub_merge_integer_columns(MipPresolveWork* w, PresolveRecord* record,
   w->cost[t] = w->cost[v];
   w->lp->obj_flags |= BB_ROW_STALE;
   w->col_nrows[v] = -1;
-  return 1;
+  return PASS_CHANGED;
 }
 
-int mipdub_fix_continuous_at_bound(MipPresolveWork* w, PresolveRecord* record,
-                                   PresolveCounts* counts, int32_t col, double value) {
+PassResult mipdub_fix_continuous_at_bound(MipPresolveWork* w, PresolveRecord* record,
+                                          PresolveCounts* counts, int32_t col, double value) {
   BbLpData* lp = w->lp;
   if (value == w->col_lower[col]) {
     bblpdata_change_upper(lp, col, w->col_upper[col], value);
@@ -203,7 +204,8 @@ int mipdub_fix_continuous_at_bound(MipPresolveWork* w, PresolveRecord* record,
     bblpdata_change_lower(lp, col, w->col_lower[col], value);
     w->col_lower[col] = value;
   }
-  return mippresl_push_column_removed(w, record, col, counts) != 0 ? 1 : 3;
+  return mippresl_push_column_removed(w, record, col, counts) != 0 ? PASS_CHANGED
+                                                                   : PASS_OUT_OF_MEMORY;
 }
 
 void mipdub_set_integer_upper(MipPresolveWork* w, int32_t col, double value) {
@@ -224,13 +226,14 @@ void mipdub_set_integer_lower(MipPresolveWork* w, int32_t col, double value) {
   w->col_lower[col] = value;
 }
 
-int mipdub_fix_integer_at_bound(int32_t col, double value, MipPresolveWork* w,
-                                PresolveRecord* record, PresolveCounts* counts) {
+PassResult mipdub_fix_integer_at_bound(int32_t col, double value, MipPresolveWork* w,
+                                       PresolveRecord* record, PresolveCounts* counts) {
   if (value == w->col_lower[col])
     mipdub_set_integer_upper(w, col, value);
   else
     mipdub_set_integer_lower(w, col, value);
-  return mippresl_remove_column(w, record, col, counts, 0) != 0 ? 0 : 3;
+  return mippresl_remove_column(w, record, col, counts, 0) != 0 ? PASS_UNCHANGED
+                                                                : PASS_OUT_OF_MEMORY;
 }
 
 // Dual: along x_v = -R * x_t + const the rows do not change and the cost

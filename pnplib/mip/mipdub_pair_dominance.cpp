@@ -108,13 +108,13 @@ IntBox box_of(const MipPresolveWork* w, int32_t j) {
 
 }  // namespace
 
-int mipdub_pair_dominance(int32_t t, int32_t v, MipPresolveWork* w, PresolveRecord* record,
-                          const MipParamBlock* params, PresolveCounts* counts,
-                          int32_t* changed) {
+PassResult mipdub_pair_dominance(int32_t t, int32_t v, MipPresolveWork* w, PresolveRecord* record,
+                                 const MipParamBlock* params, PresolveCounts* counts,
+                                 int32_t* changed) {
   const double tol = params->zeroTol, ftol = params->feasTol, itol = params->intTol;
   BbLpData* lp = w->lp;
   const BbIpData* ip = w->intdata;
-  if (ip->col_to_int[t] < 0 || ip->col_to_int[v] < 0) return 0;
+  if (ip->col_to_int[t] < 0 || ip->col_to_int[v] < 0) return PASS_UNCHANGED;
   const IntBox bt = box_of(w, t), bv = box_of(w, v);
   const double sense = lp->obj_sense;
   const Cmp cost = compare(w->cost[t], w->cost[v], 1.0, tol) == kEqual
@@ -123,44 +123,44 @@ int mipdub_pair_dominance(int32_t t, int32_t v, MipPresolveWork* w, PresolveReco
   const bool binary = bt.l == 0 && bt.u == 1 && bv.l == 0 && bv.u == 1;
   if (binary) {
     const Comparison c = compare_columns(w, t, v, tol, false);
-    if (c.stopped || c.set_rows == 0) return 0;
+    if (c.stopped || c.set_rows == 0) return PASS_UNCHANGED;
     const bool worse = c.worse || cost == kWorse;
     const bool better = c.better || cost == kBetter;
-    if (worse && better) return 0;
+    if (worse && better) return PASS_UNCHANGED;
     int32_t row = -1;
     if (!better && (worse || t < v)) {
       // t is dominated: in a set row where the two exclude each other t goes
       // to 0; where their complements exclude each other v goes to 1.
       const int s = shared_set_row(w, t, v, &row);
-      if (s == 0) return 0;
-      const int r = s > 0 ? mipdub_fix_integer_at_bound(t, 0.0, w, record, counts)
-                          : mipdub_fix_integer_at_bound(v, 1.0, w, record, counts);
-      if (r != 0) return 3;
+      if (s == 0) return PASS_UNCHANGED;
+      const PassResult r = s > 0 ? mipdub_fix_integer_at_bound(t, 0.0, w, record, counts)
+                                 : mipdub_fix_integer_at_bound(v, 1.0, w, record, counts);
+      if (r != PASS_UNCHANGED) return PASS_OUT_OF_MEMORY;
       *changed = 1;
-      return 1;
+      return PASS_CHANGED;
     }
     if (!worse) {
       const int s = shared_set_row(w, t, v, &row);
-      if (s == 0) return 0;
-      const int r = s > 0 ? mipdub_fix_integer_at_bound(v, 0.0, w, record, counts)
-                          : mipdub_fix_integer_at_bound(t, 1.0, w, record, counts);
-      if (r != 0) return 3;
+      if (s == 0) return PASS_UNCHANGED;
+      const PassResult r = s > 0 ? mipdub_fix_integer_at_bound(v, 0.0, w, record, counts)
+                                 : mipdub_fix_integer_at_bound(t, 1.0, w, record, counts);
+      if (r != PASS_UNCHANGED) return PASS_OUT_OF_MEMORY;
       *changed = 1;
-      return 1;
+      return PASS_CHANGED;
     }
-    return 0;
+    return PASS_UNCHANGED;
   }
   // General mode.
-  if (!bt.finite || !bv.finite) return 0;
+  if (!bt.finite || !bv.finite) return PASS_UNCHANGED;
   const Comparison c = compare_columns(w, t, v, tol, true);
-  if (c.stopped || c.active == 0) return 0;
+  if (c.stopped || c.active == 0) return PASS_UNCHANGED;
   const bool worse = c.worse || cost == kWorse;
   const bool better = c.better || cost == kBetter;
   int mode = 0;
   if (worse && !better) mode = 1;       // t dominated
   else if (better && !worse) mode = 2;  // v dominated
   else if (!worse && !better) mode = 3; // identical
-  if (mode == 0) return 0;
+  if (mode == 0) return PASS_UNCHANGED;
   // The dominated column is cut (in mode 3 either one may be: t).
   const int32_t cut = mode == 2 ? v : t;
   const double rt = bt.u - bt.l, rv = bv.u - bv.l;
@@ -195,9 +195,12 @@ int mipdub_pair_dominance(int32_t t, int32_t v, MipPresolveWork* w, PresolveReco
     *changed = 1;
     const double lo = cut == v ? bv.l : bt.l;
     const double nu = lo + k_second;
-    if (nu == lo) return mipdub_fix_integer_at_bound(cut, nu, w, record, counts) != 0 ? 3 : 1;
+    if (nu == lo)
+      return mipdub_fix_integer_at_bound(cut, nu, w, record, counts) != PASS_UNCHANGED
+                 ? PASS_OUT_OF_MEMORY
+                 : PASS_CHANGED;
     mipdub_set_integer_upper(w, cut, nu);
-    return 0;
+    return PASS_UNCHANGED;
   }
-  return 0;
+  return PASS_UNCHANGED;
 }

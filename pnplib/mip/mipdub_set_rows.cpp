@@ -85,10 +85,10 @@ bool binary_column(const MipPresolveWork* w, int32_t j) {
 
 }  // namespace
 
-int mipdub_reduce_set_row_duplicates(MipPresolveWork* w, PresolveRecord* record,
-                                     const MipParamBlock* params, PresolveCounts* counts,
-                                     int32_t* count, int32_t* members) {
-  if (*count < 2) return 0;
+PassResult mipdub_reduce_set_row_duplicates(MipPresolveWork* w, PresolveRecord* record,
+                                            const MipParamBlock* params, PresolveCounts* counts,
+                                            int32_t* count, int32_t* members) {
+  if (*count < 2) return PASS_UNCHANGED;
   const double sense = w->lp->obj_sense;
   int32_t ref_row = -1;
   double ref_orient = 1.0;
@@ -124,18 +124,18 @@ int mipdub_reduce_set_row_duplicates(MipPresolveWork* w, PresolveRecord* record,
       // the cheaper one.
       if (glb_only && x_ref * w->cost[x] * sense < 0.0) continue;
       if (mipdub_fix_integer_at_bound(x, x_ref > 0 ? w->col_lower[x] : w->col_upper[x], w, record,
-                                      counts) != 0)
-        return 3;
+                                      counts) != PASS_UNCHANGED)
+        return PASS_OUT_OF_MEMORY;
       if (std::fabs(w->cost[x] - w->cost[kept]) < params->zeroTol && w->graph != nullptr &&
           kept < w->graph->n)
         bnbgraph_clear_node(w->graph, kept, 1);
       fixed = true;
     }
   }
-  if (!fixed) return 0;
+  if (!fixed) return PASS_UNCHANGED;
   int32_t put = 0;
   for (int32_t k = 0; k < *count; ++k)
     if (w->col_nrows[members[k]] >= 0) members[put++] = members[k];
   *count = put;
-  return 1;
+  return PASS_CHANGED;
 }

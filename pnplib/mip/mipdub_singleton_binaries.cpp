@@ -102,30 +102,33 @@ void singleton_binary_edges(MipPresolveWork* w, int32_t r, double sigma, int32_t
 
 }  // namespace
 
-int mipdub_reduce_singleton_binaries(MipPresolveWork* w, PresolveRecord* record,
-                                     const MipParamBlock* params, PresolveCounts* counts,
-                                     int32_t count, const int32_t* list, MipdubKeyValue* records) {
-  if (count < 2) return 0;
+PassResult mipdub_reduce_singleton_binaries(MipPresolveWork* w, PresolveRecord* record,
+                                            const MipParamBlock* params, PresolveCounts* counts,
+                                            int32_t count, const int32_t* list,
+                                            MipdubKeyValue* records) {
+  if (count < 2) return PASS_UNCHANGED;
   const BbLpData* lp = w->lp;
   const LMatrix* cm = lp->col_matrix;
   const int32_t first = list[0];
-  if (w->col_nrows[first] != 1) return 0;
+  if (w->col_nrows[first] != 1) return PASS_UNCHANGED;
   int32_t r = -1, entries = 0;
   for (int32_t p = cm->start[first]; p < cm->start[first + 1]; ++p)
     if (cm->value[p] != 0.0) ++entries, r = cm->index[p];
-  if (entries != 1 || (lp->row_flags[r] & (BB_ROW_DROPPED | BB_ROW_NONLINEAR))) return 0;
+  if (entries != 1 || (lp->row_flags[r] & (BB_ROW_DROPPED | BB_ROW_NONLINEAR)))
+    return PASS_UNCHANGED;
   const int32_t s = lp->row_sense[r];
   const double sigma = s == BB_SENSE_E ? 1.0 : static_cast<double>(s);
   for (int32_t i = 0; i < count; ++i) {
     const int32_t j = list[i];
     const double a = single_entry(w, j, r);
-    if (a == 0.0 || !binary_column(w, j)) return 0;
+    if (a == 0.0 || !binary_column(w, j)) return PASS_UNCHANGED;
     records[i] = MipdubKeyValue{j, a * sigma};
   }
   const uint8_t cls = lp->row_type[r];
-  if (cls == RC_IKNAP || cls == RC_BOTH_SIGNS || cls == RC_GLB || cls == RC_GLB_REV) return 0;
+  if (cls == RC_IKNAP || cls == RC_BOTH_SIGNS || cls == RC_GLB || cls == RC_GLB_REV)
+    return PASS_UNCHANGED;
   if (cls != RC_GUB && cls != RC_GUB_REV) {
-    if (s == BB_SENSE_E || s == BB_SENSE_FREE) return 0;
+    if (s == BB_SENSE_E || s == BB_SENSE_FREE) return PASS_UNCHANGED;
     // A row the bounds show redundant needs no edges (the walk's fixings
     // there are left out: the cost of each column fixes it anyway).
     if (lp->row_flags[r] & BB_ROW_STALE)
@@ -143,16 +146,16 @@ int mipdub_reduce_singleton_binaries(MipPresolveWork* w, PresolveRecord* record,
       if (std::fabs(bound) >= BB_INF_SUMS) finite = false;
       else most += a * bound;
     }
-    if (finite && most <= sigma * w->row_rhs[r] + params->feasTol) return 0;
+    if (finite && most <= sigma * w->row_rhs[r] + params->feasTol) return PASS_UNCHANGED;
     mipdub_sort_by_value(records, count);
     singleton_binary_edges(w, r, sigma, count, records);
-    return 0;
+    return PASS_UNCHANGED;
   }
   // The row must read "at most one literal is 1" with unit coefficients.
-  if (cls == RC_GUB && s == BB_SENSE_G) return 0;
-  if (cls == RC_GUB_REV && s == BB_SENSE_L) return 0;
+  if (cls == RC_GUB && s == BB_SENSE_G) return PASS_UNCHANGED;
+  if (cls == RC_GUB_REV && s == BB_SENSE_L) return PASS_UNCHANGED;
   for (int32_t i = 0; i < count; ++i)
-    if (std::fabs(std::fabs(records[i].value) - 1.0) > 1e-9) return 0;
+    if (std::fabs(std::fabs(records[i].value) - 1.0) > 1e-9) return PASS_UNCHANGED;
   const double tau = cls == RC_GUB_REV && s == BB_SENSE_E ? -1.0 : 1.0;
   const double sense = lp->obj_sense;
   // The literal of column j: x_j when tau * w > 0, else 1 - x_j; its cost
@@ -169,7 +172,8 @@ int mipdub_reduce_singleton_binaries(MipPresolveWork* w, PresolveRecord* record,
     const int32_t j = records[i].key;
     if (w->col_nrows[j] < 0) continue;
     const double value = tau * records[i].value > 0 ? w->col_lower[j] : w->col_upper[j];
-    if (mipdub_fix_integer_at_bound(j, value, w, record, counts) != 0) return 3;
+    if (mipdub_fix_integer_at_bound(j, value, w, record, counts) != PASS_UNCHANGED)
+      return PASS_OUT_OF_MEMORY;
   }
-  return 1;
+  return PASS_CHANGED;
 }

@@ -55,11 +55,11 @@ bool binary_bounds(const MipPresolveWork* w, int32_t j) {
 }
 
 // The pairs of one kind; integer selects the integer rules.
-int merge_pairs(MipPresolveWork* w, PresolveRecord* record, const MipParamBlock* params,
-                PresolveCounts* counts, int32_t count, int32_t* list, bool integer) {
+PassResult merge_pairs(MipPresolveWork* w, PresolveRecord* record, const MipParamBlock* params,
+                       PresolveCounts* counts, int32_t count, int32_t* list, bool integer) {
   const double tol = params->zeroTol;
   const double sense = w->lp->obj_sense;
-  int result = 0;
+  PassResult result = PASS_UNCHANGED;
   for (int32_t i = 0; i < count; ++i) {
     int32_t o = list[i];
     if (w->col_nrows[o] < 0) continue;
@@ -92,12 +92,13 @@ int merge_pairs(MipPresolveWork* w, PresolveRecord* record, const MipParamBlock*
           merge = unit || (binary_bounds(w, o) && std::fabs(u - 2.0) < tol && v_moves);
         }
         if (merge) {
-          const int r = integer ? mipdub_merge_integer_columns(w, record, counts, o, v, u)
-                                : mipdub_merge_continuous_columns(w, record, counts, o, v, u);
-          if (r == 3) return 3;
+          const PassResult r = integer
+                                   ? mipdub_merge_integer_columns(w, record, counts, o, v, u)
+                                   : mipdub_merge_continuous_columns(w, record, counts, o, v, u);
+          if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
           list[q] = list[count - 1];
           --count;
-          result = 1;
+          result = PASS_CHANGED;
           so = status_of(w, o);
           continue;
         }
@@ -115,11 +116,11 @@ int merge_pairs(MipPresolveWork* w, PresolveRecord* record, const MipParamBlock*
       const int32_t j = fix_t != 0 ? o : v;
       // A ray: reported when nothing was changed yet, else the changes
       // (callers that read -2 as "nothing done" must see them).
-      if (infinite_bound(w, j, value)) return result > 0 ? result : -2;
-      const int r = integer ? mipdub_fix_integer_at_bound(j, value, w, record, counts)
-                            : mipdub_fix_continuous_at_bound(w, record, counts, j, value);
-      if (r == 3) return 3;
-      result = 1;
+      if (infinite_bound(w, j, value)) return result > PASS_UNCHANGED ? result : PASS_UNBOUNDED;
+      const PassResult r = integer ? mipdub_fix_integer_at_bound(j, value, w, record, counts)
+                                   : mipdub_fix_continuous_at_bound(w, record, counts, j, value);
+      if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
+      result = PASS_CHANGED;
       if (fix_t != 0) break;
       list[q] = list[count - 1];
       --count;
@@ -130,15 +131,15 @@ int merge_pairs(MipPresolveWork* w, PresolveRecord* record, const MipParamBlock*
 
 }  // namespace
 
-int mipdub_merge_integer_pairs(MipPresolveWork* w, PresolveRecord* record,
-                               const MipParamBlock* params, PresolveCounts* counts,
-                               int32_t count, int32_t* list) {
+PassResult mipdub_merge_integer_pairs(MipPresolveWork* w, PresolveRecord* record,
+                                      const MipParamBlock* params, PresolveCounts* counts,
+                                      int32_t count, int32_t* list) {
   return merge_pairs(w, record, params, counts, count, list, true);
 }
 
-int mipdub_merge_continuous_pairs(MipPresolveWork* w, PresolveRecord* record,
-                                  const MipParamBlock* params, PresolveCounts* counts,
-                                  int32_t count, int32_t* list) {
+PassResult mipdub_merge_continuous_pairs(MipPresolveWork* w, PresolveRecord* record,
+                                         const MipParamBlock* params, PresolveCounts* counts,
+                                         int32_t count, int32_t* list) {
   return merge_pairs(w, record, params, counts, count, list, false);
 }
 
@@ -146,7 +147,7 @@ int mipdub_merge_singleton_columns(MipPresolveWork* w, PresolveRecord* record,
                                    const MipParamBlock* params, PresolveCounts* counts,
                                    int32_t count, int32_t* list) {
   BbLpData* lp = w->lp;
-  if (w->intdata == nullptr || w->intdata->col_to_int == nullptr) return 0;
+  if (w->intdata == nullptr || w->intdata->col_to_int == nullptr) return PASS_UNCHANGED;
   int32_t kept = 0, row = -1;
   for (int32_t k = 0; k < count; ++k) {
     const int32_t j = list[k];
@@ -166,16 +167,17 @@ int mipdub_merge_singleton_columns(MipPresolveWork* w, PresolveRecord* record,
   int32_t ni = 0;
   for (int32_t k = 0; k < kept; ++k)
     if (is_integer(w, list[k])) std::swap(list[k], list[ni++]);
-  int result = 0;
+  PassResult result = PASS_UNCHANGED;
   if (ni >= 2) {
-    const int r = mipdub_merge_integer_pairs(w, record, params, counts, ni, list);
-    if (r < 0 || r > 2) return r;
+    const PassResult r = mipdub_merge_integer_pairs(w, record, params, counts, ni, list);
+    if (pass_ends(r)) return r;
     result = std::max(result, r);
   }
   if (kept - ni >= 2) {
-    const int r = mipdub_merge_continuous_pairs(w, record, params, counts, kept - ni, list + ni);
-    if (r == -2 && result > 0) return result;
-    if (r < 0 || r > 2) return r;
+    const PassResult r =
+        mipdub_merge_continuous_pairs(w, record, params, counts, kept - ni, list + ni);
+    if (r == PASS_UNBOUNDED && result > PASS_UNCHANGED) return result;
+    if (pass_ends(r)) return r;
     result = std::max(result, r);
   }
   return result;

@@ -26,8 +26,12 @@ int mipeli_write_link_row(BbLpData* lp, double* row_rhs, int32_t k, int32_t a, d
 // integer unless a is integer and c and rhs are whole numbers, b carries
 // nonlinear data, a finite bound of b does not follow from a's bounds, or
 // b's entries might not fit the matrix's spare room. Integer scratch of
-// 2n + count, double scratch of 2m. Answers 0 when no column was
-// substituted, 1 when one was, 2 when an undo record could not be pushed.
+// 2n + count, double scratch of 2m. Answers MIPELI_NOTHING_SUBSTITUTED,
+// MIPELI_SUBSTITUTED when a column was, MIPELI_SUBSTITUTION_NO_MEMORY when an
+// undo record could not be pushed.
+constexpr int MIPELI_NOTHING_SUBSTITUTED = 0;
+constexpr int MIPELI_SUBSTITUTED = 1;
+constexpr int MIPELI_SUBSTITUTION_NO_MEMORY = 2;
 int mipeli_substitute_columns(MipPresolveWork* work, BbLpData* lp, BbIpData* ip, double* col_lower,
                               double* col_upper, double* cost, double* row_rhs, int32_t* col_nrows,
                               int32_t* int_scratch, double* dbl_scratch, const MipParamBlock* mip,
@@ -41,10 +45,11 @@ int mipeli_substitute_columns(MipPresolveWork* work, BbLpData* lp, BbIpData* ip,
 // eliminated (also without spare matrix room or work memory), 1 when the
 // model changed, 3 when an undo record could not be pushed; sets
 // *infeasible_out when a step proved the model infeasible.
-int mipeli_eliminate_columns(MipPresolveWork* work, BbLpData* lp, BbIpData* ip, double* col_lower,
-                             double* col_upper, double* cost, double* row_rhs, int32_t* col_nrows,
-                             int32_t* int_scratch, double* dbl_scratch, const MipParamBlock* mip,
-                             PresolveRecord* record, PresolveCounts* counts,
-                             const int32_t* loop_mark, const uint8_t* implied_int,
-                             int allow_vub_rows, int singletons_only, int compact_first,
-                             int32_t fill_limit, int32_t* infeasible_out);
+PassResult mipeli_eliminate_columns(MipPresolveWork* work, BbLpData* lp, BbIpData* ip,
+                                    double* col_lower, double* col_upper, double* cost,
+                                    double* row_rhs, int32_t* col_nrows, int32_t* int_scratch,
+                                    double* dbl_scratch, const MipParamBlock* mip,
+                                    PresolveRecord* record, PresolveCounts* counts,
+                                    const int32_t* loop_mark, const uint8_t* implied_int,
+                                    int allow_vub_rows, int singletons_only, int compact_first,
+                                    int32_t fill_limit, int32_t* infeasible_out);

@@ -40,8 +40,8 @@ double round_down(double v, double tol) { return std::floor(v + tol); }
 
 }  // namespace
 
-int mipeli_apply_elimination(EliPass* p, int32_t j, int32_t r, double a, int32_t* fixed,
-                             int32_t* nfixed) {
+PassResult mipeli_apply_elimination(EliPass* p, int32_t j, int32_t r, double a, int32_t* fixed,
+                                    int32_t* nfixed) {
   BbLpData* lp = p->lp;
   const MipParamBlock* mip = p->mip;
   const double ztol = mip->zeroTol, feas = mip->feasTol, itol = mip->intTol;
@@ -131,7 +131,7 @@ int mipeli_apply_elimination(EliPass* p, int32_t j, int32_t r, double a, int32_t
   }
   mippresl_clear_graph_node(p->w, j);
 
-  if (B.count != 2) return 0;
+  if (B.count != 2) return PASS_UNCHANGED;
 
   // Two-entry pivot row: j's bounds move onto the partner column.
   const int32_t k = B.idx[0] == j ? B.idx[1] : B.idx[0];
@@ -166,7 +166,7 @@ int mipeli_apply_elimination(EliPass* p, int32_t j, int32_t r, double a, int32_t
     if (lo > l0 && lo <= -BB_INT_UP_INFINITE) lo = l0;
     if (hi < u0 && hi >= BB_INT_UP_INFINITE) hi = u0;
   }
-  if (lo > hi + feas * (std::fabs(hi) + 1)) return -1;
+  if (lo > hi + feas * (std::fabs(hi) + 1)) return PASS_INFEASIBLE;
   if (lo > hi) lo = hi;  // within tolerance: meet at the upper bound
   if (lo != l0 || hi != u0) {
     mipeli_load_column(p, k, &p->C);
@@ -189,22 +189,22 @@ int mipeli_apply_elimination(EliPass* p, int32_t j, int32_t r, double a, int32_t
     const int32_t i = p->singles[q];
     if ((lp->row_flags[i] & BB_ROW_DROPPED) || mipeli_row_length_at_most(p, i, 1) != 1)
       continue;
-    const int s = mipeli_process_singleton_row(p, i);
-    if (s < 0 || s > 2) return s;
+    const PassResult s = mipeli_process_singleton_row(p, i);
+    if (pass_ends(s)) return s;
   }
-  return 0;
+  return PASS_UNCHANGED;
 }
 
-int mipeli_process_singleton_row(EliPass* p, int32_t i) {
+PassResult mipeli_process_singleton_row(EliPass* p, int32_t i) {
   BbLpData* lp = p->lp;
   const MipParamBlock* mip = p->mip;
   const double P = mip->feasTol, T = mip->intTol;
   const int32_t sense = lp->row_sense[i];
-  if (sense == BB_SENSE_FREE || mipeli_quadratic_row(p, i)) return 0;
+  if (sense == BB_SENSE_FREE || mipeli_quadratic_row(p, i)) return PASS_UNCHANGED;
   mipeli_load_row(p, i, &p->B);
   if (p->B.count != 1) {
     mipeli_clear_vector(&p->B);
-    return 0;
+    return PASS_UNCHANGED;
   }
   const int32_t k = p->B.idx[0];
   const double b = p->B.val[0];
@@ -214,28 +214,28 @@ int mipeli_process_singleton_row(EliPass* p, int32_t i) {
   const int32_t ik = mipeli_int_index(p, k);
   double l = l0, u = u0;
   if (sense == BB_SENSE_E) {
-    if (v < l0 - P || v > u0 + P) return -(i + 1);
+    if (v < l0 - P || v > u0 + P) return pass_row_infeasible(i);
     double x = std::min(std::max(v, l0), u0);
     if (ik >= 0 && std::fabs(x) < BB_INT_UP_INFINITE) {
       const double t = x >= 0 ? std::trunc(x + T) : -std::trunc(-x + T);
-      if (std::fabs(t - x) > T) return -(i + 1);
+      if (std::fabs(t - x) > T) return pass_row_infeasible(i);
       x = t;
     }
     l = u = x;
   } else if (sense * b <= 0) {
     if (v > l0) {
-      if (v > u0 + P) return -(i + 1);
+      if (v > u0 + P) return pass_row_infeasible(i);
       l = std::min(v, u0);
       if (ik >= 0 && std::fabs(l) < BB_INT_UP_INFINITE) l = std::min(u0, round_up(l, T));
     }
   } else {
     if (v < u0) {
-      if (v < l0 - P * (std::fabs(l0) + 1)) return -(i + 1);
+      if (v < l0 - P * (std::fabs(l0) + 1)) return pass_row_infeasible(i);
       u = std::max(v, l0);
       if (ik >= 0 && std::fabs(u) < BB_INT_UP_INFINITE) u = std::max(l0, round_down(u, T));
     }
   }
-  if (l > u) return -(i + 1);
+  if (l > u) return pass_row_infeasible(i);
   lp->row_flags[i] |= BB_ROW_DROPPED;
   lp->row_type[i] = RC_REDUNDANT;
   --p->nrows[k];
@@ -247,7 +247,7 @@ int mipeli_process_singleton_row(EliPass* p, int32_t i) {
     mipeli_clear_vector(&p->C);
   }
   if (std::fabs(p->upper[k] - p->lower[k]) < mip->zeroTol) {
-    if (mipeli_fix_column(p, k) == 0) return 3;
+    if (mipeli_fix_column(p, k) == 0) return PASS_OUT_OF_MEMORY;
   }
-  return 1;
+  return PASS_CHANGED;
 }

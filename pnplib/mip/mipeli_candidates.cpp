@@ -54,7 +54,7 @@ int attempt(EliPass* p, int32_t j, int32_t r, int32_t f, bool rows_mode) {
     return kFailed;
   int32_t fixed[1] = {-1};
   int32_t nfixed = 0;
-  const int status = mipeli_apply_elimination(p, j, r, a, fixed, &nfixed);
+  const PassResult status = mipeli_apply_elimination(p, j, r, a, fixed, &nfixed);
   ++p->elims;
   --p->counts->rows;
   --p->counts->cols;
@@ -65,7 +65,7 @@ int attempt(EliPass* p, int32_t j, int32_t r, int32_t f, bool rows_mode) {
       --p->counts->bin_cols;
     }
   }
-  if (status > 2) return kFailed;
+  if (status > PASS_AGAIN) return kFailed;
   if (status < 0) {
     *p->infeasible = 1;
     return kInfeasible;
@@ -78,9 +78,9 @@ int attempt(EliPass* p, int32_t j, int32_t r, int32_t f, bool rows_mode) {
 // The walk's answer for the outcome of a try after `changed`.
 int walk_result(int outcome, bool changed) {
   switch (outcome) {
-    case kNoRoom: return changed ? 2 : 3;
-    case kFailed: return changed ? -2 : -3;
-    default: return 1;  // infeasible after an elimination
+    case kNoRoom: return changed ? ELI_WALK_NO_ROOM_CHANGED : ELI_WALK_NO_ROOM;
+    case kFailed: return changed ? ELI_WALK_FAILED_CHANGED : ELI_WALK_FAILED;
+    default: return ELI_WALK_CHANGED;  // infeasible after an elimination
   }
 }
 
@@ -141,12 +141,12 @@ int mipeli_eliminate_candidates(EliPass* p, const int32_t* list, int32_t count, 
     mipeli_load_column(p, j, &p->A);
     int32_t r = -1, implied = 0, len = 0;
     const int res = mipeli_choose_pivot_row(p, j, p->n, 2 * f, kRelativePivot, &r, &implied, &len);
-    if (res == 0) continue;
-    if (res == 2) {
+    if (res == ELI_PIVOT_NONE) continue;
+    if (res == ELI_PIVOT_FIXED) {
       changed = true;
       continue;
     }
-    if (res < 0) return *p->infeasible ? (changed ? 1 : 0) : res;
+    if (res < 0) return *p->infeasible ? (changed ? ELI_WALK_CHANGED : ELI_WALK_UNCHANGED) : res;
     const int out = attempt(p, j, r, f, false);
     if (out == kRejected) continue;
     if (out == kEliminated) {
@@ -157,7 +157,7 @@ int mipeli_eliminate_candidates(EliPass* p, const int32_t* list, int32_t count, 
   }
   mipeli_clear_vector(&p->A);
   mipeli_clear_vector(&p->B);
-  return changed ? 1 : 0;
+  return changed ? ELI_WALK_CHANGED : ELI_WALK_UNCHANGED;
 }
 
 int mipeli_eliminate_doubleton_rows(EliPass* p, int32_t f) {
@@ -180,12 +180,12 @@ int mipeli_eliminate_doubleton_rows(EliPass* p, int32_t f) {
       mipeli_load_column(p, j, &p->A);
       int32_t r = -1, implied = 0, len = 0;
       const int res = mipeli_choose_pivot_row(p, j, 2, 4 * f, kRelativePivot, &r, &implied, &len);
-      if (res == 0) continue;
-      if (res == 2) {
+      if (res == ELI_PIVOT_NONE) continue;
+      if (res == ELI_PIVOT_FIXED) {
         changed = true;
         break;
       }
-      if (res < 0) return *p->infeasible ? (changed ? 1 : 0) : res;
+      if (res < 0) return *p->infeasible ? (changed ? ELI_WALK_CHANGED : ELI_WALK_UNCHANGED) : res;
       const int out = attempt(p, j, r, f, true);
       if (out == kRejected) continue;
       if (out == kEliminated) {
@@ -197,5 +197,5 @@ int mipeli_eliminate_doubleton_rows(EliPass* p, int32_t f) {
   }
   mipeli_clear_vector(&p->A);
   mipeli_clear_vector(&p->B);
-  return changed ? 1 : 0;
+  return changed ? ELI_WALK_CHANGED : ELI_WALK_UNCHANGED;
 }

@@ -273,28 +273,29 @@ int mipeli_fix_column(EliPass* p, int32_t k) {
   return ok;
 }
 
-int mipeli_eliminate_columns(MipPresolveWork* work, BbLpData* lp, BbIpData* ip, double* col_lower,
-                             double* col_upper, double* cost, double* row_rhs, int32_t* col_nrows,
-                             int32_t* /*int_scratch*/, double* /*dbl_scratch*/,
-                             const MipParamBlock* mip, PresolveRecord* record,
-                             PresolveCounts* counts, const int32_t* loop_mark,
-                             const uint8_t* implied_int, int allow_vub_rows, int singletons_only,
-                             int /*compact_first*/, int32_t fill_limit, int32_t* infeasible_out) {
+PassResult mipeli_eliminate_columns(MipPresolveWork* work, BbLpData* lp, BbIpData* ip,
+                                    double* col_lower, double* col_upper, double* cost,
+                                    double* row_rhs, int32_t* col_nrows, int32_t* /*int_scratch*/,
+                                    double* /*dbl_scratch*/, const MipParamBlock* mip,
+                                    PresolveRecord* record, PresolveCounts* counts,
+                                    const int32_t* loop_mark, const uint8_t* implied_int,
+                                    int allow_vub_rows, int singletons_only, int /*compact_first*/,
+                                    int32_t fill_limit, int32_t* infeasible_out) {
   *infeasible_out = 0;
   LMatrix* cm = lp->col_matrix;
   LMatrix* rm = lp->row_matrix;
-  if (cm == nullptr || rm == nullptr || cm->value == nullptr) return 0;
+  if (cm == nullptr || rm == nullptr || cm->value == nullptr) return PASS_UNCHANGED;
   const int32_t n = cm->nvec, m = lp->nrows;
   // Both copies exact transposes with ascending indices: the cross
   // reference below relies on it.
   mippresl_compact_columns(lp, col_nrows, 1);
-  if (lmatrix_transpose(rm, cm) != 0) return 0;
+  if (lmatrix_transpose(rm, cm) != 0) return PASS_UNCHANGED;
   for (int32_t i = 0; i < m; ++i)
     if ((lp->row_flags[i] & BB_ROW_STALE) && !(lp->row_flags[i] & BB_ROW_DROPPED))
       bblpdata_recompute_row(lp, row_rhs, col_lower, col_upper, ip->col_to_int, ip->int_lower,
                              ip->int_upper, i, col_nrows);
   const int32_t room = cm->nnz_cap - cm->start[n];
-  if (room <= 0) return 0;
+  if (room <= 0) return PASS_UNCHANGED;
 
   const int32_t used = rm->start[m];
   const int64_t nints = int64_t{4} * room + used + 2 * int64_t{m} + 5 * int64_t{n} +
@@ -308,7 +309,7 @@ int mipeli_eliminate_columns(MipPresolveWork* work, BbLpData* lp, BbIpData* ip, 
     mem_free(ibuf);
     mem_free(dbuf);
     mem_free(bbuf);
-    return 0;
+    return PASS_UNCHANGED;
   }
   EliPass p{};
   p.w = work;
@@ -396,10 +397,10 @@ int mipeli_eliminate_columns(MipPresolveWork* work, BbLpData* lp, BbIpData* ip, 
     mipeli_clear_vector(&p.B);
   }
 
-  int result = 0;
+  PassResult result = PASS_UNCHANGED;
   int32_t v = 2, f = 10, at_cap = 0, last_dcount = -1;
   for (;;) {
-    int step = 0;
+    int step = ELI_WALK_UNCHANGED;
     bool row_sweep = false;
     int32_t sweep_elims = 0;
     if (p.dcount != last_dcount) {
@@ -412,28 +413,29 @@ int mipeli_eliminate_columns(MipPresolveWork* work, BbLpData* lp, BbIpData* ip, 
       const int32_t nc = order_candidates(&p, v, f, bucket);
       if (nc == 0) {
         if (at_cap != 0) break;
-        step = 0;
+        step = ELI_WALK_UNCHANGED;
       } else {
         step = mipeli_eliminate_candidates(&p, p.cand, nc, v, f);
       }
       sweep_elims = p.elims - before;
     }
     if (step < 0) {
-      result = 3;
+      result = PASS_OUT_OF_MEMORY;
       break;
     }
-    if (step == 1 || step == 2) result = 1;
+    if (step == ELI_WALK_CHANGED || step == ELI_WALK_NO_ROOM_CHANGED) result = PASS_CHANGED;
     if (*infeasible_out) break;
-    const bool leave = step >= 2;
+    const bool leave = step >= ELI_WALK_NO_ROOM_CHANGED;
     if (singletons_only) {
-      if (leave || (!row_sweep && step == 0)) break;
+      if (leave || (!row_sweep && step == ELI_WALK_UNCHANGED)) break;
       continue;
     }
     if (row_sweep) {
-      if (step > 1) break;
+      if (step > ELI_WALK_CHANGED) break;
       continue;
     }
-    bool stop = (step == 0 || step == 3) && v > 16 && f == fill_limit;
+    bool stop = (step == ELI_WALK_UNCHANGED || step == ELI_WALK_NO_ROOM) && v > 16 &&
+                f == fill_limit;
     const int32_t L = std::min(m / 4, 32);
     if (v > L) {
       if (f != fill_limit)
@@ -442,9 +444,9 @@ int mipeli_eliminate_columns(MipPresolveWork* work, BbLpData* lp, BbIpData* ip, 
         v = m / 4;
       if (int64_t{p.elims} + counts->rows < 20 * int64_t{p.elims} && f > 100) stop = true;
       ++at_cap;
-    } else if (step == 1 && v == 1) {
+    } else if (step == ELI_WALK_CHANGED && v == 1) {
       v *= 4;
-    } else if (step == 1 && sweep_elims > 50) {
+    } else if (step == ELI_WALK_CHANGED && sweep_elims > 50) {
       // keep v and f
     } else if (f < std::min(fill_limit, 100) && v > 8) {
       f = std::min({4 * f, 100, fill_limit});
@@ -456,7 +458,7 @@ int mipeli_eliminate_columns(MipPresolveWork* work, BbLpData* lp, BbIpData* ip, 
 
   for (int32_t i = 0; i < m; ++i)
     lp->row_flags[i] &= static_cast<int16_t>(~(ELI_ROW_LISTED | ELI_ROW_TOUCHED));
-  if (result != 0) {
+  if (result != PASS_UNCHANGED) {
     merge_fill(&p, extra);
     counts->nonzeros = cm->start[n];
     const bool all = !singletons_only && p.elims > std::min(counts->cols / 10, 100) + 1;

@@ -194,19 +194,19 @@ int mipeli_choose_pivot_row(EliPass* p, int32_t j, int32_t len_bound, int32_t pr
     int32_t nr = 0;
     for (int32_t e = 0; e < p->C.count && nr < 100; ++e) rows[nr++] = p->C.idx[e];
     mipeli_clear_vector(&p->C);
-    if (mipeli_fix_column(p, j) == 0) return -3;
+    if (mipeli_fix_column(p, j) == 0) return ELI_PIVOT_FAILED;
     for (int32_t q = 0; q < nr; ++q) {
       const int32_t i = rows[q];
       if ((lp->row_flags[i] & BB_ROW_DROPPED) || mipeli_row_length_at_most(p, i, 1) != 1)
         continue;
-      const int s = mipeli_process_singleton_row(p, i);
-      if (s > 2) return -3;
+      const PassResult s = mipeli_process_singleton_row(p, i);
+      if (s > PASS_AGAIN) return ELI_PIVOT_FAILED;
       if (s < 0) {
         *p->infeasible = 1;
-        return -1;
+        return ELI_PIVOT_INFEASIBLE;
       }
     }
-    return 2;
+    return ELI_PIVOT_FIXED;
   }
 
   bool free = (l <= -BB_INF || (has_lo && l <= Lp)) && (u >= BB_INF || (has_up && Up <= u)) &&
@@ -214,7 +214,7 @@ int mipeli_choose_pivot_row(EliPass* p, int32_t j, int32_t len_bound, int32_t pr
               (l <= -BB_INF_SUMS || u >= BB_INF_SUMS || u - l > 100 * mip->feasTol);
   // plen stays INT_MAX without a pivot row: a column of a variable-bound
   // row is then left untried.
-  if (vub && plen > 2) return 0;
+  if (vub && plen > 2) return ELI_PIVOT_NONE;
   // A column without an equality row to pivot on is tried all the same:
   // until an elimination changes its rows, a later walk of this pass takes
   // it again only when it is implied free.
@@ -223,10 +223,10 @@ int mipeli_choose_pivot_row(EliPass* p, int32_t j, int32_t len_bound, int32_t pr
   if (free && plen > 2 && lp->col_flags != nullptr && (lp->col_flags[j] & BB_COL_SWITCHED))
     free = false;
   if (free) p->pflag[j] |= ELI_IMPLIED_FREE;
-  if (pivot < 0) return 0;
+  if (pivot < 0) return ELI_PIVOT_NONE;
   *implied_free = free ? 1 : 0;
   *pivot_row = pivot;
   *pivot_len = plen;
   const double pm = std::fabs(pa);
-  return (free || plen == 2) && pm * 1e-8 < mu && M < pm * 1e8 ? 1 : 0;
+  return (free || plen == 2) && pm * 1e-8 < mu && M < pm * 1e8 ? ELI_PIVOT_FOUND : ELI_PIVOT_NONE;
 }

@@ -110,15 +110,29 @@ void mipeli_set_bounds(EliPass* p, int32_t k, double l, double u);
 int mipeli_fix_column(EliPass* p, int32_t k);
 
 // The steps.
+// Answers of the pivot-row choice.
+constexpr int ELI_PIVOT_FAILED = -3;      // an undo record could not be pushed
+constexpr int ELI_PIVOT_INFEASIBLE = -1;  // the rows that fix the column cannot hold
+constexpr int ELI_PIVOT_NONE = 0;         // no pivot row: the column stays
+constexpr int ELI_PIVOT_FOUND = 1;        // *pivot_row is the pivot row
+constexpr int ELI_PIVOT_FIXED = 2;        // the rows fixed the column, which left
 int mipeli_choose_pivot_row(EliPass* p, int32_t j, int32_t len_bound, int32_t prod_bound,
                             double t_rel, int32_t* pivot_row, int32_t* implied_free,
                             int32_t* pivot_len);
 int mipeli_test_fill(EliPass* p, int32_t r, int32_t j, double a, int32_t* fill,
                      int32_t* needed);
 int mipeli_integrality_test(EliPass* p, int32_t r, int32_t j, double a, int doubleton_mode);
-int mipeli_apply_elimination(EliPass* p, int32_t j, int32_t r, double a, int32_t* fixed,
-                             int32_t* nfixed);
-int mipeli_process_singleton_row(EliPass* p, int32_t i);
+PassResult mipeli_apply_elimination(EliPass* p, int32_t j, int32_t r, double a, int32_t* fixed,
+                                    int32_t* nfixed);
+PassResult mipeli_process_singleton_row(EliPass* p, int32_t i);
+// Answers of the two walks over the candidates and the two-entry equality
+// rows.
+constexpr int ELI_WALK_FAILED = -3;          // an undo record could not be pushed
+constexpr int ELI_WALK_FAILED_CHANGED = -2;  // the same after the walk changed the copy
+constexpr int ELI_WALK_UNCHANGED = 0;
+constexpr int ELI_WALK_CHANGED = 1;
+constexpr int ELI_WALK_NO_ROOM_CHANGED = 2;  // the fill room ran out after a change
+constexpr int ELI_WALK_NO_ROOM = 3;          // the fill room ran out before any change
 int mipeli_eliminate_candidates(EliPass* p, const int32_t* list, int32_t count, int32_t v,
                                 int32_t f);
 int mipeli_eliminate_doubleton_rows(EliPass* p, int32_t f);

@@ -128,7 +128,7 @@ int mipeli_substitute_columns(MipPresolveWork* work, BbLpData* lp, BbIpData* ip,
                               double* col_upper, double* cost, double* row_rhs, int32_t* col_nrows,
                               int32_t* int_scratch, double* dbl_scratch, const MipParamBlock* mip,
                               PresolveRecord* record, PresolveCounts* counts, int32_t count) {
-  if (count <= 0) return 0;
+  if (count <= 0) return MIPELI_NOTHING_SUBSTITUTED;
   const Ctx x{work, lp, ip, col_lower, col_upper, col_nrows, mip};
   LMatrix* cm = lp->col_matrix;
   const LMatrix* rm = lp->row_matrix;
@@ -145,7 +145,7 @@ int mipeli_substitute_columns(MipPresolveWork* work, BbLpData* lp, BbIpData* ip,
   std::fill(stamp, stamp + 2 * n, 0);
   std::fill(apos, apos + m, 0);
 
-  int result = 0;
+  int result = MIPELI_NOTHING_SUBSTITUTED;
   for (int32_t sweep = 0;; ++sweep) {
     const int32_t mark = sweep + 2;
     int32_t pending = 0, ndone = 0, new_entries = 0;
@@ -180,7 +180,7 @@ int mipeli_substitute_columns(MipPresolveWork* work, BbLpData* lp, BbIpData* ip,
       const SparseVec link{2, link_index, link_value};
       if (mippresl_push_eliminated_row(work, record, col_lower, col_upper, rhs, &link, b, -1.0) ==
           0)
-        return 2;
+        return MIPELI_SUBSTITUTION_NO_MEMORY;
 
       // a's live entries by row.
       int32_t na = 0;
@@ -259,7 +259,7 @@ int mipeli_substitute_columns(MipPresolveWork* work, BbLpData* lp, BbIpData* ip,
     }
 
     if (ndone > 0) {
-      result = 1;
+      result = MIPELI_SUBSTITUTED;
       if (new_entries > 0) {
         mippresl_compact_columns(lp, col_nrows, 0);
         mipeli_open_front_slots(cm, n, extra);
@@ -288,11 +288,11 @@ int mipeli_substitute_columns(MipPresolveWork* work, BbLpData* lp, BbIpData* ip,
     if (pending == 0) break;
   }
 
-  if (result != 0) {
+  if (result != MIPELI_NOTHING_SUBSTITUTED) {
     // Rows by column again (which also drops the link rows), then columns
     // in ascending row order.
     if (lmatrix_transpose(cm, lp->row_matrix) != 0 || lmatrix_transpose(lp->row_matrix, cm) != 0)
-      return 2;
+      return MIPELI_SUBSTITUTION_NO_MEMORY;
   }
   return result;
 }

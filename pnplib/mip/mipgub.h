@@ -142,33 +142,37 @@ inline double gub_signed(const GubRowContext& cx, int32_t q) {
 // infeasible, 1 the row was removed as redundant, 3 memory, or a removal
 // result outside 0..2. from_group 1: called on merged slacks (no removal,
 // marked groups not used for fixing).
-int mipgub_tighten_row_bounds_by_gubs(GubPassState* ps, GubRowContext* cx, double* slack_min,
-                                      double* slack_max, int32_t* nfin_min, int32_t* nfin_max,
-                                      int* changed, int* again, int from_group);
+PassResult mipgub_tighten_row_bounds_by_gubs(GubPassState* ps, GubRowContext* cx, double* slack_min,
+                                             double* slack_max, int32_t* nfin_min,
+                                             int32_t* nfin_max, int* changed, int* again,
+                                             int from_group);
 // Group reasoning: forced groups, groups that cannot be on, merged pairs.
 // 0, 1 changed, -1, 3, or a removal result.
-int mipgub_reason_on_gub_groups(GubPassState* ps, GubRowContext* cx);
+PassResult mipgub_reason_on_gub_groups(GubPassState* ps, GubRowContext* cx);
 // Coefficient tightening over the groups (listed: by group_order).
 void mipgub_tighten_gub_coefficients_listed(GubPassState* ps, GubRowContext* cx);
 void mipgub_tighten_gub_coefficients(GubPassState* ps, GubRowContext* cx, int shift_ok);
 // A GUB row r covered by the GUB rows A and B extended by the literals they
 // share outside it. 1 extended, 0 left (no shared literal, or no room).
-int mipgub_extend_gub_row(GubPassState* ps, int32_t r, int32_t A, int32_t B, int* changed);
+PassResult mipgub_extend_gub_row(GubPassState* ps, int32_t r, int32_t A, int32_t B, int* changed);
 // The extension, then A and B removed where the extended row holds all of
 // their literals (inequalities only). 0 nothing, 1 changed, or a removal
 // result outside 0..2.
-int mipgub_extend_and_absorb(GubPassState* ps, int32_t r, int32_t A, int32_t B);
+PassResult mipgub_extend_and_absorb(GubPassState* ps, int32_t r, int32_t A, int32_t B);
 // An equality GUB row r (the analysed row, cx) substituted into the GUB row
 // s that covers most of its literals: s loses them and gains r's other
 // literals negated (class 25 afterwards, its list entry spent). Outside
-// late_mode only with one such literal. 4 when s was rewritten, else 0;
-// sets the pass's deferred-sweep flag when the row qualifies.
+// late_mode only with one such literal. GUB_ROW_SUBSTITUTED when s was
+// rewritten, else 0; sets the pass's deferred-sweep flag when the row
+// qualifies.
+constexpr int GUB_ROW_SUBSTITUTED = 4;
 int mipgub_substitute_equality_gub(GubPassState* ps, GubRowContext* cx, int late_mode);
 // The pair bound of a row against a second short row over its single
 // binaries: 0, 1 the row was removed, or a removal result.
-int mipgub_pair_bound(GubPassState* ps, GubRowContext* cx);
-// The row analysis: 0 nothing, 1 or 2 changed, 3 memory, negative
-// infeasible, or a removal result outside 0..2.
+PassResult mipgub_pair_bound(GubPassState* ps, GubRowContext* cx);
+// The row analysis: 0 nothing, 1 or 2 changed, 3 memory (the PASS_* codes),
+// GUB_ROW_SUBSTITUTED when the row was substituted into a covering GUB row,
+// negative infeasible, or a removal result outside 0..2.
 int mipgub_reduce_row_by_gubs(GubPassState* ps, GubRowContext* cx, int32_t r, int late_mode,
                               int candidate_mode);
 
@@ -176,30 +180,30 @@ int mipgub_reduce_row_by_gubs(GubPassState* ps, GubRowContext* cx, int32_t r, in
 // The row steps of the strengthening sweep and the pass driver.
 
 // A class-23 row: its one big coefficient cut to the right-hand side. 1 or 0.
-int mipgub_reduce_big_coefficient(int32_t row, MipPresolveWork* work, const MipParamBlock* mip,
-                                  PresolveCounts* counts);
+PassResult mipgub_reduce_big_coefficient(int32_t row, MipPresolveWork* work,
+                                         const MipParamBlock* mip, PresolveCounts* counts);
 // A class-2 row: coefficients cut to the excess, columns fixed, or the row
 // rewritten with coefficients K and 1. 0, 1, 3, or a propagation result.
-int mipgub_strengthen_knapsack_row(GubPassState* ps, int32_t row);
+PassResult mipgub_strengthen_knapsack_row(GubPassState* ps, int32_t row);
 // Binaries whose rows all push one way fixed. 0, 1 fixed, 3, or a
 // propagation result outside 0..2.
-int mipgub_fix_binaries_by_row_classes(GubPassState* ps);
+PassResult mipgub_fix_binaries_by_row_classes(GubPassState* ps);
 // A plant-location row against the GUB rows of its big column: 0, 1 fixed,
 // 2 tightened, 3, or a removal result.
-int mipgub_reduce_plant_location_row(GubPassState* ps, int32_t r);
+PassResult mipgub_reduce_plant_location_row(GubPassState* ps, int32_t r);
 // Sets up the pass state over the copy (its lists sized for the columns).
 void mipgub_begin_pass(GubPassState* ps, MipPresolveWork* work, PresolveRecord* record,
                        const MipParamBlock* mip, PresolveCounts* counts);
 // Classifies every row of the copy (compacted first): 0, or -1 when a row
 // cannot hold.
-int mipgub_classify_rows(MipPresolveWork* work, const MipParamBlock* mip);
+PassResult mipgub_classify_rows(MipPresolveWork* work, const MipParamBlock* mip);
 // Builds the GUB memberships of the pass from the rows' current classes:
 // the list, the per-column incidence and the per-entry scratch.
 void mipgub_build_memberships(GubPassState* ps);
 // Runs the shared bound pass over the rows of every listed fixed column from
 // list position `from` on (the list grows while it is walked). 0, 1 changed,
 // or a result outside 0..2.
-int mipgub_propagate_fixed(GubPassState* ps, int32_t from);
+PassResult mipgub_propagate_fixed(GubPassState* ps, int32_t from);
 
 // ---------------------------------------------------------------------------
 // The conflict-graph pass "sgc".
@@ -221,21 +225,22 @@ bool mipgub_apply_pair_rules(GubPassState* ps, int32_t r, int32_t x, int32_t y, 
 // The conditional-activity rules on x's marked rows. flags: the relation
 // bits of every column with x (0 none); count_a, count_b per row. 0, 1
 // changed, 2 x fixed, 3 memory.
-int mipgub_conditional_rules(GubPassState* ps, int32_t x, const std::vector<int32_t>& flags,
-                             std::vector<int32_t>* marker, const std::vector<int32_t>& count_a,
-                             const std::vector<int32_t>& count_b, int* rows_changed);
+PassResult mipgub_conditional_rules(GubPassState* ps, int32_t x, const std::vector<int32_t>& flags,
+                                    std::vector<int32_t>* marker,
+                                    const std::vector<int32_t>& count_a,
+                                    const std::vector<int32_t>& count_b, int* rows_changed);
 // "sgc": 0 nothing changed, 1 or 2 changed, 3 memory, -1 infeasible, or a
 // singleton result outside 0..2.
-int mipgub_reduce_by_conflict_graph(MipPresolveWork* work, PresolveRecord* record,
-                                    const MipParamBlock* mip, PresolveCounts* counts,
-                                    int classify);
+PassResult mipgub_reduce_by_conflict_graph(MipPresolveWork* work, PresolveRecord* record,
+                                           const MipParamBlock* mip, PresolveCounts* counts,
+                                           int classify);
 
 // "spg": the pass over the working copy. 0 nothing changed, 1 changed, 2
 // changed with the level-2 flag, 3 memory, -1 infeasible.
-int mipgub_detect_gub_rows(MipPresolveWork* work, PresolveRecord* record,
-                           const MipParamBlock* mip, PresolveCounts* counts, int classify_first,
-                           int level_flag, int late_round, int32_t row_length_limit,
-                           int32_t* swept_out);
+PassResult mipgub_detect_gub_rows(MipPresolveWork* work, PresolveRecord* record,
+                                  const MipParamBlock* mip, PresolveCounts* counts,
+                                  int classify_first, int level_flag, int late_round,
+                                  int32_t row_length_limit, int32_t* swept_out);
 
 // 1 when the pass's mark arrays are all zero.
 int mipgub_marks_clear(const GubPassState* ps);
@@ -291,21 +296,22 @@ int mipgub_write_row(MipPresolveWork* w, PresolveCounts* counts, int32_t r,
                      int* inserted);
 // Rule A: the star of two-term GUB rows around r0 summed into r0. 0, 1, or
 // 2 when r0 keeps spare slots.
-int mipgub_aggregate_gub_star(GubPassState* ps, GubClusterScratch* sc, int32_t r0);
+PassResult mipgub_aggregate_gub_star(GubPassState* ps, GubClusterScratch* sc, int32_t r0);
 // Rule B: containment and the uniform cluster around r0. 0, 1 or 2
 // changed, 3 memory, -1 infeasible, or a removal result outside 0..2.
-int mipgub_reduce_gub_cluster(GubPassState* ps, GubClusterScratch* sc, int32_t r0,
-                              int32_t floor);
+PassResult mipgub_reduce_gub_cluster(GubPassState* ps, GubClusterScratch* sc, int32_t r0,
+                                     int32_t floor);
 // The rewrites of a uniform cluster (chosen rows 0..l-1, multiplicity t).
 // 0, 1, 2 changed, -1 an equality cluster without a 0-1 point.
-int mipgub_rewrite_gub_cluster(GubPassState* ps, GubClusterScratch* sc, int32_t l, int32_t t);
+PassResult mipgub_rewrite_gub_cluster(GubPassState* ps, GubClusterScratch* sc, int32_t l,
+                                      int32_t t);
 // 1 when the scratch's mark arrays are all zero.
 int mipgub_cluster_marks_clear(const GubClusterScratch* sc);
 // "sg2": 0 nothing changed, 2 changed, -1 infeasible, 3 memory.
-int mipgub_reduce_by_gub_membership(MipPresolveWork* work, PresolveRecord* record,
-                                    const MipParamBlock* mip, PresolveCounts* counts,
-                                    int classify_first, int unused, int32_t level,
-                                    int rule_b_enabled);
+PassResult mipgub_reduce_by_gub_membership(MipPresolveWork* work, PresolveRecord* record,
+                                           const MipParamBlock* mip, PresolveCounts* counts,
+                                           int classify_first, int unused, int32_t level,
+                                           int rule_b_enabled);
 
 // ---------------------------------------------------------------------------
 // The set-row pass "sg3" (mipgub_set_rows.cpp).
@@ -324,10 +330,10 @@ int32_t mipgub_cover_length(const MipPresolveWork* work, int32_t r);
 // The pivot row r against the covering rows sharing its columns: 0
 // nothing, 1 a row removed, resolved or a column fixed, 2 rows aggregated
 // into a knapsack row, 3 memory, or a removal result outside 0..2.
-int mipgub_merge_set_row(GubPassState* ps, GubSetRowScratch* sc, int32_t r, int mode);
+PassResult mipgub_merge_set_row(GubPassState* ps, GubSetRowScratch* sc, int32_t r, int mode);
 // 1 when the scratch's mark arrays are all zero.
 int mipgub_set_row_marks_clear(const GubSetRowScratch* sc);
 // "sg3": 0 nothing changed, 2 changed, 3 memory, -1 infeasible.
-int mipgub_reduce_by_set_rows(MipPresolveWork* work, PresolveRecord* record,
-                              const MipParamBlock* mip, PresolveCounts* counts,
-                              int classify_first, int level_flag);
+PassResult mipgub_reduce_by_set_rows(MipPresolveWork* work, PresolveRecord* record,
+                                     const MipParamBlock* mip, PresolveCounts* counts,
+                                     int classify_first, int level_flag);

@@ -9,15 +9,15 @@
 #include "mipbase/bblpdata_terms.h"
 #include "pnplib/mip/mipgub.h"
 
-int mipgub_reduce_big_coefficient(int32_t row, MipPresolveWork* work, const MipParamBlock* mip,
-                                  PresolveCounts* counts) {
+PassResult mipgub_reduce_big_coefficient(int32_t row, MipPresolveWork* work,
+                                         const MipParamBlock* mip, PresolveCounts* counts) {
   BbLpData* lp = work->lp;
   const int32_t s = lp->row_sense[row];
-  if (s == BB_SENSE_E) return 0;
+  if (s == BB_SENSE_E) return PASS_UNCHANGED;
   // The class is a pre-filter: every live entry must be a binary.
   GubRowMeaning meaning;
   mipgub_read_row(work, row, s == BB_SENSE_G ? 1 : -1, &meaning);
-  if (meaning.nother > 0 || meaning.big_col < 0) return 0;
+  if (meaning.nother > 0 || meaning.big_col < 0) return PASS_UNCHANGED;
   const double f = s == BB_SENSE_G ? 1.0 : -1.0;
   const double b = work->row_rhs[row];
   double h = f * b;
@@ -28,18 +28,18 @@ int mipgub_reduce_big_coefficient(int32_t row, MipPresolveWork* work, const MipP
     const double v = rm->value[k];
     if (!bb_nonzero(v) || work->col_nrows[j] < 0) continue;
     if (std::fabs(v) != 1.0) {
-      if (big >= 0) return 0;
+      if (big >= 0) return PASS_UNCHANGED;
       big = k;
       continue;
     }
     ++units;
     if (f * v < 0) h += 1.0;
   }
-  if (big < 0) return 0;
+  if (big < 0) return PASS_UNCHANGED;
   const double v = rm->value[big];
   const double w = f * v;
   if (w < 0) h += std::fabs(v);
-  if (!(std::fabs(v) > h + mip->feasTol) || h < 0) return 0;
+  if (!(std::fabs(v) > h + mip->feasTol) || h < 0) return PASS_UNCHANGED;
   if (std::fabs(h - units) < mip->zeroTol) {
     if (units != 1) lp->row_type[row] = RC_PLANTLOC;
     else lp->row_type[row] = s == BB_SENSE_L ? RC_GUB : RC_GUB_REV;
@@ -49,5 +49,5 @@ int mipgub_reduce_big_coefficient(int32_t row, MipPresolveWork* work, const MipP
   if (w < 0) work->row_rhs[row] = b - v + vn;
   mipgub_set_coefficient(work, counts, row, big, vn);
   mipgub_refresh_row(work, row);
-  return 1;
+  return PASS_CHANGED;
 }

@@ -71,16 +71,16 @@ class Cluster {
     return mipgub_fix_column(w_, ps_->record, ps_->counts, j, value);
   }
 
-  int remove_with_follow_up(int32_t r) {
+  PassResult remove_with_follow_up(int32_t r) {
     ps_->n_fixed = 0;
     const int q = mippresl_remove_row(r, w_, ps_->counts, 1, lp_->ncols, ps_->merge_list.data(),
                                       &ps_->n_fixed, ps_->fixed_cols.data(), 1);
     ps_->n_fixed = 0;
-    return q;
+    return as_pass_result(q);
   }
 
-  // rr and r0 with one inside the other. 1 reduced, or a failure result.
-  int contain(int32_t rr, int32_t in0, int32_t live0, int32_t liverr) {
+  // rr and r0 with one inside the other. PASS_CHANGED, or a failure result.
+  PassResult contain(int32_t rr, int32_t in0, int32_t live0, int32_t liverr) {
     int32_t outer = -1, inner = -1;
     if (lp_->row_sense[rr] == BB_SENSE_E && in0 == liverr) outer = r0_, inner = rr;
     else if (lp_->row_sense[r0_] == BB_SENSE_E && in0 == live0) outer = rr, inner = r0_;
@@ -102,23 +102,23 @@ class Cluster {
       }
       reset();
       for (const auto& [j, sign] : fix)
-        if (w_->col_nrows[j] >= 0 && fix_false(j, sign) == 0) return 3;
-      const int q = remove_with_follow_up(outer);
-      if (q < 0 || q > 2) return q;
-      return 1;
+        if (w_->col_nrows[j] >= 0 && fix_false(j, sign) == 0) return PASS_OUT_OF_MEMORY;
+      const PassResult q = remove_with_follow_up(outer);
+      if (pass_ends(q)) return q;
+      return PASS_CHANGED;
     }
     inner = in0 == live0 ? r0_ : rr;
     reset();
-    const int q = remove_with_follow_up(inner);
-    if (q < 0 || q > 2) return q;
-    return 1;
+    const PassResult q = remove_with_follow_up(inner);
+    if (pass_ends(q)) return q;
+    return PASS_CHANGED;
   }
 
-  int run(int32_t floor) {
+  PassResult run(int32_t floor) {
     const LMatrix* rm = lp_->row_matrix;
-    if (mipgub_is_true_gub(w_, r0_) == 0) return 0;
+    if (mipgub_is_true_gub(w_, r0_) == 0) return PASS_UNCHANGED;
     const int32_t live0 = live_count(r0_);
-    if (live0 <= 1) return 0;
+    if (live0 <= 1) return PASS_UNCHANGED;
     std::vector<int32_t>& cols = sc_->cluster_columns;
     std::vector<int32_t>& rows = sc_->cluster_rows;
     cols.clear();
@@ -207,7 +207,7 @@ class Cluster {
       for (int32_t j : cols) mn = std::min(mn, std::abs(sc_->col_mark[j]));
       if (mn == maxmul) break;
     }
-    int res = 0;
+    PassResult res = PASS_UNCHANGED;
     if (maxmul >= 2) {
       int32_t mn = 0, mx = 0;
       for (;;) {
@@ -258,8 +258,8 @@ class Cluster {
 
 }  // namespace
 
-int mipgub_reduce_gub_cluster(GubPassState* ps, GubClusterScratch* sc, int32_t r0,
-                              int32_t floor) {
+PassResult mipgub_reduce_gub_cluster(GubPassState* ps, GubClusterScratch* sc, int32_t r0,
+                                     int32_t floor) {
   Cluster c(ps, sc, r0);
   return c.run(floor);
 }

@@ -34,7 +34,8 @@ std::vector<std::pair<int32_t, double>> literal_row(const GubClusterScratch* sc,
 
 }  // namespace
 
-int mipgub_rewrite_gub_cluster(GubPassState* ps, GubClusterScratch* sc, int32_t l, int32_t t) {
+PassResult mipgub_rewrite_gub_cluster(GubPassState* ps, GubClusterScratch* sc, int32_t l,
+                                      int32_t t) {
   MipPresolveWork* w = ps->work;
   BbLpData* lp = w->lp;
   const LMatrix* rm = lp->row_matrix;
@@ -52,27 +53,27 @@ int mipgub_rewrite_gub_cluster(GubPassState* ps, GubClusterScratch* sc, int32_t 
   int32_t e = 0;
   for (int32_t p = 0; p < l; ++p) e += lp->row_sense[rows[p]] == BB_SENSE_E ? 1 : 0;
   const int32_t q = l / t;
-  if (e != 0 && e != l) return 0;
+  if (e != 0 && e != l) return PASS_UNCHANGED;
   std::sort(cols.begin(), cols.end());
   if (e == l) {
     // Exactly one literal per row: t * (sum) = l has no integral solution
     // unless t divides l. Nothing has changed yet.
-    if (l % t != 0) return -1;
-    if (l != t) return 0;
+    if (l % t != 0) return PASS_INFEASIBLE;
+    if (l != t) return PASS_UNCHANGED;
     remove_rows(ps, rows, 1, l);
-    return 1;
+    return PASS_CHANGED;
   }
   if (q == 1) {
     // Duplicate rows: the first stays as it is.
     if (l == t) {
       remove_rows(ps, rows, 1, l);
-      return 1;
+      return PASS_CHANGED;
     }
     const int32_t b = rows[0];
     const int32_t* leaving = rows.data() + 1;
-    if (mipgub_room_possible(lp, b, k, leaving, l - 1) == 0) return 0;
+    if (mipgub_room_possible(lp, b, k, leaving, l - 1) == 0) return PASS_UNCHANGED;
     for (int32_t j : cols)
-      if (mipgub_column_takes_entry(w, j, b, leaving, l - 1) == 0) return 0;
+      if (mipgub_column_takes_entry(w, j, b, leaving, l - 1) == 0) return PASS_UNCHANGED;
     remove_rows(ps, rows, 1, l);
     int32_t ng = 0;
     const auto entries = literal_row(sc, &ng);
@@ -80,20 +81,22 @@ int mipgub_rewrite_gub_cluster(GubPassState* ps, GubClusterScratch* sc, int32_t 
     lp->row_type[b] = RC_GUB;
     w->row_rhs[b] = 1.0 - ng;
     mipgub_write_row(w, ps->counts, b, entries, 0, nullptr);
-    return rm->start[b + 1] - rm->start[b] > k ? 2 : 1;
+    return rm->start[b + 1] - rm->start[b] > k ? PASS_AGAIN : PASS_CHANGED;
   }
   // The rounded aggregate: only when the rounding is stronger than the rows.
-  if (l % t == 0) return 0;
+  if (l % t == 0) return PASS_UNCHANGED;
   int32_t a = -1;
   for (int32_t p = 0; p < l; ++p)
     if (a < 0 || rm->start[rows[p] + 1] - rm->start[rows[p]] <= rm->start[a + 1] - rm->start[a])
       a = rows[p];
   if (std::min(mipgub_free_slots(lp->row_matrix), mipgub_free_slots(lp->col_matrix)) < 2 * k)
-    return 0;
-  if (mipgub_structural_length(lp, a) != 2 || rm->start[a + 1] - rm->start[a] != 2) return 0;
+    return PASS_UNCHANGED;
+  if (mipgub_structural_length(lp, a) != 2 || rm->start[a + 1] - rm->start[a] != 2)
+    return PASS_UNCHANGED;
   const int32_t u = bb_entry_column(rm->index[rm->start[a]]);
   const int32_t v = bb_entry_column(rm->index[rm->start[a] + 1]);
-  if (!bb_nonzero(rm->value[rm->start[a]]) || !bb_nonzero(rm->value[rm->start[a] + 1])) return 0;
+  if (!bb_nonzero(rm->value[rm->start[a]]) || !bb_nonzero(rm->value[rm->start[a] + 1]))
+    return PASS_UNCHANGED;
   // rw: a chosen two-term row beside a through u. rw + a, that is
   // 2u + (rw's other literal) + v <= 2, holds exactly when rw and a do.
   const LMatrix* cm = lp->col_matrix;
@@ -106,7 +109,7 @@ int mipgub_rewrite_gub_cluster(GubPassState* ps, GubClusterScratch* sc, int32_t 
     if (std::find(rows.begin(), rows.begin() + l, r) == rows.begin() + l) continue;
     rw = r;
   }
-  if (rw < 0) return 0;
+  if (rw < 0) return PASS_UNCHANGED;
   std::vector<std::pair<int32_t, double>> sum;
   double rhs = 2.0;
   bool has_v = false;
@@ -134,5 +137,5 @@ int mipgub_rewrite_gub_cluster(GubPassState* ps, GubClusterScratch* sc, int32_t 
   lp->row_type[a] = RC_MIXED;
   w->row_rhs[a] = q - ng;
   mipgub_write_row(w, ps->counts, a, entries, 1, &inserted);
-  return rm->start[a + 1] - rm->start[a] > k || inserted != 0 ? 2 : 1;
+  return rm->start[a + 1] - rm->start[a] > k || inserted != 0 ? PASS_AGAIN : PASS_CHANGED;
 }

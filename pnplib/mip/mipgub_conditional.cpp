@@ -32,15 +32,16 @@ bool settle(double* k, double a, double sa, double sk, double z) {
 
 }  // namespace
 
-int mipgub_conditional_rules(GubPassState* ps, int32_t x, const std::vector<int32_t>& flags,
-                             std::vector<int32_t>* marker, const std::vector<int32_t>& count_a,
-                             const std::vector<int32_t>& count_b, int* rows_changed) {
+PassResult mipgub_conditional_rules(GubPassState* ps, int32_t x, const std::vector<int32_t>& flags,
+                                    std::vector<int32_t>* marker,
+                                    const std::vector<int32_t>& count_a,
+                                    const std::vector<int32_t>& count_b, int* rows_changed) {
   MipPresolveWork* w = ps->work;
   BbLpData* lp = w->lp;
   const LMatrix* cm = lp->col_matrix;
   const LMatrix* rm = lp->row_matrix;
   const double t = ps->mip->feasTol, z = ps->mip->zeroTol;
-  int changed = 0;
+  PassResult changed = PASS_UNCHANGED;
   for (int32_t e = cm->start[x]; e < cm->start[x + 1] && w->col_nrows[x] >= 0; ++e) {
     const int32_t r = cm->index[e];
     if ((*marker)[r] == 0 || (count_a[r] <= 0 && count_b[r] <= 0)) continue;
@@ -73,9 +74,9 @@ int mipgub_conditional_rules(GubPassState* ps, int32_t x, const std::vector<int3
       }
     };
     auto fix_x = [&](int value) {
-      if (mipgub_fix_column(w, ps->record, ps->counts, x, value) == 0) return 3;
+      if (mipgub_fix_column(w, ps->record, ps->counts, x, value) == 0) return PASS_OUT_OF_MEMORY;
       (*marker)[r] = 0;
-      return 2;
+      return PASS_AGAIN;
     };
     auto set_x = [&](double k, double rhs_change) {
       w->row_rhs[r] += rhs_change;
@@ -83,7 +84,7 @@ int mipgub_conditional_rules(GubPassState* ps, int32_t x, const std::vector<int3
       mipgub_refresh_row(w, r);
       if (k == 0.0) *rows_changed = 1;
       (*marker)[r] = 0;
-      changed = 1;
+      changed = PASS_CHANGED;
     };
     if (count_a[r] > 0) {  // x = 1
       double U, L, F;

@@ -35,28 +35,28 @@ bool binary(const MipPresolveWork* w, int32_t j) {
 
 }  // namespace
 
-int mipgub_reduce_by_conflict_graph(MipPresolveWork* work, PresolveRecord* record,
-                                    const MipParamBlock* mip, PresolveCounts* counts,
-                                    int classify) {
+PassResult mipgub_reduce_by_conflict_graph(MipPresolveWork* work, PresolveRecord* record,
+                                           const MipParamBlock* mip, PresolveCounts* counts,
+                                           int classify) {
   ConflictGraph* graph = work->graph;
   BbLpData* lp = work->lp;
   const BbIpData* ip = work->intdata;
   const int32_t n = lp->ncols, m = lp->nrows;
-  if (graph == nullptr || graph->n != n) return 0;
+  if (graph == nullptr || graph->n != n) return PASS_UNCHANGED;
   try {
     GubPassState ps;
     mipgub_begin_pass(&ps, work, record, mip, counts);
     std::vector<int32_t> marker(m, 0), count_a(m, 0), count_b(m, 0), flags(n, 0);
     std::vector<int32_t> nbrs, lits;
     std::vector<Link> links;
-    if (classify != 0 && mipgub_classify_rows(work, mip) < 0) return -1;
+    if (classify != 0 && mipgub_classify_rows(work, mip) < 0) return PASS_INFEASIBLE;
     int rows_changed = 0, model_changed = 0;
     const LMatrix* cm = lp->col_matrix;
     auto singleton = [&](int32_t j) {
       if (work->col_nrows[j] != 1) return 0;
       const int q = mippresl_process_column_singleton(work, record, mip, counts, 0, j, 0, 0,
                                                       nullptr, nullptr, nullptr);
-      if (q > 0 && q < 3) model_changed = 1;
+      if (pass_changed(q)) model_changed = 1;
       return q;
     };
     for (int32_t kx = 0; kx < ip->nint; ++kx) {
@@ -129,15 +129,16 @@ int mipgub_reduce_by_conflict_graph(MipPresolveWork* work, PresolveRecord* recor
         }
         if (work->col_nrows[x] != nx) {
           const int q = singleton(x);
-          if (q < 0 || q > 2) return q;
+          if (pass_ends(q)) return as_pass_result(q);
         }
         if (work->col_nrows[y] >= 0 && work->col_nrows[y] != ny) {
           const int q = singleton(y);
-          if (q < 0 || q > 2) return q;
+          if (pass_ends(q)) return as_pass_result(q);
         }
         if (out.fix_col >= 0) {
           if (work->col_nrows[out.fix_col] >= 0) {
-            if (mipgub_fix_column(work, record, counts, out.fix_col, out.fix_value) == 0) return 3;
+            if (mipgub_fix_column(work, record, counts, out.fix_col, out.fix_value) == 0)
+              return PASS_OUT_OF_MEMORY;
             model_changed = 1;
           }
           if (out.fix_col == x) break;
@@ -160,15 +161,15 @@ int mipgub_reduce_by_conflict_graph(MipPresolveWork* work, PresolveRecord* recor
           links.push_back(kind == 1 ? Link{x, y, 1.0, 0.0} : Link{x, y, -1.0, -1.0});
         }
       if (work->col_nrows[x] >= 0) {
-        const int q = mipgub_conditional_rules(&ps, x, flags, &marker, count_a, count_b,
-                                               &rows_changed);
-        if (q == 3) return 3;
-        if (q != 0) model_changed = 1;
+        const PassResult q = mipgub_conditional_rules(&ps, x, flags, &marker, count_a, count_b,
+                                                      &rows_changed);
+        if (q == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
+        if (q != PASS_UNCHANGED) model_changed = 1;
       }
       for (int32_t r : rows) marker[r] = count_a[r] = count_b[r] = 0;
       if (work->col_nrows[x] >= 0) {
         const int q = singleton(x);
-        if (q < 0 || q > 2) return q;
+        if (pass_ends(q)) return as_pass_result(q);
       }
       for (int32_t y : nbrs) flags[y] = 0;
     }
@@ -186,12 +187,13 @@ int mipgub_reduce_by_conflict_graph(MipPresolveWork* work, PresolveRecord* recor
                                               work->col_upper, work->cost, work->row_rhs,
                                               work->col_nrows, ints.data(), reals.data(), mip,
                                               record, counts, k);
-      if (q == 2) return 3;
-      if (q < 0) return -1;
-      if (q != 0) model_changed = 1;
+      if (q == MIPELI_SUBSTITUTION_NO_MEMORY) return PASS_OUT_OF_MEMORY;
+      if (q < 0) return PASS_INFEASIBLE;
+      if (q != MIPELI_NOTHING_SUBSTITUTED) model_changed = 1;
     }
-    return rows_changed + model_changed;
+    if (rows_changed != 0 && model_changed != 0) return PASS_AGAIN;
+    return pass_changed_if(rows_changed != 0 || model_changed != 0);
   } catch (const std::bad_alloc&) {
-    return 3;
+    return PASS_OUT_OF_MEMORY;
   }
 }

@@ -33,7 +33,7 @@ void literals(const MipPresolveWork* w, int32_t s, std::vector<int32_t>* out) {
 
 }  // namespace
 
-int mipgub_extend_gub_row(GubPassState* ps, int32_t r, int32_t A, int32_t B, int* changed) {
+PassResult mipgub_extend_gub_row(GubPassState* ps, int32_t r, int32_t A, int32_t B, int* changed) {
   MipPresolveWork* w = ps->work;
   BbLpData* lp = w->lp;
   std::vector<int32_t> la, lb, lr, add;
@@ -48,12 +48,13 @@ int mipgub_extend_gub_row(GubPassState* ps, int32_t r, int32_t A, int32_t B, int
   for (int32_t v : lb)
     if (std::find(la.begin(), la.end(), v) != la.end() && !column_in(lr, std::abs(v) - 1))
       add.push_back(v);
-  if (add.empty()) return 0;
+  if (add.empty()) return PASS_UNCHANGED;
   const int32_t K = static_cast<int32_t>(add.size());
-  if (free_places(lp->row_matrix) < K || free_places(lp->col_matrix) < K) return 0;
-  if (mippresl_make_room_in_row(lp, w->col_nrows, r, K) == 0) return 0;
+  if (free_places(lp->row_matrix) < K || free_places(lp->col_matrix) < K) return PASS_UNCHANGED;
+  if (mippresl_make_room_in_row(lp, w->col_nrows, r, K) == 0) return PASS_UNCHANGED;
   for (int32_t v : add)
-    if (mippresl_make_room_in_column(lp, w->col_nrows, std::abs(v) - 1, 1, 1) == 0) return 0;
+    if (mippresl_make_room_in_column(lp, w->col_nrows, std::abs(v) - 1, 1, 1) == 0)
+      return PASS_UNCHANGED;
   const double f = mipgub_gub_orient(w, r);
   for (int32_t v : add) {
     const int32_t c = std::abs(v) - 1;
@@ -64,14 +65,14 @@ int mipgub_extend_gub_row(GubPassState* ps, int32_t r, int32_t A, int32_t B, int
   }
   mipgub_refresh_row(w, r);
   *changed = 1;
-  return 1;
+  return PASS_CHANGED;
 }
 
-int mipgub_extend_and_absorb(GubPassState* ps, int32_t r, int32_t A, int32_t B) {
+PassResult mipgub_extend_and_absorb(GubPassState* ps, int32_t r, int32_t A, int32_t B) {
   MipPresolveWork* w = ps->work;
   BbLpData* lp = w->lp;
   int changed = 0;
-  if (mipgub_extend_gub_row(ps, r, A, B, &changed) == 0) return 0;
+  if (mipgub_extend_gub_row(ps, r, A, B, &changed) == PASS_UNCHANGED) return PASS_UNCHANGED;
   std::vector<int32_t> lr, ls;
   literals(w, r, &lr);
   for (int32_t s : {A, B}) {
@@ -83,9 +84,9 @@ int mipgub_extend_and_absorb(GubPassState* ps, int32_t r, int32_t A, int32_t B) 
     const int32_t n = lp->ncols;
     const int q = mippresl_remove_row(s, w, ps->counts, 1, n, ps->merge_list.data(), &ps->n_fixed,
                                       ps->fixed_cols.data(), 1);
-    if (q < 0 || q > 2) return q;
+    if (pass_ends(q)) return as_pass_result(q);
   }
-  return 1;
+  return PASS_CHANGED;
 }
 
 int mipgub_substitute_equality_gub(GubPassState* ps, GubRowContext* cx, int late_mode) {
@@ -157,5 +158,5 @@ int mipgub_substitute_equality_gub(GubPassState* ps, GubRowContext* cx, int late
   mipgub_refresh_row(w, s);
   cx->changed = 1;
   cx->dropped = 3;
-  return 4;
+  return GUB_ROW_SUBSTITUTED;
 }

@@ -17,7 +17,7 @@ namespace {
 
 // Removes the live two-entry class-14 rows of column j that the fixing has
 // left redundant; the bound pass of the propagation handles the others.
-int drop_redundant_pairs(GubPassState* ps, int32_t j) {
+PassResult drop_redundant_pairs(GubPassState* ps, int32_t j) {
   MipPresolveWork* w = ps->work;
   BbLpData* lp = w->lp;
   const LMatrix* cm = lp->col_matrix;
@@ -29,20 +29,20 @@ int drop_redundant_pairs(GubPassState* ps, int32_t j) {
     if (lp->row_nnz[r] != 2) continue;  // one structural entry left and the slack
     if (mippresl_check_row_activity(lp, r, ps->mip->feasTol, ps->mip->feasTol) != 1) continue;
     const int q = mippresl_remove_row(r, w, ps->counts, 0, 0, nullptr, nullptr, nullptr, 0);
-    if (q < 0 || q > 2) return q;
+    if (pass_ends(q)) return as_pass_result(q);
   }
-  return 0;
+  return PASS_UNCHANGED;
 }
 
 }  // namespace
 
-int mipgub_fix_binaries_by_row_classes(GubPassState* ps) {
+PassResult mipgub_fix_binaries_by_row_classes(GubPassState* ps) {
   MipPresolveWork* w = ps->work;
   BbLpData* lp = w->lp;
   const BbIpData* ip = w->intdata;
   const LMatrix* cm = lp->col_matrix;
   const double z = ps->mip->zeroTol;
-  int fixed = 0;
+  PassResult fixed = PASS_UNCHANGED;
   for (int round = 0; round < 1000; ++round) {
     bool again = false;
     for (int32_t k = 0; k < ip->nint; ++k) {
@@ -94,15 +94,15 @@ int mipgub_fix_binaries_by_row_classes(GubPassState* ps) {
         else if (bad == N && c <= z) to = 1;
       }
       if (to < 0) continue;
-      if (mipgub_fix_column(w, ps->record, ps->counts, j, to) == 0) return 3;
-      fixed = 1;
-      const int d = drop_redundant_pairs(ps, j);
-      if (d < 0 || d > 2) return d;
+      if (mipgub_fix_column(w, ps->record, ps->counts, j, to) == 0) return PASS_OUT_OF_MEMORY;
+      fixed = PASS_CHANGED;
+      const PassResult d = drop_redundant_pairs(ps, j);
+      if (pass_ends(d)) return d;
       const int32_t from = ps->n_fixed;
       ps->fixed_cols[ps->n_fixed++] = j;
-      const int r = mipgub_propagate_fixed(ps, from);
-      if (r < 0 || r > 2) return r;
-      if (r != 0) again = true;
+      const PassResult r = mipgub_propagate_fixed(ps, from);
+      if (pass_ends(r)) return r;
+      if (r != PASS_UNCHANGED) again = true;
       ps->n_fixed = from;
     }
     if (!again) break;

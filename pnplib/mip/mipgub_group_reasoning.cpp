@@ -21,7 +21,7 @@ bool at_most_one(const GubRowContext& cx, int32_t g) {
 
 }  // namespace
 
-int mipgub_reason_on_gub_groups(GubPassState* ps, GubRowContext* cx) {
+PassResult mipgub_reason_on_gub_groups(GubPassState* ps, GubRowContext* cx) {
   MipPresolveWork* w = ps->work;
   BbLpData* lp = w->lp;
   const int32_t m = lp->nrows, r = cx->r;
@@ -59,36 +59,38 @@ int mipgub_reason_on_gub_groups(GubPassState* ps, GubRowContext* cx) {
       const double a = rm->value[e];
       if (!bb_nonzero(a) || w->col_nrows[c] < 0 || ps->group_of[c] == g + 1) continue;
       if (ps->group_of[c] != 0) ps->group_of[c] = 0;
-      if (mipgub_fix_literal(w, ps->record, ps->counts, c, d * a < 0, 0) == 0) return 3;
+      if (mipgub_fix_literal(w, ps->record, ps->counts, c, d * a < 0, 0) == 0)
+        return PASS_OUT_OF_MEMORY;
       ps->fixed_cols[ps->n_fixed++] = c;
     }
     GubRowMeaning mg;
     mipgub_read_row(w, G, d, &mg);
     // A GUB row that allows no true literal cannot give the row its member.
-    if (mg.verdict != GUB_VERDICT_GUB) return -1;
+    if (mg.verdict != GUB_VERDICT_GUB) return PASS_INFEASIBLE;
     if (lp->row_sense[G] != BB_SENSE_E) mipgub_make_equality(w, G);
     cx->changed = 1;
-    return 1;
+    return PASS_CHANGED;
   }
   const bool not_all_on = (s >= 0 && minf && on_min < -tol) || (s <= 0 && maxf && on_max > tol);
   const bool not_all_off = (s >= 0 && minf && off_min < -tol) || (s <= 0 && maxf && off_max > tol);
   if ((!not_all_on && !not_all_off) || k <= 1) {
-    if (k != 1 || !not_all_on) return 0;
-    int result = 0;
+    if (k != 1 || !not_all_on) return PASS_UNCHANGED;
+    PassResult result = PASS_UNCHANGED;
     for (int32_t g = 0; g < cx->ngub; ++g) {
       if (!at_most_one(*cx, g)) continue;
       for (int32_t q = 0; q < cx->len; ++q) {
         const int32_t c = cx->row_cols[q];
         if (ps->group_of[c] != g + 1 || w->col_nrows[c] < 0) continue;
         ps->group_of[c] = 0;
-        if (mipgub_fix_literal(w, ps->record, ps->counts, c, cx->lit_code[q] < 0, 0) == 0) return 3;
+        if (mipgub_fix_literal(w, ps->record, ps->counts, c, cx->lit_code[q] < 0, 0) == 0)
+          return PASS_OUT_OF_MEMORY;
         ps->fixed_cols[ps->n_fixed++] = c;
-        result = 1;
+        result = PASS_CHANGED;
       }
       cx->min_pos[g] = cx->max_pos[g] = -1;
       break;
     }
-    if (result != 0) cx->changed = 1;
+    if (result != PASS_UNCHANGED) cx->changed = 1;
     return result;
   }
   for (int32_t g = 0; g < cx->ngub; ++g)
@@ -108,7 +110,8 @@ int mipgub_reason_on_gub_groups(GubPassState* ps, GubRowContext* cx) {
     if (not_all_off && amax_hi < 0) copy_max -= amax_hi, any = true;
     run = any;
   }
-  int result = 0, changed = 0, again = 0;
+  PassResult result = PASS_UNCHANGED;
+  int changed = 0, again = 0;
   if (run) {
     int32_t fmin = cx->nfin_min, fmax = cx->nfin_max;
     result = mipgub_tighten_row_bounds_by_gubs(ps, cx, &copy_min, &copy_max, &fmin, &fmax,
@@ -116,7 +119,7 @@ int mipgub_reason_on_gub_groups(GubPassState* ps, GubRowContext* cx) {
   }
   for (int32_t g = 0; g < cx->ngub; ++g)
     if (cx->group_gub_row[g] >= m) cx->group_gub_row[g] -= m;
-  if (result != 0) return result;
+  if (result != PASS_UNCHANGED) return result;
   if (changed != 0) cx->changed = 1;
-  return again != 0 ? 1 : changed;
+  return again != 0 ? PASS_CHANGED : pass_changed_if(changed);
 }

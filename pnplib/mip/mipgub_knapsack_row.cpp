@@ -12,12 +12,12 @@
 #include "mipbase/bblpdata_terms.h"
 #include "pnplib/mip/mipgub.h"
 
-int mipgub_strengthen_knapsack_row(GubPassState* ps, int32_t row) {
+PassResult mipgub_strengthen_knapsack_row(GubPassState* ps, int32_t row) {
   MipPresolveWork* work = ps->work;
   BbLpData* lp = work->lp;
   const MipParamBlock* mip = ps->mip;
   const int32_t sense = lp->row_sense[row];
-  if (sense == BB_SENSE_E) return 0;
+  if (sense == BB_SENSE_E) return PASS_UNCHANGED;
   const double g = sense == BB_SENSE_L ? -1.0 : 1.0;
   const LMatrix* rm = lp->row_matrix;
   const double tol = mip->feasTol;
@@ -29,7 +29,7 @@ int mipgub_strengthen_knapsack_row(GubPassState* ps, int32_t row) {
     if (!bb_nonzero(a) || work->col_nrows[j] < 0) continue;
     // The class is a pre-filter: every live column must be a binary.
     const int32_t q = work->intdata->col_to_int[j];
-    if (q < 0 || work->col_lower[j] != 0.0 || work->col_upper[j] != 1.0) return 0;
+    if (q < 0 || work->col_lower[j] != 0.0 || work->col_upper[j] != 1.0) return PASS_UNCHANGED;
     const double ap = -g * a;
     if (ap < 0) room += -ap;
     else pos += ap;
@@ -51,7 +51,7 @@ int mipgub_strengthen_knapsack_row(GubPassState* ps, int32_t row) {
     }
     if (changed) {
       mipgub_refresh_row(work, row);
-      return 1;
+      return PASS_CHANGED;
     }
   } else if (amax > room + tol * (std::fabs(room) + 1)) {
     const double t = room + tol * (std::fabs(room) + 1);
@@ -60,15 +60,16 @@ int mipgub_strengthen_knapsack_row(GubPassState* ps, int32_t row) {
       const int32_t j = bb_entry_column(rm->index[k]);
       const double a = rm->value[k];
       if (!bb_nonzero(a) || work->col_nrows[j] < 0 || !(std::fabs(a) > t)) continue;
-      if (mipgub_fix_column(work, ps->record, ps->counts, j, a * g < 0 ? 0 : 1) == 0) return 3;
+      if (mipgub_fix_column(work, ps->record, ps->counts, j, a * g < 0 ? 0 : 1) == 0)
+        return PASS_OUT_OF_MEMORY;
       ps->fixed_cols[ps->n_fixed++] = j;
     }
-    const int r = mipgub_propagate_fixed(ps, from);
-    if (r < 0 || r > 2) return r;
-    return 1;
+    const PassResult r = mipgub_propagate_fixed(ps, from);
+    if (pass_ends(r)) return r;
+    return PASS_CHANGED;
   }
   // Rewrite: the biggest coefficients equal the room, the rest fit in it.
-  if (!(std::fabs(amax - room) < tol)) return 0;
+  if (!(std::fabs(amax - room) < tol)) return PASS_UNCHANGED;
   const double big_from = amax - tol * (std::fabs(amax) + 1);
   int32_t nbig = 0, nbig_one = 0, s = 0;
   double S = 0.0;
@@ -84,7 +85,7 @@ int mipgub_strengthen_knapsack_row(GubPassState* ps, int32_t row) {
       S += a;
     }
   }
-  if (s < 2 || S > room || !(nbig_one == nbig || S > s)) return 0;
+  if (s < 2 || S > room || !(nbig_one == nbig || S > s)) return PASS_UNCHANGED;
   const double K = s;
   double rhs = K;
   for (int32_t k = rm->start[row]; k < rm->start[row + 1]; ++k) {
@@ -99,5 +100,5 @@ int mipgub_strengthen_knapsack_row(GubPassState* ps, int32_t row) {
   lp->row_sense[row] = BB_SENSE_L;
   work->row_rhs[row] = rhs;
   mipgub_refresh_row(work, row);
-  return 1;
+  return PASS_CHANGED;
 }

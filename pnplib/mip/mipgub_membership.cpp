@@ -23,27 +23,29 @@ bool gub_class(const BbLpData* lp, int32_t r) {
 }
 
 // A GUB row whose capacity is gone (a literal became true: e = 0) forbids
-// every literal: they are fixed false and the row goes. 1 settled, 0 not
-// such a row, -1 a row that cannot hold, 3 memory.
-int settle_spent_gub_row(GubPassState* ps, int32_t r) {
+// every literal: they are fixed false and the row goes. PASS_CHANGED
+// settled, PASS_UNCHANGED not such a row, PASS_INFEASIBLE a row that cannot
+// hold, PASS_OUT_OF_MEMORY.
+PassResult settle_spent_gub_row(GubPassState* ps, int32_t r) {
   MipPresolveWork* w = ps->work;
   const BbLpData* lp = w->lp;
   GubRowMeaning mean;
   mipgub_read_row(w, r, mipgub_gub_orient(w, r), &mean);
-  if (mean.big_col >= 0) return 0;
-  if (mean.verdict == GUB_VERDICT_INFEASIBLE) return -1;
-  if (mean.verdict != GUB_VERDICT_FORCING) return 0;
+  if (mean.big_col >= 0) return PASS_UNCHANGED;
+  if (mean.verdict == GUB_VERDICT_INFEASIBLE) return PASS_INFEASIBLE;
+  if (mean.verdict != GUB_VERDICT_FORCING) return PASS_UNCHANGED;
   const LMatrix* rm = lp->row_matrix;
   const double d = mean.orient;
   for (int32_t k = rm->start[r]; k < rm->start[r + 1]; ++k) {
     const int32_t j = bb_entry_column(rm->index[k]);
     const double a = rm->value[k];
     if (!bb_nonzero(a) || w->col_nrows[j] < 0) continue;
-    if (mipgub_fix_literal(w, ps->record, ps->counts, j, d * a < 0 ? 1 : 0, 0) == 0) return 3;
+    if (mipgub_fix_literal(w, ps->record, ps->counts, j, d * a < 0 ? 1 : 0, 0) == 0)
+      return PASS_OUT_OF_MEMORY;
   }
   if ((lp->row_flags[r] & BB_ROW_DROPPED) == 0)
     mippresl_remove_row(r, w, ps->counts, 0, 0, nullptr, nullptr, nullptr, 0);
-  return 1;
+  return PASS_CHANGED;
 }
 
 }  // namespace
@@ -59,15 +61,15 @@ int mipgub_cluster_marks_clear(const GubClusterScratch* sc) {
   return 1;
 }
 
-int mipgub_reduce_by_gub_membership(MipPresolveWork* work, PresolveRecord* record,
-                                    const MipParamBlock* mip, PresolveCounts* counts,
-                                    int classify_first, int /*unused*/, int32_t level,
-                                    int rule_b_enabled) {
+PassResult mipgub_reduce_by_gub_membership(MipPresolveWork* work, PresolveRecord* record,
+                                           const MipParamBlock* mip, PresolveCounts* counts,
+                                           int classify_first, int /*unused*/, int32_t level,
+                                           int rule_b_enabled) {
   BbLpData* lp = work->lp;
   const int32_t n = lp->ncols, m = lp->nrows;
   try {
-    if (classify_first != 0 && mipgub_classify_rows(work, mip) < 0) return -1;
-    if (m == 0) return 0;
+    if (classify_first != 0 && mipgub_classify_rows(work, mip) < 0) return PASS_INFEASIBLE;
+    if (m == 0) return PASS_UNCHANGED;
     GubPassState ps;
     mipgub_begin_pass(&ps, work, record, mip, counts);
     int changed = 0;
@@ -78,13 +80,13 @@ int mipgub_reduce_by_gub_membership(MipPresolveWork* work, PresolveRecord* recor
         continue;
       }
       if (!gub_class(lp, r) || (lp->row_flags[r] & BB_ROW_NONLINEAR) != 0) continue;
-      const int q = settle_spent_gub_row(&ps, r);
-      if (q < 0) return -1;
-      if (q == 3) return 3;
-      if (q == 1) changed = 1;
+      const PassResult q = settle_spent_gub_row(&ps, r);
+      if (q < 0) return PASS_INFEASIBLE;
+      if (q == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
+      if (q == PASS_CHANGED) changed = 1;
       else ++gubs;
     }
-    if (gubs == 0) return changed != 0 ? 2 : 0;
+    if (gubs == 0) return changed != 0 ? PASS_AGAIN : PASS_UNCHANGED;
     mipgub_build_memberships(&ps);
     GubClusterScratch sc;
     sc.col_mark.assign(n, 0);
@@ -101,10 +103,10 @@ int mipgub_reduce_by_gub_membership(MipPresolveWork* work, PresolveRecord* recor
     if ((level & MIPPRE_LEVEL_TWO_RUNS) != 0)
       for (int32_t r : list) {
         if (!usable(r) || mipgub_structural_length(lp, r) != 2) continue;
-        const int q = mipgub_aggregate_gub_star(&ps, &sc, r);
-        if (q < 0) return -1;
-        if (q == 3) return 3;
-        if (q != 0) rule_a = 1;
+        const PassResult q = mipgub_aggregate_gub_star(&ps, &sc, r);
+        if (q < 0) return PASS_INFEASIBLE;
+        if (q == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
+        if (q != PASS_UNCHANGED) rule_a = 1;
       }
     changed |= rule_a;
     if (rule_a == 0 && rule_b_enabled != 0) {
@@ -127,16 +129,16 @@ int mipgub_reduce_by_gub_membership(MipPresolveWork* work, PresolveRecord* recor
           continue;
         }
         if (len != 2 && mn == 2 && mx == 2) continue;
-        const int q = mipgub_reduce_gub_cluster(&ps, &sc, r, mn);
+        const PassResult q = mipgub_reduce_gub_cluster(&ps, &sc, r, mn);
         if (q < 0) return q;
-        if (q > 2) return q;
-        if (q != 0) changed = 1;
+        if (q > PASS_AGAIN) return q;
+        if (q != PASS_UNCHANGED) changed = 1;
       }
     }
     // Every rule call clears the marks it set.
     assert(mipgub_cluster_marks_clear(&sc));
-    return changed != 0 ? 2 : 0;
+    return changed != 0 ? PASS_AGAIN : PASS_UNCHANGED;
   } catch (const std::bad_alloc&) {
-    return 3;
+    return PASS_OUT_OF_MEMORY;
   }
 }

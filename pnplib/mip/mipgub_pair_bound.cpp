@@ -30,7 +30,7 @@ bool second_row_class(int32_t c) {
 
 }  // namespace
 
-int mipgub_pair_bound(GubPassState* ps, GubRowContext* cx) {
+PassResult mipgub_pair_bound(GubPassState* ps, GubRowContext* cx) {
   MipPresolveWork* w = ps->work;
   BbLpData* lp = w->lp;
   const LMatrix* rm = lp->row_matrix;
@@ -157,12 +157,12 @@ int mipgub_pair_bound(GubPassState* ps, GubRowContext* cx) {
         const int res = mippresl_remove_row(r, w, ps->counts, 1, n, ps->merge_list.data(),
                                             &ps->n_fixed, ps->fixed_cols.data(), 1);
         cx->changed = 1;
-        return res < 0 || res > 2 ? res : 1;
+        return pass_ends(res) ? as_pass_result(res) : PASS_CHANGED;
       }
       break;
     }
   }
-  if (!bounded) return 0;
+  if (!bounded) return PASS_UNCHANGED;
   // The coefficients judged against the tighter slacks; the members' groups
   // are marked used and stay out.
   GubRowContext tight = *cx;
@@ -175,5 +175,5 @@ int mipgub_pair_bound(GubPassState* ps, GubRowContext* cx) {
   mipgub_tighten_gub_coefficients(ps, &tight, 0);
   if (tight.changed != 0) cx->changed = 1;
   if (tight.dropped != 0) cx->dropped = 1;
-  return 0;
+  return PASS_UNCHANGED;
 }

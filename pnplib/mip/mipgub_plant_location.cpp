@@ -28,9 +28,9 @@ class PlantRow {
   PlantRow(GubPassState* ps, int32_t r)
       : ps_(ps), w_(ps->work), lp_(ps->work->lp), r_(r), m_(ps->work->lp->nrows) {}
 
-  int run() {
+  PassResult run() {
     ps_->n_fixed = 0;
-    if (!scan()) return finish(0);
+    if (!scan()) return finish(PASS_UNCHANGED);
     // Counters of the GUBs that hold y.
     touched_.clear();
     for (int32_t t = ps_->col_gub_start[y_]; t < ps_->col_gub_start[y_ + 1]; ++t) {
@@ -39,7 +39,7 @@ class PlantRow {
       if (ps_->counter[e] == 0) touched_.push_back(e);
       ps_->counter[e] = 1;
     }
-    if (touched_.empty()) return finish(0);
+    if (touched_.empty()) return finish(PASS_UNCHANGED);
     for (size_t q = 0; q < cols_.size(); ++q) {
       const int32_t x = cols_[q];
       if (x == y_) continue;
@@ -54,9 +54,9 @@ class PlantRow {
         if (ps_->counter[e] >= 2 && valid(e) && (best < 0 || ps_->counter[e] > ps_->counter[best] ||
                                                  (ps_->counter[e] == ps_->counter[best] && e < best)))
           best = e;
-      if (best < 0) return finish(0);
-      const int res = judge(best);
-      if (res != 0) return res;
+      if (best < 0) return finish(PASS_UNCHANGED);
+      const PassResult res = judge(best);
+      if (res != PASS_UNCHANGED) return res;
     }
   }
 
@@ -128,14 +128,14 @@ class PlantRow {
     return true;
   }
 
-  // The judgement of GUB e by the rules below: 0 go on with the next GUB,
-  // else the result.
-  int judge(int32_t e) {
+  // The judgement of GUB e by the rules below: PASS_UNCHANGED to go on with
+  // the next GUB, else the result.
+  PassResult judge(int32_t e) {
     std::vector<GroupEntry> grp;
     double d = 1;
     const bool ok = group(e, &grp, &d);
     ps_->counter[e] = 0;
-    if (!ok) return 0;
+    if (!ok) return PASS_UNCHANGED;
     int32_t Ya = 0, Yd = 0, Xa = 0, Xd = 0, last_agree = -1;
     for (const GroupEntry& g : grp) {
       const int32_t c = g.col;
@@ -158,15 +158,15 @@ class PlantRow {
     // Rule 1: a true agreeing unit would make Ly true, which leaves no unit.
     if (Yd + Xa >= 2 && Yd > 0) {
       const int32_t x = cols_[last_agree];
-      if (fix(x, vals_[last_agree] * s_ > 0 ? 0 : 1) == 0) return 3;
-      return finish(1);
+      if (fix(x, vals_[last_agree] * s_ > 0 ? 0 : 1) == 0) return PASS_OUT_OF_MEMORY;
+      return finish(PASS_CHANGED);
     }
     // Rule 2: Ly true would need the disagreeing unit true as well.
     if (Xd + Ya >= 2 && Ya > 0) {
-      if (fix(y_, B_ * s_ <= 0 ? 1 : 0) == 0) return 3;
-      return finish(1);
+      if (fix(y_, B_ * s_ <= 0 ? 1 : 0) == 0) return PASS_OUT_OF_MEMORY;
+      return finish(PASS_CHANGED);
     }
-    if (Xa + Xd + Yd < 2 && Xd + Xa + Ya < 2) return 0;
+    if (Xa + Xd + Yd < 2 && Xd + Xa + Ya < 2) return PASS_UNCHANGED;
     if (Ya + Xa >= 2 && Ya > 0) {
       // Rule 4: one agreeing unit is implied by the GUB; the big
       // coefficient shrinks by one. With more agreeing units only one of
@@ -177,25 +177,26 @@ class PlantRow {
         // Rule 5: Ly false would need b'' units out of those the GUB
         // leaves, which are too few.
         if (Xa >= 2 && absB > (units - Xa) + 1 + 1e-9) {
-          if (fix(y_, B_ * s_ >= 0 ? 1 : 0) == 0) return 3;
+          if (fix(y_, B_ * s_ >= 0 ? 1 : 0) == 0) return PASS_OUT_OF_MEMORY;
           for (size_t q = 0; q < cols_.size(); ++q)
-            if (cols_[q] != y_ && fix(cols_[q], vals_[q] * s_ > 0 ? 0 : 1) == 0) return 3;
-          if (fix_outside(grp, d, false) == 0) return 3;
+            if (cols_[q] != y_ && fix(cols_[q], vals_[q] * s_ > 0 ? 0 : 1) == 0)
+              return PASS_OUT_OF_MEMORY;
+          if (fix_outside(grp, d, false) == 0) return PASS_OUT_OF_MEMORY;
           clear_positions();
           const int32_t n = lp_->ncols;
           const int q = mippresl_remove_row(r_, w_, ps_->counts, 1, n, ps_->merge_list.data(),
                                             &ps_->n_fixed, ps_->fixed_cols.data(), 1);
           clear_counters();
-          return q < 0 || q > 2 ? q : 1;
+          return pass_ends(q) ? as_pass_result(q) : PASS_CHANGED;
         }
         // Rule 6: a true literal outside the row would leave too few units.
         if (units + 1 - Xa <= std::trunc(bpp_ + 1e-9)) {
           const int32_t before = ps_->n_fixed;
-          if (fix_outside(grp, d, true) == 0) return 3;
-          if (ps_->n_fixed > before) return finish(1);
+          if (fix_outside(grp, d, true) == 0) return PASS_OUT_OF_MEMORY;
+          if (ps_->n_fixed > before) return finish(PASS_CHANGED);
         }
       }
-      return 0;
+      return PASS_UNCHANGED;
     }
     // Rule 7: with Ly true no unit, so two complemented units of the GUB
     // would both be true: Ly is false and the units of the GUB are true.
@@ -210,21 +211,21 @@ class PlantRow {
           ps_->gub_row_list[t] = v - m_ - 1;
       }
       const bool all = std::fabs(absB - units) < ps_->mip->zeroTol;
-      if (fix(y_, B_ * s_ <= 0 ? 1 : 0) == 0) return 3;
+      if (fix(y_, B_ * s_ <= 0 ? 1 : 0) == 0) return PASS_OUT_OF_MEMORY;
       for (size_t q = 0; q < cols_.size(); ++q) {
         const int32_t c = cols_[q];
         if (c == y_ || w_->col_nrows[c] < 0) continue;
         bool in_group = all;
         for (const GroupEntry& g : grp) in_group = in_group || g.col == c;
-        if (in_group && fix(c, vals_[q] * s_ >= 0 ? 1 : 0) == 0) return 3;
+        if (in_group && fix(c, vals_[q] * s_ >= 0 ? 1 : 0) == 0) return PASS_OUT_OF_MEMORY;
       }
       if (all && (lp_->row_flags[r_] & BB_ROW_DROPPED) == 0) {
         const int q = mippresl_remove_row(r_, w_, ps_->counts, 0, 0, nullptr, nullptr, nullptr, 0);
-        if (q < 0 || q > 2) return q;
+        if (pass_ends(q)) return as_pass_result(q);
       }
-      return finish(1);
+      return finish(PASS_CHANGED);
     }
-    return 0;
+    return PASS_UNCHANGED;
   }
 
   // Fixes the live group columns outside the row (and not y) so that their
@@ -238,7 +239,7 @@ class PlantRow {
   }
 
   // Rule 4 with the agreeing unit at position p.
-  int tighten(int32_t p) {
+  PassResult tighten(int32_t p) {
     const double Bn = B_ >= 0 ? B_ - 1 : B_ + 1;
     int32_t slot_y = -1, slot_u = -1;
     const LMatrix* rm = lp_->row_matrix;
@@ -259,7 +260,7 @@ class PlantRow {
     mipgub_set_coefficient(w_, ps_->counts, r_, slot_y, std::fabs(Bn) < ps_->mip->zeroTol ? 0.0 : Bn);
     w_->row_rhs[r_] = s_ * rhs_s;
     mipgub_refresh_row(w_, r_);
-    return finish(2);
+    return finish(PASS_AGAIN);
   }
 
   int fix(int32_t c, int at_upper) {
@@ -275,7 +276,7 @@ class PlantRow {
   void clear_counters() {
     for (int32_t e : touched_) ps_->counter[e] = 0;
   }
-  int finish(int result) {
+  PassResult finish(PassResult result) {
     clear_positions();
     clear_counters();
     return result;
@@ -293,7 +294,7 @@ class PlantRow {
 
 }  // namespace
 
-int mipgub_reduce_plant_location_row(GubPassState* ps, int32_t r) {
+PassResult mipgub_reduce_plant_location_row(GubPassState* ps, int32_t r) {
   PlantRow row(ps, r);
   return row.run();
 }

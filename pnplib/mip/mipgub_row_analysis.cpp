@@ -41,7 +41,7 @@ class RowAnalysis {
 
   // The row's context: the positions, the greedy cover and the single
   // groups. 0 go on, or a result to return (the marks cleared).
-  int build(int* result) {
+  int build(PassResult* result) {
     GubRowContext& cx = *cx_;
     const LMatrix* rm = lp_->row_matrix;
     const int32_t m = lp_->nrows;
@@ -133,7 +133,7 @@ class RowAnalysis {
         clear_scores(cx.candidates);
         clear();
         const int q = remove_row(s, late_ == 0);
-        *result = q < 0 || q > 2 ? q : 1;
+        *result = pass_ends(q) ? as_pass_result(q) : PASS_CHANGED;
         return 1;
       }
       if ((rc == RC_GUB && agree == 0) || (rc == RC_GUB_REV && agree == len_s)) {
@@ -142,7 +142,7 @@ class RowAnalysis {
         if (len_s > 2) {
           clear_scores(cx.candidates);
           clear();
-          *result = -1;
+          *result = PASS_INFEASIBLE;
           return 1;
         }
         mipgub_make_equality(w_, s);
@@ -272,6 +272,13 @@ class RowAnalysis {
   int late_;
 };
 
+// The analysis' answer from the row's context: PASS_CHANGED for a change,
+// PASS_AGAIN when a coefficient also became 0 or a row left.
+PassResult row_result(const GubRowContext& cx) {
+  const int changes = cx.changed + (cx.dropped != 0 ? 1 : 0);
+  return changes >= 2 ? PASS_AGAIN : pass_changed_if(changes > 0);
+}
+
 }  // namespace
 
 int mipgub_reduce_row_by_gubs(GubPassState* ps, GubRowContext* cx, int32_t r, int late_mode,
@@ -285,7 +292,7 @@ int mipgub_reduce_row_by_gubs(GubPassState* ps, GubRowContext* cx, int32_t r, in
   RowAnalysis ra(ps, cx, r, late_mode);
   const int32_t rc = lp->row_type[r];
   for (int rebuild = 0; rebuild < kMaxRebuilds; ++rebuild) {
-    int result = 0;
+    PassResult result = PASS_UNCHANGED;
     if (ra.build(&result) != 0) return result;
     const bool inequality = lp->row_sense[r] != BB_SENSE_E;
     if (cx->ngub == 0) {
@@ -294,13 +301,13 @@ int mipgub_reduce_row_by_gubs(GubPassState* ps, GubRowContext* cx, int32_t r, in
       if (candidate_mode != 0 && inequality && cx->changed == 0 &&
           (rc == RC_KNAP || rc == RC_KNAP_ONE || rc == RC_IKNAP)) {
         ra.slacks();
-        const int q = mipgub_pair_bound(ps, cx);
+        const PassResult q = mipgub_pair_bound(ps, cx);
         ra.clear();
-        if (q != 0) return q;
+        if (q != PASS_UNCHANGED) return q;
       } else {
         ra.clear();
       }
-      return cx->changed + (cx->dropped != 0 ? 1 : 0);
+      return row_result(*cx);
     }
     if (rc == RC_GUB || rc == RC_GUB_REV) {
       // A GUB row split between two GUB rows: the literals they share.
@@ -314,9 +321,9 @@ int mipgub_reduce_row_by_gubs(GubPassState* ps, GubRowContext* cx, int32_t r, in
         if (plain) {
           const int32_t A = cx->group_gub_row[0], B = cx->group_gub_row[1];
           ra.clear();
-          const int q = mipgub_extend_and_absorb(ps, r, A, B);
-          if (q != 0) return q == 1 ? 1 : q;
-          result = 0;
+          const PassResult q = mipgub_extend_and_absorb(ps, r, A, B);
+          if (q != PASS_UNCHANGED) return q;
+          result = PASS_UNCHANGED;
           if (ra.build(&result) != 0) return result;
         }
       }
@@ -326,25 +333,26 @@ int mipgub_reduce_row_by_gubs(GubPassState* ps, GubRowContext* cx, int32_t r, in
       for (int32_t q = 0; q < cx->len; ++q)
         exactly_one = exactly_one || std::abs(cx->lit_code[q]) == 2;
       if (!exactly_one && cx->ngroups > 1 && mipgub_is_true_gub(w, r)) {
-        if (mipgub_substitute_equality_gub(ps, cx, late_mode) == 4) return cx->changed + 3;
+        if (mipgub_substitute_equality_gub(ps, cx, late_mode) == GUB_ROW_SUBSTITUTED)
+          return GUB_ROW_SUBSTITUTED;
       }
       if (late_mode != 0) {
         ra.clear();
-        return cx->changed;
+        return pass_changed_if(cx->changed != 0);
       }
     }
     ra.slacks();
     const int32_t fixed_before = ps->n_fixed;
-    int q = mipgub_reason_on_gub_groups(ps, cx);
-    if (q == 3 || q < 0 || q > 1) {
+    PassResult q = mipgub_reason_on_gub_groups(ps, cx);
+    if (q == PASS_OUT_OF_MEMORY || q < 0 || q > PASS_CHANGED) {
       ra.clear();
       return q;
     }
     if ((lp->row_flags[r] & BB_ROW_DROPPED) != 0) {
       ra.clear();
-      return 1;
+      return PASS_CHANGED;
     }
-    if (q == 1) {
+    if (q == PASS_CHANGED) {
       // The groups have changed: the row is read afresh.
       ra.clear();
       if (ps->n_fixed == fixed_before && rebuild + 1 == kMaxRebuilds) break;
@@ -354,13 +362,13 @@ int mipgub_reduce_row_by_gubs(GubPassState* ps, GubRowContext* cx, int32_t r, in
     q = mipgub_tighten_row_bounds_by_gubs(ps, cx, &cx->slack_min, &cx->slack_max, &cx->nfin_min,
                                           &cx->nfin_max, &changed, &again, 0);
     if (changed != 0) cx->changed = 1;
-    if (q != 0) {
+    if (q != PASS_UNCHANGED) {
       ra.clear();
       return q;
     }
     if ((lp->row_flags[r] & BB_ROW_DROPPED) != 0) {
       ra.clear();
-      return 1;
+      return PASS_CHANGED;
     }
     if (again != 0) {
       ra.clear();
@@ -374,15 +382,15 @@ int mipgub_reduce_row_by_gubs(GubPassState* ps, GubRowContext* cx, int32_t r, in
     }
     mipgub_tighten_gub_coefficients_listed(ps, cx);
     if (cx->changed == 0 && inequality && rc != RC_GUB && rc != RC_GUB_REV && rc != RC_PLANTLOC) {
-      const int p = mipgub_pair_bound(ps, cx);
-      if (p != 0) {
+      const PassResult p = mipgub_pair_bound(ps, cx);
+      if (p != PASS_UNCHANGED) {
         ra.clear();
         return p;
       }
     }
     ra.clear();
-    return cx->changed + (cx->dropped != 0 ? 1 : 0);
+    return row_result(*cx);
   }
   ra.clear();
-  return cx->changed;
+  return pass_changed_if(cx->changed != 0);
 }

@@ -43,7 +43,7 @@ struct Fixer {
   int* again;
   // Fixes the column at position q: a GUB member's literal to `value`, any
   // other column at the bound it already sits on (at_upper when asked).
-  int fix_position(int32_t q, int literal, int value, int at_upper) {
+  PassResult fix_position(int32_t q, int literal, int value, int at_upper) {
     MipPresolveWork* w = ps->work;
     const int32_t j = cx->row_cols[q];
     const int32_t g = ps->group_of[j] - 1;
@@ -51,7 +51,7 @@ struct Fixer {
     int ok;
     if (literal != 0) ok = mipgub_fix_literal(w, ps->record, ps->counts, j, cx->lit_code[q] < 0, value);
     else ok = mipgub_fix_column(w, ps->record, ps->counts, j, at_upper);
-    if (ok == 0) return 3;
+    if (ok == 0) return PASS_OUT_OF_MEMORY;
     ps->fixed_cols[ps->n_fixed++] = j;
     *changed = 1;
     *again = 1;
@@ -61,20 +61,22 @@ struct Fixer {
         const int32_t c = cx->row_cols[p];
         if (ps->group_of[c] != g + 1 || w->col_nrows[c] < 0) continue;
         ps->group_of[c] = 0;
-        if (mipgub_fix_literal(w, ps->record, ps->counts, c, cx->lit_code[p] < 0, 0) == 0) return 3;
+        if (mipgub_fix_literal(w, ps->record, ps->counts, c, cx->lit_code[p] < 0, 0) == 0)
+          return PASS_OUT_OF_MEMORY;
         ps->fixed_cols[ps->n_fixed++] = c;
       }
       cx->min_pos[g] = cx->max_pos[g] = -1;
     }
-    return 0;
+    return PASS_UNCHANGED;
   }
 };
 
 }  // namespace
 
-int mipgub_tighten_row_bounds_by_gubs(GubPassState* ps, GubRowContext* cx, double* slack_min,
-                                      double* slack_max, int32_t* nfin_min, int32_t* nfin_max,
-                                      int* changed, int* again, int from_group) {
+PassResult mipgub_tighten_row_bounds_by_gubs(GubPassState* ps, GubRowContext* cx, double* slack_min,
+                                             double* slack_max, int32_t* nfin_min,
+                                             int32_t* nfin_max, int* changed, int* again,
+                                             int from_group) {
   MipPresolveWork* w = ps->work;
   BbLpData* lp = w->lp;
   BbIpData* ip = w->intdata;
@@ -91,10 +93,11 @@ int mipgub_tighten_row_bounds_by_gubs(GubPassState* ps, GubRowContext* cx, doubl
     for (int32_t q = 0; q < cx->len; ++q) ps->group_of[cx->row_cols[q]] = 0;
     const int q = mippresl_remove_row(r, w, ps->counts, 0, 0, nullptr, nullptr, nullptr, 0);
     *changed = 1;
-    return q < 0 || q > 2 ? q : 1;
+    return pass_ends(q) ? as_pass_result(q) : PASS_CHANGED;
   }
   // Infeasible.
-  if ((s <= 0 && *slack_max > tol && maxf) || (s >= 0 && *slack_min < -tol && minf)) return -1;
+  if ((s <= 0 && *slack_max > tol && maxf) || (s >= 0 && *slack_min < -tol && minf))
+    return PASS_INFEASIBLE;
   // Tight at its bound: an equality. A row whose whole range lies strictly
   // inside its side is not tight, so the other slack must not pass zero.
   if (minf && maxf && s != BB_SENSE_E &&
@@ -146,13 +149,15 @@ int mipgub_tighten_row_bounds_by_gubs(GubPassState* ps, GubRowContext* cx, doubl
         const int32_t k = ip->col_to_int[j];
         if (upper && implied < u - tol) {
           if (k < 0) {
-            if (std::fabs(implied - l) < zt && fx.fix_position(q, 0, 0, 0) == 3) return 3;
+            if (std::fabs(implied - l) < zt && fx.fix_position(q, 0, 0, 0) == PASS_OUT_OF_MEMORY)
+              return PASS_OUT_OF_MEMORY;
             continue;
           }
           if (implied >= 1e8) continue;
           const double nu = round_upper(implied, itol, tol);
           if (nu < l || nu >= u) {
-            if (l == u && fx.fix_position(q, 0, 0, 0) == 3) return 3;
+            if (l == u && fx.fix_position(q, 0, 0, 0) == PASS_OUT_OF_MEMORY)
+              return PASS_OUT_OF_MEMORY;
             continue;
           }
           // The other side's term moves with the bound.
@@ -164,16 +169,19 @@ int mipgub_tighten_row_bounds_by_gubs(GubPassState* ps, GubRowContext* cx, doubl
           else ++nfin_other;
           other -= a * nu;
           *changed = 1;
-          if (l == nu && fx.fix_position(q, 0, 0, 0) == 3) return 3;
+          if (l == nu && fx.fix_position(q, 0, 0, 0) == PASS_OUT_OF_MEMORY)
+            return PASS_OUT_OF_MEMORY;
         } else if (!upper && implied > l + tol) {
           if (k < 0) {
-            if (std::fabs(implied - u) < zt && fx.fix_position(q, 0, 0, 1) == 3) return 3;
+            if (std::fabs(implied - u) < zt && fx.fix_position(q, 0, 0, 1) == PASS_OUT_OF_MEMORY)
+              return PASS_OUT_OF_MEMORY;
             continue;
           }
           if (implied <= -1e8) continue;
           const double nl = round_lower(implied, itol, tol);
           if (nl > u || nl <= l) {
-            if (l == u && fx.fix_position(q, 0, 0, 1) == 3) return 3;
+            if (l == u && fx.fix_position(q, 0, 0, 1) == PASS_OUT_OF_MEMORY)
+              return PASS_OUT_OF_MEMORY;
             continue;
           }
           const double old_term = a * l;
@@ -184,9 +192,11 @@ int mipgub_tighten_row_bounds_by_gubs(GubPassState* ps, GubRowContext* cx, doubl
           else ++nfin_other;
           other -= a * nl;
           *changed = 1;
-          if (nl == u && fx.fix_position(q, 0, 0, 1) == 3) return 3;
+          if (nl == u && fx.fix_position(q, 0, 0, 1) == PASS_OUT_OF_MEMORY)
+            return PASS_OUT_OF_MEMORY;
         } else if (l == u) {
-          if (fx.fix_position(q, 0, 0, 1) == 3) return 3;
+          if (fx.fix_position(q, 0, 0, 1) == PASS_OUT_OF_MEMORY)
+            return PASS_OUT_OF_MEMORY;
         }
         continue;
       }
@@ -205,9 +215,10 @@ int mipgub_tighten_row_bounds_by_gubs(GubPassState* ps, GubRowContext* cx, doubl
         if (as < 0 && (v + slack) / as < 1 - tol) fix = 0;
         else if (as > 0 && (v + slack) / as > tol) fix = 1;
       }
-      if (fix >= 0 && fx.fix_position(q, 1, fix, 0) == 3) return 3;
+      if (fix >= 0 && fx.fix_position(q, 1, fix, 0) == PASS_OUT_OF_MEMORY)
+        return PASS_OUT_OF_MEMORY;
     }
     if (s == BB_SENSE_L) break;
   }
-  return 0;
+  return PASS_UNCHANGED;
 }

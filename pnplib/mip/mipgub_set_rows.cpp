@@ -45,9 +45,9 @@ class Merge {
     for (int32_t j : pivot_cols_) sc_->col_mark[j] = 0;
   }
 
-  int remove(int32_t i) {
+  PassResult remove(int32_t i) {
     const int q = mippresl_remove_row(i, w_, ps_->counts, 0, 0, nullptr, nullptr, nullptr, 0);
-    return q < 0 || q > 2 ? q : 0;
+    return pass_ends(q) ? as_pass_result(q) : PASS_UNCHANGED;
   }
 
   // Rewrites row `keep` as a knapsack row in greater-or-equal form: the
@@ -88,12 +88,12 @@ class Merge {
     return 1;
   }
 
-  int run() {
+  PassResult run() {
     const LMatrix* rm = lp_->row_matrix;
     const LMatrix* cm = lp_->col_matrix;
-    if (lp_->row_sense[r_] == BB_SENSE_E || mipgub_true_cover(w_, r_) == 0) return 0;
+    if (lp_->row_sense[r_] == BB_SENSE_E || mipgub_true_cover(w_, r_) == 0) return PASS_UNCHANGED;
     const int32_t Lr = mipgub_cover_length(w_, r_);
-    if (Lr <= 1) return 0;
+    if (Lr <= 1) return PASS_UNCHANGED;
     sc_->row_mark[r_] = 2;
     queue_.push_back(r_);
     for (int32_t k = rm->start[r_]; k < rm->start[r_ + 1]; ++k) {
@@ -137,8 +137,8 @@ class Merge {
         }
       }
       const int32_t Li = mipgub_cover_length(w_, i);
-      if (D == 0 && A > 0 && A == Lr) return finish(remove(i), 1);
-      if (D == 0 && A > 0 && A == Li) return finish(remove(r_), 1);
+      if (D == 0 && A > 0 && A == Lr) return finish(remove(i), PASS_CHANGED);
+      if (D == 0 && A > 0 && A == Li) return finish(remove(r_), PASS_CHANGED);
       if (D == 0 && A == Lr - 1 && A == Li - 1) {
         pairs.push_back(i);
         continue;
@@ -158,38 +158,40 @@ class Merge {
             if (bb_entry_column(rmi->index[k]) == common && bb_nonzero(rmi->value[k]))
               at_upper = lit(i, rmi->value[k]) > 0 ? 1 : 0;
           cleanup();
-          if (mipgub_fix_column(w_, ps_->record, ps_->counts, common, at_upper) == 0) return 3;
-          const int q = remove(i);
-          if (q != 0) return q;
-          const int q2 = remove(r_);
-          return q2 != 0 ? q2 : 1;
+          if (mipgub_fix_column(w_, ps_->record, ps_->counts, common, at_upper) == 0)
+            return PASS_OUT_OF_MEMORY;
+          const PassResult q = remove(i);
+          if (q != PASS_UNCHANGED) return q;
+          const PassResult q2 = remove(r_);
+          return q2 != PASS_UNCHANGED ? q2 : PASS_CHANGED;
         }
         // (C or x) and (C or not x): C holds; i keeps it.
-        const int q = remove(r_);
-        if (q != 0) return finish(q, q);
+        const PassResult q = remove(r_);
+        if (q != PASS_UNCHANGED) return finish(q, q);
         const double a = rm->value[slot];
         if (lit(i, a) < 0) w_->row_rhs[i] += cover_sign(lp_, i);
         mipgub_set_coefficient(w_, ps_->counts, i, slot, 0.0);
         mipgub_refresh_row(w_, i);
-        return finish(0, 1);
+        return finish(PASS_UNCHANGED, PASS_CHANGED);
       }
     }
     if (!pairs.empty()) {
-      const int res = aggregate_pairs(pairs, nears, Lr);
-      if (res != 0) return finish(0, res);
+      const PassResult res = aggregate_pairs(pairs, nears, Lr);
+      if (res != PASS_UNCHANGED) return finish(PASS_UNCHANGED, res);
     }
-    if (mode_ == 1 && merged_ == 0 && best_near >= 0) return finish(0, one_near(best_near, Lr));
-    return finish(0, 0);
+    if (mode_ == 1 && merged_ == 0 && best_near >= 0)
+      return finish(PASS_UNCHANGED, one_near(best_near, Lr));
+    return finish(PASS_UNCHANGED, PASS_UNCHANGED);
   }
 
  private:
-  int finish(int failure, int res) {
+  PassResult finish(PassResult failure, PassResult res) {
     cleanup();
-    return failure != 0 ? failure : res;
+    return failure != PASS_UNCHANGED ? failure : res;
   }
 
-  int aggregate_pairs(const std::vector<int32_t>& pairs, const std::vector<int32_t>& nears,
-                      int32_t Lr) {
+  PassResult aggregate_pairs(const std::vector<int32_t>& pairs, const std::vector<int32_t>& nears,
+                             int32_t Lr) {
     const LMatrix* rm = lp_->row_matrix;
     int32_t g = 1;
     std::vector<int32_t> merged, repeats;
@@ -230,10 +232,10 @@ class Merge {
       }
     }
     for (int32_t i : repeats) {
-      const int q = remove(i);
-      if (q != 0) return q;
+      const PassResult q = remove(i);
+      if (q != PASS_UNCHANGED) return q;
     }
-    if (g < 2) return repeats.empty() ? 0 : 1;
+    if (g < 2) return pass_changed_if(!repeats.empty());
     const int32_t k = g - 1;
     // The near row that holds the whole common part and literals of its own.
     int32_t qrow = -1, W = 0;
@@ -270,7 +272,8 @@ class Merge {
           join.push_back({j, static_cast<double>(lit(qrow, a))});
       }
     }
-    return rewrite(r_, g, K, v, join, leaving) != 0 ? 2 : (repeats.empty() ? 0 : 1);
+    return rewrite(r_, g, K, v, join, leaving) != 0 ? PASS_AGAIN
+                                                     : pass_changed_if(!repeats.empty());
   }
 
   int sign_in(int32_t i, int32_t j) const {
@@ -281,7 +284,7 @@ class Merge {
   }
 
   // Mode 1: the pivot and its best near row as one knapsack row.
-  int one_near(int32_t i, int32_t Lr) {
+  PassResult one_near(int32_t i, int32_t Lr) {
     const LMatrix* rm = lp_->row_matrix;
     int32_t A = 0;
     for (int32_t x = rm->start[i]; x < rm->start[i + 1]; ++x) {
@@ -302,13 +305,14 @@ class Merge {
       const int32_t j = bb_entry_column(rm->index[y]);
       if (live(j, rm->value[y]) && sc_->col_mark[j] != 2) xcol = j;
     }
-    if (xcol < 0) return 0;
+    if (xcol < 0) return PASS_UNCHANGED;
     const int xs = sign_in(drop, xcol);
     const int32_t t = mipgub_cover_length(w_, keep) - A;
-    if (t < 1) return 0;
+    if (t < 1) return PASS_UNCHANGED;
     std::vector<std::pair<int32_t, double>> join = {{xcol, xs > 0 ? t : -t}};
     const std::vector<int32_t> leaving = {drop};
-    return rewrite(keep, 2, t + 1.0, 1.0, join, leaving) != 0 ? 2 : 0;
+    return rewrite(keep, 2, t + 1.0, 1.0, join, leaving) != 0 ? PASS_AGAIN
+                                                                : PASS_UNCHANGED;
   }
 
   GubPassState* ps_;
@@ -341,7 +345,7 @@ int32_t mipgub_cover_length(const MipPresolveWork* work, int32_t r) {
   return m.nlits;
 }
 
-int mipgub_merge_set_row(GubPassState* ps, GubSetRowScratch* sc, int32_t r, int mode) {
+PassResult mipgub_merge_set_row(GubPassState* ps, GubSetRowScratch* sc, int32_t r, int mode) {
   Merge merge(ps, sc, r, mode);
   return merge.run();
 }
@@ -353,13 +357,13 @@ int mipgub_set_row_marks_clear(const GubSetRowScratch* sc) {
   return 1;
 }
 
-int mipgub_reduce_by_set_rows(MipPresolveWork* work, PresolveRecord* record,
-                              const MipParamBlock* mip, PresolveCounts* counts,
-                              int classify_first, int /*level_flag*/) {
+PassResult mipgub_reduce_by_set_rows(MipPresolveWork* work, PresolveRecord* record,
+                                     const MipParamBlock* mip, PresolveCounts* counts,
+                                     int classify_first, int /*level_flag*/) {
   BbLpData* lp = work->lp;
   const int32_t n = lp->ncols, m = lp->nrows;
   try {
-    if (classify_first != 0 && mipgub_classify_rows(work, mip) < 0) return -1;
+    if (classify_first != 0 && mipgub_classify_rows(work, mip) < 0) return PASS_INFEASIBLE;
     std::vector<int32_t> rows;
     for (int32_t r = 0; r < m; ++r) {
       if ((lp->row_flags[r] & BB_ROW_DROPPED) != 0) {
@@ -368,7 +372,7 @@ int mipgub_reduce_by_set_rows(MipPresolveWork* work, PresolveRecord* record,
       }
       if (cover_class(lp, r)) rows.push_back(r);
     }
-    if (rows.empty()) return 0;
+    if (rows.empty()) return PASS_UNCHANGED;
     // Per column, the covering rows it lies in as a unit binary.
     const LMatrix* rm = lp->row_matrix;
     const BbIpData* ip = work->intdata;
@@ -399,18 +403,18 @@ int mipgub_reduce_by_set_rows(MipPresolveWork* work, PresolveRecord* record,
           if (bb_nonzero(rm->value[k]) && work->col_nrows[j] >= 0) most = std::max(most, members[j]);
         }
         if (most <= 1) continue;
-        const int q = mipgub_merge_set_row(&ps, &sc, r, mode);
-        if (q < 0) return -1;
-        if (q == 3) return 3;
-        if (q != 0) changed = 1;
+        const PassResult q = mipgub_merge_set_row(&ps, &sc, r, mode);
+        if (q < 0) return PASS_INFEASIBLE;
+        if (q == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
+        if (q != PASS_UNCHANGED) changed = 1;
       }
     // Every pivot clears the marks it set.
     assert(mipgub_set_row_marks_clear(&sc));
-    if (changed == 0) return 0;
+    if (changed == 0) return PASS_UNCHANGED;
     mippresl_compact_columns(lp, work->col_nrows, 1);
     lmatrix_transpose(lp->row_matrix, lp->col_matrix);
-    return 2;
+    return PASS_AGAIN;
   } catch (const std::bad_alloc&) {
-    return 3;
+    return PASS_OUT_OF_MEMORY;
   }
 }

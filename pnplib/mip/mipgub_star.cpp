@@ -19,13 +19,14 @@ constexpr int32_t kListLimit = 100;
 
 }  // namespace
 
-int mipgub_aggregate_gub_star(GubPassState* ps, GubClusterScratch* sc, int32_t r0) {
+PassResult mipgub_aggregate_gub_star(GubPassState* ps, GubClusterScratch* sc, int32_t r0) {
   MipPresolveWork* w = ps->work;
   BbLpData* lp = w->lp;
   const LMatrix* rm = lp->row_matrix;
   const LMatrix* cm = lp->col_matrix;
-  if (rm->start[r0 + 1] - rm->start[r0] != 2 || mipgub_structural_length(lp, r0) != 2) return 0;
-  if (mipgub_is_true_gub(w, r0) == 0) return 0;
+  if (rm->start[r0 + 1] - rm->start[r0] != 2 || mipgub_structural_length(lp, r0) != 2)
+    return PASS_UNCHANGED;
+  if (mipgub_is_true_gub(w, r0) == 0) return PASS_UNCHANGED;
   std::vector<int32_t>& cols = sc->cluster_columns;
   std::vector<int32_t>& rows = sc->cluster_rows;
   cols.clear();
@@ -115,7 +116,7 @@ int mipgub_aggregate_gub_star(GubPassState* ps, GubClusterScratch* sc, int32_t r
     s = best_shared;
     ++l;
   }
-  int res = 0;
+  PassResult res = PASS_UNCHANGED;
   int32_t eq = 0, two = 0;
   for (int32_t p = 0; p < l; ++p) {
     eq += lp->row_sense[rows[p]] == BB_SENSE_E ? 1 : 0;
@@ -146,7 +147,7 @@ int mipgub_aggregate_gub_star(GubPassState* ps, GubClusterScratch* sc, int32_t r
     w->row_rhs[r0] = rhs;
     lp->row_type[r0] = RC_MIXED;
     mipgub_write_row(w, ps->counts, r0, entries, 0, nullptr);
-    res = rm->start[r0 + 1] - rm->start[r0] > k ? 2 : 1;
+    res = rm->start[r0 + 1] - rm->start[r0] > k ? PASS_AGAIN : PASS_CHANGED;
   }
   for (int32_t j : cols) sc->col_mark[j] = 0;
   for (int32_t r : rows) sc->row_mark[r] = 0;

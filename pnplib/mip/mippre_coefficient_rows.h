@@ -72,28 +72,28 @@ void mippre_sort_weight_records(CoeSortRecord* records, int32_t count);
 // are fixed and removed. idx: one int per stored entry; val: two doubles
 // per stored entry. 0 nothing, 1 changed, 2 rewritten and a column fixed,
 // 3 memory.
-int mippre_tighten_integer_row(MipPresolveWork* work, int32_t i, const MipParamBlock* params,
-                               double s, PresolveCounts* stats, PresolveRecord* record,
-                               int32_t* idx, double* val);
+PassResult mippre_tighten_integer_row(MipPresolveWork* work, int32_t i, const MipParamBlock* params,
+                                      double s, PresolveCounts* stats, PresolveRecord* record,
+                                      int32_t* idx, double* val);
 
 // The covering row step: the row read as a covering row sum c_k y_k >= beta
 // (s = -sense) loses coefficients that cannot help, is removed when always
 // met, scaled, or rewritten by the pair, 1-2 and cover rules. 0 nothing,
 // 1 or 2 as the rule that wrote the row says, or a row removal failure.
-int mippre_tighten_covering_row(MipPresolveWork* work, int32_t i, BbLpData* lp, double s,
-                                BbIpData* intdata, double* rhs, const double* cost,
-                                double* lower, double* upper, int32_t* col_nrows,
-                                const MipParamBlock* params, PresolveCounts* stats,
-                                PresolveRecord* record, int32_t* idx, double* val,
-                                int32_t* iscratch);
+PassResult mippre_tighten_covering_row(MipPresolveWork* work, int32_t i, BbLpData* lp, double s,
+                                       BbIpData* intdata, double* rhs, const double* cost,
+                                       double* lower, double* upper, int32_t* col_nrows,
+                                       const MipParamBlock* params, PresolveCounts* stats,
+                                       PresolveRecord* record, int32_t* idx, double* val,
+                                       int32_t* iscratch);
 
 // The packing and equality row step: the row read as sum c_k y_k <= beta
 // (or = beta for an equality): the unit pattern and the gap bound rule on
 // equalities, then the half, pair and lifting rules. val: four doubles per
 // stored entry (the unit pattern's scratch behind the new coefficients).
 // 0 nothing, 1 changed, 3 memory, -1 the equality cannot be met.
-int mippre_tighten_packing_row(MipPresolveWork* work, int32_t i, BbLpData* lp, double s,
-                               BbIpData* intdata, double* rhs, const double* cost, double* lower,
-                               double* upper, int32_t* col_nrows, const MipParamBlock* params,
-                               PresolveCounts* stats, PresolveRecord* record, int32_t* idx,
-                               double* val);
+PassResult mippre_tighten_packing_row(MipPresolveWork* work, int32_t i, BbLpData* lp, double s,
+                                      BbIpData* intdata, double* rhs, const double* cost,
+                                      double* lower, double* upper, int32_t* col_nrows,
+                                      const MipParamBlock* params, PresolveCounts* stats,
+                                      PresolveRecord* record, int32_t* idx, double* val);

@@ -35,30 +35,31 @@ bool skipped_class(int32_t rc) {
 
 }  // namespace
 
-int mippre_coefficient_tightening(MipPresolveWork* work, const MipParamBlock* params,
-                                  PresolveCounts* stats, PresolveRecord* record,
-                                  int32_t* iscratch, double* dscratch) {
+PassResult mippre_coefficient_tightening(MipPresolveWork* work, const MipParamBlock* params,
+                                         PresolveCounts* stats, PresolveRecord* record,
+                                         int32_t* iscratch, double* dscratch) {
   BbLpData* lp = work->lp;
   BbIpData* ip = work->intdata;
   const int32_t n = lp->ncols;
   std::fill(iscratch, iscratch + n, 0);
   int32_t* idx = iscratch + n;
-  int best = 0;
+  PassResult best = PASS_UNCHANGED;
   for (int32_t i = 0; i < lp->nrows; ++i) {
     if ((lp->row_flags[i] & (BB_ROW_DROPPED | BB_ROW_NONLINEAR)) != 0) continue;
     if (skipped_class(lp->row_type[i])) continue;
     const double s = work->row_rhs[i] < 0 ? -1.0 : 1.0;
     const int32_t sense = lp->row_sense[i];
-    int r = 0;
+    PassResult r = PASS_UNCHANGED;
     if (sense != 0) {
       r = mippre_tighten_integer_row(work, i, params, s, stats, record, idx, dscratch);
-      if (r == 0) r = mippre_tighten_integer_row(work, i, params, -s, stats, record, idx, dscratch);
-      if (r == 0)
+      if (r == PASS_UNCHANGED)
+        r = mippre_tighten_integer_row(work, i, params, -s, stats, record, idx, dscratch);
+      if (r == PASS_UNCHANGED)
         r = mippre_tighten_covering_row(work, i, lp, -static_cast<double>(sense), ip,
                                         work->row_rhs, work->cost, work->col_lower,
                                         work->col_upper, work->col_nrows, params, stats, record,
                                         idx, dscratch, iscratch);
-      if (r == 0)
+      if (r == PASS_UNCHANGED)
         r = mippre_tighten_packing_row(work, i, lp, static_cast<double>(sense), ip,
                                        work->row_rhs, work->cost, work->col_lower,
                                        work->col_upper, work->col_nrows, params, stats, record,
@@ -68,7 +69,7 @@ int mippre_coefficient_tightening(MipPresolveWork* work, const MipParamBlock* pa
                                      work->col_lower, work->col_upper, work->col_nrows, params,
                                      stats, record, idx, dscratch);
     }
-    if (r == 3 || r < 0) return r;
+    if (r == PASS_OUT_OF_MEMORY || r < 0) return r;
     best = std::max(best, r);
   }
   ++work->coe_runs;

@@ -39,15 +39,16 @@ void fix_empty_integer(MipPresolveWork* w, int32_t j, int32_t q, int32_t v) {
   w->col_lower[j] = w->col_upper[j] = v;
 }
 
-// A column in no live row: 0 left alone, 1 fixed and removed, 3 memory,
-// -1 - (n + j) the cost drives it to a huge bound or without limit.
+// A column in no live row: PASS_UNCHANGED left alone, PASS_CHANGED fixed and
+// removed, PASS_OUT_OF_MEMORY, pass_column_unbounded(n, j) the cost drives
+// it to a huge bound or without limit.
 //
 // A column whose cost drives it towards a bound that does not exist at all
 // makes the model unbounded exactly when the rest of it has a point: the
 // column leaves at a value of its range (the rest does not see it) and the
 // work remembers that any point of the rest means an unbounded model.
-int empty_column(MipPresolveWork* w, PresolveRecord* record, const MipParamBlock* mip,
-                 PresolveCounts* stats, int32_t j) {
+PassResult empty_column(MipPresolveWork* w, PresolveRecord* record, const MipParamBlock* mip,
+                        PresolveCounts* stats, int32_t j) {
   const BbLpData* lp = w->lp;
   const int32_t n = lp->ncols;
   const double c = w->cost[j], d = lp->sense_mult * c, Z = mip->zeroTol;
@@ -63,18 +64,19 @@ int empty_column(MipPresolveWork* w, PresolveRecord* record, const MipParamBlock
       if (lo > -kHugeBound) v = lo;
       else if (std::fabs(c) < Z) v = std::min(up, 0.0);
       else if (absent) v = std::max(lo, std::min(up, 0.0));
-      else return -1 - (n + j);
+      else return pass_column_unbounded(n, j);
     } else if (c == 0.0) {
       v = std::max(lo, std::min(up, 0.0));
     } else {
       if (up < kHugeBound) v = up;
       else if (std::fabs(c) < Z) v = std::max(lo, 0.0);
       else if (absent) v = std::min(up, std::max(lo, 0.0));
-      else return -1 - (n + j);
+      else return pass_column_unbounded(n, j);
     }
     if (std::fabs(c) >= Z && absent) w->unbounded_if_feasible = 1;
     fix_empty_continuous(w, j, v);
-    return mippresl_push_column_removed(w, record, j, stats) == 0 ? 3 : 1;
+    return mippresl_push_column_removed(w, record, j, stats) == 0 ? PASS_OUT_OF_MEMORY
+                                                                  : PASS_CHANGED;
   }
   const int32_t il = w->intdata->int_lower[q], iu = w->intdata->int_upper[q];
   const bool lf = il > BB_INT_LO_INFINITE, uf = iu < BB_INT_UP_INFINITE;
@@ -82,29 +84,29 @@ int empty_column(MipPresolveWork* w, PresolveRecord* record, const MipParamBlock
   bool driven = false;
   if (d > 0) {
     if (lf) v = il;
-    else if (std::fabs(c) > Z && !absent) return -1 - (n + j);
+    else if (std::fabs(c) > Z && !absent) return pass_column_unbounded(n, j);
     else if (std::fabs(c) > Z) v = std::max(il, std::min(iu, 0)), driven = true;
     else if (std::fabs(c) < Z && uf) v = std::min(iu, 0);
-    else return 0;
+    else return PASS_UNCHANGED;
   } else if (c == 0.0) {
     v = std::max(il, std::min(iu, 0));
   } else {
     if (uf) v = iu;
-    else if (std::fabs(c) > Z && !absent) return -1 - (n + j);
+    else if (std::fabs(c) > Z && !absent) return pass_column_unbounded(n, j);
     else if (std::fabs(c) > Z) v = std::min(iu, std::max(il, 0)), driven = true;
     else if (std::fabs(c) < Z && lf) v = std::max(il, 0);
-    else return 0;
+    else return PASS_UNCHANGED;
   }
   if (driven) w->unbounded_if_feasible = 1;
   fix_empty_integer(w, j, q, v);
-  return mippresl_remove_column(w, record, j, stats, 1) == 0 ? 3 : 1;
+  return mippresl_remove_column(w, record, j, stats, 1) == 0 ? PASS_OUT_OF_MEMORY : PASS_CHANGED;
 }
 
 }  // namespace
 
-int mippre_column_singleton_pass(MipPresolveWork* work, PresolveRecord* record,
-                                 const MipParamBlock* mip, int allow_slack_substitution,
-                                 int32_t* slack_candidate, PresolveCounts* stats) {
+PassResult mippre_column_singleton_pass(MipPresolveWork* work, PresolveRecord* record,
+                                        const MipParamBlock* mip, int allow_slack_substitution,
+                                        int32_t* slack_candidate, PresolveCounts* stats) {
   *slack_candidate = 0;
   BbLpData* lp = work->lp;
   const int32_t n = lp->ncols;
@@ -113,28 +115,30 @@ int mippre_column_singleton_pass(MipPresolveWork* work, PresolveRecord* record,
     const int32_t rows = work->col_nrows[j];
     if (rows < 0) continue;
     const double lo = work->col_lower[j], up = work->col_upper[j];
-    if (up < lo - mip->feasTol) return -1 - j;
+    if (up < lo - mip->feasTol) return pass_column_infeasible(j);
     if (lp->col_flags != nullptr && (lp->col_flags[j] & BB_COL_NONLINEAR)) continue;
     if (rows == 0) {
-      const int r = empty_column(work, record, mip, stats, j);
-      if (r < 0 || r == 3) return r;
-      if (r > 0) changed = 1;
+      const PassResult r = empty_column(work, record, mip, stats, j);
+      if (r < 0 || r == PASS_OUT_OF_MEMORY) return r;
+      if (r > PASS_UNCHANGED) changed = 1;
       continue;
     }
     if (rows != 1 || lo == up) continue;
     SingletonFindings found{};
     const int r = mippresl_column_singleton_step(work, record, mip, stats,
                                                  allow_slack_substitution, j, &found);
-    if (r < 0 || r > 2) return r;
+    if (pass_ends(r)) return as_pass_result(r);
     if (found.slack_candidate) *slack_candidate = 1;
-    if (r == 2) changed = removed = 1;
-    else if (r == 1) changed = 1;
-    if (r != 2 && found.doubleton_row >= 0 && work->col_nrows[j] >= 0) {
+    if (r == PASS_AGAIN) changed = removed = 1;
+    else if (r == PASS_CHANGED) changed = 1;
+    if (r != PASS_AGAIN && found.doubleton_row >= 0 && work->col_nrows[j] >= 0) {
       const int d = mippresl_process_doubleton_row(work, record, mip, stats, found.doubleton_row,
                                                    nullptr, nullptr);
-      if (d < 0 || d > 2) return d;
-      if (d > 0) changed = removed = 1;
+      if (pass_ends(d)) return as_pass_result(d);
+      if (d > PASS_UNCHANGED) changed = removed = 1;
     }
   }
-  return changed + removed;
+  // A column left through its row (removed) counts on top of the change.
+  if (removed != 0) return PASS_AGAIN;
+  return pass_changed_if(changed);
 }

@@ -30,21 +30,21 @@ constexpr int32_t kMaxSortedLater = 10;   // ... and than this after the first d
 
 }  // namespace
 
-int mippre_tighten_covering_row(MipPresolveWork* work, int32_t i, BbLpData* lp, double s,
-                                BbIpData* /*intdata*/, double* /*rhs*/, const double* /*cost*/,
-                                double* lower, double* upper, int32_t* col_nrows,
-                                const MipParamBlock* params, PresolveCounts* stats,
-                                PresolveRecord* /*record*/, int32_t* idx, double* val,
-                                int32_t* /*iscratch*/) {
+PassResult mippre_tighten_covering_row(MipPresolveWork* work, int32_t i, BbLpData* lp, double s,
+                                       BbIpData* /*intdata*/, double* /*rhs*/,
+                                       const double* /*cost*/, double* lower, double* upper,
+                                       int32_t* col_nrows, const MipParamBlock* params,
+                                       PresolveCounts* stats, PresolveRecord* /*record*/,
+                                       int32_t* idx, double* val, int32_t* /*iscratch*/) {
   const double tol = params->feasTol;
   const double tolB = std::max(tol, 1e-6);
   const double tiny = std::min(tol, 1e-9);
   const int32_t* colToInt = work->intdata->col_to_int;
   MippreCoeRow row{};
-  if (!mippre_coe_read_row(work, i, s, false, idx, val, &row)) return 0;
+  if (!mippre_coe_read_row(work, i, s, false, idx, val, &row)) return PASS_UNCHANGED;
   const double beta = row.beta;
   const int32_t n = row.n;
-  if (n == 0 || beta <= 0) return 0;
+  if (n == 0 || beta <= 0) return PASS_UNCHANGED;
   const double* c = row.c;
   double* cn = row.cn;
   auto column = [&](int32_t k) { return idx[k] < 0 ? -1 - idx[k] : idx[k]; };
@@ -65,12 +65,12 @@ int mippre_tighten_covering_row(MipPresolveWork* work, int32_t i, BbLpData* lp, 
     minc = std::min(minc, c[k]);
     maxc = std::max(maxc, c[k]);
     if (c[k] < beta) {
-      if (idx[k] >= 0 ? upper[j] > BB_INF_SUMS : lower[j] < -BB_INF_SUMS) return 0;
+      if (idx[k] >= 0 ? upper[j] > BB_INF_SUMS : lower[j] < -BB_INF_SUMS) return PASS_UNCHANGED;
       ++nsmall;
       maxsmall = std::max(maxsmall, c[k]);
       sumsmall += c[k] * range(k);
     } else {
-      if (!integer) return 0;
+      if (!integer) return PASS_UNCHANGED;
       ++nbig;
     }
   }
@@ -79,12 +79,12 @@ int mippre_tighten_covering_row(MipPresolveWork* work, int32_t i, BbLpData* lp, 
   // Rule S: the columns below beta cannot cover it together, so a cover
   // takes one column at or above beta and the others do not count.
   if (nsmall > 0 && sumsmall <= coverGap) {
-    if (std::fabs(beta) >= kLargeBeta || nbig == 0) return 0;
+    if (std::fabs(beta) >= kLargeBeta || nbig == 0) return PASS_UNCHANGED;
     for (int32_t k = 0; k < n; ++k) cn[k] = c[k] < beta ? 0.0 : c[k];
     mippre_coe_write_row(work, stats, i, s, 1.0, beta, row);
-    return 2;
+    return PASS_AGAIN;
   }
-  if (nint < n) return 0;
+  if (nint < n) return PASS_UNCHANGED;
 
   int32_t cntmin = 0, cntmax = 0;
   double min2 = -1, max2 = -1, cand = -1;
@@ -101,12 +101,12 @@ int mippre_tighten_covering_row(MipPresolveWork* work, int32_t i, BbLpData* lp, 
 
   if (beta < std::min(minc, 1.0) * tolB) {
     const int r = mippresl_remove_row(i, work, stats, 0, 0, nullptr, nullptr, nullptr, 0);
-    return r >= 0 && r <= 2 ? 1 : r;
+    return pass_ends(r) ? as_pass_result(r) : PASS_CHANGED;
   }
   if (cntmin == n && minc < kSmallUniform) {
     for (int32_t k = 0; k < n; ++k) cn[k] = c[k];
     mippre_coe_write_row(work, stats, i, s, minc, beta, row);
-    return 1;
+    return PASS_CHANGED;
   }
 
   enum class Next { Pair, OneTwo, Cover };
@@ -118,7 +118,7 @@ int mippre_tighten_covering_row(MipPresolveWork* work, int32_t i, BbLpData* lp, 
   } else if (nbin == n && maxc == minc && std::fabs(maxc - beta) < tiny && maxc != 1) {
     for (int32_t k = 0; k < n; ++k) cn[k] = 1;
     mippre_coe_write_row(work, stats, i, s, 1.0, 1.0, row);
-    return 1;
+    return PASS_CHANGED;
   }
 
   if (next == Next::Pair) {
@@ -140,7 +140,7 @@ int mippre_tighten_covering_row(MipPresolveWork* work, int32_t i, BbLpData* lp, 
     }
     if (changed) {
       mippre_coe_write_row(work, stats, i, s, 1.0, beta, row);
-      return 1;
+      return PASS_CHANGED;
     }
     next = Next::Cover;
   }
@@ -170,26 +170,28 @@ int mippre_tighten_covering_row(MipPresolveWork* work, int32_t i, BbLpData* lp, 
       }
       if (differs) {
         mippre_coe_write_row(work, stats, i, s, 1.0, 2.0, row);
-        return 1;
+        return PASS_CHANGED;
       }
     }
   }
 
   // Cover rules on binary rows.
-  if (row.ncont > 0 || nbin != n || sumsmall <= beta + tolB || beta <= kCoverSmallBeta) return 0;
-  if (sumsmall - maxsmall >= coverGap && work->coe_runs != 0) return 0;
-  if (lp->row_sense[i] == 0) return 0;
+  if (row.ncont > 0 || nbin != n || sumsmall <= beta + tolB || beta <= kCoverSmallBeta)
+    return PASS_UNCHANGED;
+  if (sumsmall - maxsmall >= coverGap && work->coe_runs != 0) return PASS_UNCHANGED;
+  if (lp->row_sense[i] == 0) return PASS_UNCHANGED;
   CoeSortRecord sorted[kMaxSorted];
   int32_t ns = 0;
   for (int32_t k = 0; k < n && ns < kMaxSorted; ++k)
     if (c[k] < beta) sorted[ns++] = CoeSortRecord{k, col_nrows[column(k)], c[k]};
-  if (ns <= 1 || ns >= kMaxSorted || (ns >= kMaxSortedLater && work->coe_runs != 0)) return 0;
-  if (nsmall >= kMaxSorted) return 0;
+  if (ns <= 1 || ns >= kMaxSorted || (ns >= kMaxSortedLater && work->coe_runs != 0))
+    return PASS_UNCHANGED;
+  if (nsmall >= kMaxSorted) return PASS_UNCHANGED;
   mippre_sort_weight_records(sorted, ns);
   auto e = [&](int32_t p) { return sorted[p].value; };
   const double cmax = e(ns - 1);
   // Records at or above beta cover alone: they get the new right-hand side.
-  auto write = [&](double betaNew, int result) {
+  auto write = [&](double betaNew, PassResult result) {
     mippre_coe_write_row(work, stats, i, s, 1.0, betaNew, row);
     return result;
   };
@@ -209,7 +211,7 @@ int mippre_tighten_covering_row(MipPresolveWork* work, int32_t i, BbLpData* lp, 
       const double K = ns - t;
       set_big(K);
       for (int32_t p = 0; p < ns; ++p) cn[sorted[p].pos] = p >= t ? 1.0 : 0.0;
-      return write(K, 2);
+      return write(K, PASS_AGAIN);
     }
   }
   bool neighbour = false;
@@ -224,7 +226,7 @@ int mippre_tighten_covering_row(MipPresolveWork* work, int32_t i, BbLpData* lp, 
         set_big(K);
         for (int32_t p = 0; p < ns; ++p)
           cn[sorted[p].pos] = p == ns - 1 ? K - 1 : (p >= q ? 1.0 : 0.0);
-        return write(K, 2);
+        return write(K, PASS_AGAIN);
       }
     } else {
       neighbour = true;
@@ -239,12 +241,12 @@ int mippre_tighten_covering_row(MipPresolveWork* work, int32_t i, BbLpData* lp, 
     if (w < ns - 1 && w != 0 && A + cmax < beta - 1 - tolB * std::fabs(beta)) {
       set_big(2.0);
       for (int32_t p = 0; p < ns; ++p) cn[sorted[p].pos] = p >= w ? 1.0 : 0.0;
-      return write(2.0, 2);
+      return write(2.0, PASS_AGAIN);
     }
   }
   // All small columns needed: a cover without a large column takes them all.
-  if (e(0) == 1 || sumsmall - e(0) >= coverGap) return 0;
+  if (e(0) == 1 || sumsmall - e(0) >= coverGap) return PASS_UNCHANGED;
   set_big(ns);
   for (int32_t p = 0; p < ns; ++p) cn[sorted[p].pos] = 1.0;
-  return write(ns, 1);
+  return write(ns, PASS_CHANGED);
 }

@@ -122,11 +122,12 @@ void mippre_set_coefficient(BbLpData* lp, int32_t r, int32_t c, double v) {
     if (cm->index[k] == r) cm->value[k] = v;
 }
 
-int mippre_substitute_disaggregation_rows(MipPresolveWork* w, const MipParamBlock* params,
-                                          PresolveCounts* stats, int32_t y, const uint8_t* done) {
+PassResult mippre_substitute_disaggregation_rows(MipPresolveWork* w, const MipParamBlock* params,
+                                                 PresolveCounts* stats, int32_t y,
+                                                 const uint8_t* done) {
   BbLpData* lp = w->lp;
   const LMatrix* cm = lp->col_matrix;
-  if (lp->col_flags != nullptr && (lp->col_flags[y] & BB_COL_NONLINEAR) != 0) return 0;
+  if (lp->col_flags != nullptr && (lp->col_flags[y] & BB_COL_NONLINEAR) != 0) return PASS_UNCHANGED;
   const double tol = params->zeroTol;
   bool any = false;
   for (int32_t k = cm->start[y]; k < cm->start[y + 1] && !any; ++k) {
@@ -135,7 +136,7 @@ int mippre_substitute_disaggregation_rows(MipPresolveWork* w, const MipParamBloc
     if (done != nullptr && done[i] != 0) continue;
     any = may_be_exact_row(w, i, y, cm->value[k], tol);
   }
-  if (!any) return 0;
+  if (!any) return PASS_UNCHANGED;
   std::vector<ForcingRow> rows;
   for (int32_t k = cm->start[y]; k < cm->start[y + 1]; ++k) {
     const int32_t i = cm->index[k];
@@ -195,5 +196,5 @@ int mippre_substitute_disaggregation_rows(MipPresolveWork* w, const MipParamBloc
     lp->row_type[f.row] = RC_MIXED;
     changed = 1;
   }
-  return changed != 0 ? 2 : 0;
+  return changed != 0 ? PASS_AGAIN : PASS_UNCHANGED;
 }

@@ -28,10 +28,6 @@
 
 namespace {
 
-constexpr int kNoMemory = 2001;
-constexpr int kActivities = 2015;
-constexpr int kTimeLimit = 2017;
-constexpr int kInterrupt = 2023;
 // Everything the driver allocates, freed on every way out.
 struct DriverData {
   BbLpData lp{};
@@ -101,7 +97,7 @@ int mippre_presolve_mip(const MippreArgs& args) {
   if (rc != 0) return rc;
   int32_t reduced = d.lp.dropped_small > 0 ? 1 : 0;
   PresolveRecord* record = args.record;
-  if (mippresl_init_record(record, 3 * (m + n)) == 0) return kNoMemory;
+  if (mippresl_init_record(record, 3 * (m + n)) == 0) return QVERR_NO_MEMORY;
   record->orig_cols = n;
   record->orig_rows = m;
   record->col_flags = reinterpret_cast<uint16_t*>(d.lp.col_flags);
@@ -120,7 +116,7 @@ int mippre_presolve_mip(const MippreArgs& args) {
     d.row_probe_fail.assign(static_cast<size_t>(M) + 1, 0);
     d.locks.assign(static_cast<size_t>(N) + 1, 0);
   } catch (const std::bad_alloc&) {
-    return kNoMemory;
+    return QVERR_NO_MEMORY;
   }
   double* rhs = d.dbl.data();
   double* cost = d.dbl.data() + M;
@@ -146,7 +142,7 @@ int mippre_presolve_mip(const MippreArgs& args) {
   if (rc != 0) return rc;
   if (bblpdata_init_activities(&d.lp, model, d.dscratch.data(), 0, d.ip.col_to_int,
                                d.ip.int_lower, d.ip.int_upper) != 1)
-    return kActivities;
+    return QVERR_INTERNAL;
 
   int32_t class_status = 0;
   int error = 0;
@@ -176,7 +172,7 @@ int mippre_presolve_mip(const MippreArgs& args) {
     error = mippre_try_presolve_solution(&work, &params, args.incumbentPrint, model, &cutoff_flag,
                                          &cutoff, args.timeLimit, start);
     d.graph = bnbgraph_create(N, N + 100);
-    if (d.graph == nullptr) error = kNoMemory;
+    if (d.graph == nullptr) error = QVERR_NO_MEMORY;
     work.graph = d.graph;
     for (int j = 0; j < n; ++j) {
       const int32_t q = d.ip.col_to_int[j];
@@ -208,7 +204,7 @@ int mippre_presolve_mip(const MippreArgs& args) {
         if (rm->value[k] != 0.0) d.lp.col_class[rm->index[k]] = CC_IN_EQUALITY;
     }
   }
-  int32_t status = 0;
+  PassResult status = PASS_UNCHANGED;
   int32_t changed_model = 0;
   std::vector<int32_t> cone_keep;  // per cone, from the cone step: 0 kept, -1 left out
   bool cones_judged = false;
@@ -230,9 +226,10 @@ int mippre_presolve_mip(const MippreArgs& args) {
       model->presolveCount5 = 0;
     }
     if (print >= 1) mippre_log_header(model);
-    const int answer = mippre_log_phase(&work, &stats, model, "ini", MIPPRE_PHASE_CODE_START,
-                                        args.timeLimit, start, print >= 1 ? 1 : 0);
-    if (answer != 0) status = answer;
+    const PassResult answer = mippre_log_phase(&work, &stats, model, "ini",
+                                               MIPPRE_PHASE_CODE_START, args.timeLimit, start,
+                                               print >= 1 ? 1 : 0);
+    if (answer != PASS_UNCHANGED) status = answer;
     if (stats.int_cols == 0)
       level &= ~(MIPPRE_LEVEL_TWO_RUNS | MIPPRE_LEVEL_PROBING | MIPPRE_LEVEL_GUB |
                  MIPPRE_LEVEL_COEFFICIENTS);
@@ -240,7 +237,7 @@ int mippre_presolve_mip(const MippreArgs& args) {
     int32_t run_counter = 0;
     bool second_run = false;
     bool slacks_followed = false;
-    for (int r = 0; status == 0 || (status > 0 && status < 3); ++r) {
+    for (int r = 0; !pass_ends(status); ++r) {
       if (r == 1) {
         int32_t k = 0;
         mippresl_classify_rows(&work, &params, d.iscratch.data(), d.dscratch.data(), &k);
@@ -258,17 +255,17 @@ int mippre_presolve_mip(const MippreArgs& args) {
                       run_counter++, split ? 0 : 1, split ? 1 : 0, 1};
       call.col_info = d.col_info.data();
       call.locks = d.locks.data();
-      const int res = runMIPPresolvePasses(&call);
+      const PassResult res = runMIPPresolvePasses(&call);
       if (changed != 0) reduced = 1;
-      if (res < 0 || res >= 3) {
+      if (pass_ends(res)) {
         status = res;
         break;
       }
-      status = std::max(status, static_cast<int32_t>(res));
+      status = std::max(status, res);
       // Explicit slacks, then a follow-up call that treats them as columns.
-      if (res > 0 && (level & MIPPRE_LEVEL_SLACKS) != 0 &&
+      if (res > PASS_UNCHANGED && (level & MIPPRE_LEVEL_SLACKS) != 0 &&
           mippre_add_slack_columns(&work, &d.lp, &d.ip, work.col_lower, work.col_upper, rhs, cost,
-                                   d.nrows.data(), &stats, split ? 0 : 1, N) == 1) {
+                                   d.nrows.data(), &stats, split ? 0 : 1, N) == PASS_CHANGED) {
         for (int32_t i = 0; i < d.lp.nrows; ++i)
           if ((d.lp.row_flags[i] & BB_ROW_STALE) != 0 && (d.lp.row_flags[i] & BB_ROW_DROPPED) == 0)
             bblpdata_recompute_row(&d.lp, rhs, work.col_lower, work.col_upper, d.ip.col_to_int,
@@ -286,49 +283,52 @@ int mippre_presolve_mip(const MippreArgs& args) {
                           run_counter++, split ? 0 : 1, split ? 1 : 0, 0};
         follow.col_info = d.col_info.data();
         follow.locks = d.locks.data();
-        const int res2 = runMIPPresolvePasses(&follow);
+        const PassResult res2 = runMIPPresolvePasses(&follow);
         if (follow_changed != 0) reduced = 1;
-        if (res2 < 0 || res2 >= 3) {
+        if (pass_ends(res2)) {
           status = res2;
           break;
         }
-        status = std::max(status, static_cast<int32_t>(res2));
+        status = std::max(status, res2);
         slacks_followed = true;
-        if (res2 > 0) second_run = true;
+        if (res2 > PASS_UNCHANGED) second_run = true;
       }
       if (r == 1 || !((level & MIPPRE_LEVEL_TWO_RUNS) != 0 || second_run)) break;
     }
     // The late steps, each a phase row of its own when it changed the copy.
-    auto late = [&](const char* name, int result) {
-      if (result < 0 || result >= 3) {
+    auto late = [&](const char* name, PassResult result) {
+      if (pass_ends(result)) {
         status = result;
         return;
       }
-      if (result == 0) return;
-      status = std::max(status, static_cast<int32_t>(1));
+      if (result == PASS_UNCHANGED) return;
+      status = std::max(status, PASS_CHANGED);
       reduced = 1;
-      const int stop = mippre_log_phase(&work, &stats, model, name, MIPPRE_PHASE_CODE_ROWS,
-                                        args.timeLimit, start, print >= 1 ? 1 : 0);
-      if (stop != 0) status = stop;
+      const PassResult stop = mippre_log_phase(&work, &stats, model, name,
+                                               MIPPRE_PHASE_CODE_ROWS, args.timeLimit, start,
+                                               print >= 1 ? 1 : 0);
+      if (stop != PASS_UNCHANGED) status = stop;
     };
-    auto running = [&] { return status >= 0 && status < 3; };
+    auto running = [&] { return !pass_ends(status); };
     if (running() && slacks_followed)
-      late("sp2", mippre_remove_added_slacks(&work, &stats) > 0 ? 1 : 0);
+      late("sp2", mippre_remove_added_slacks(&work, &stats) > 0 ? PASS_CHANGED : PASS_UNCHANGED);
     if (running())
-      late("sps", mippre_add_lock_slacks(&work, &stats, &params, d.iscratch.data(), N) > 0 ? 1 : 0);
-    if (running() && (status == 1 || status == 2))
+      late("sps", mippre_add_lock_slacks(&work, &stats, &params, d.iscratch.data(), N) > 0
+                      ? PASS_CHANGED
+                      : PASS_UNCHANGED);
+    if (running() && pass_changed(status))
       late("spg", mippre_fold_gub_objective(&work, &params, &stats, d.iscratch.data(),
                                             d.iscratch.data() + N + 1, N));
     if (running() && d.lp.ncones > 0) {
       try {
         cone_keep.assign(static_cast<size_t>(d.lp.ncones), 0);
       } catch (const std::bad_alloc&) {
-        status = 3;
+        status = PASS_OUT_OF_MEMORY;
       }
       if (running()) {
-        const int res = mippre_reduce_cones(&work, model, &stats, record, cone_keep.data(),
-                                            d.iscratch.data(), &params);
-        cones_judged = res >= 0 && res < 3;
+        const PassResult res = mippre_reduce_cones(&work, model, &stats, record,
+                                                   cone_keep.data(), d.iscratch.data(), &params);
+        cones_judged = !pass_ends(res);
         late("spc", res);
       }
     }
@@ -339,18 +339,18 @@ int mippre_presolve_mip(const MippreArgs& args) {
   }
   if (print >= 1 && model->logDispatch != nullptr)
     model->logDispatch(model, const_cast<char*>("\n\n"), model->logData);
-  if (error == kTimeLimit && args.topLevel != 0) status = MIPPRE_STOP_TIME, error = 0;
+  if (error == QVERR_TIME_LIMIT && args.topLevel != 0) status = PASS_STOP_TIME, error = 0;
   // The unreduced model is solved and nothing of the presolve is kept
   // (neither records nor the changed copy).
   bool discarded = false;
-  if (status == MIPPRE_STOP_INTERRUPT) {
-    error = kInterrupt;
-  } else if (status == MIPPRE_STOP_TIME) {
+  if (status == PASS_STOP_INTERRUPT) {
+    error = QVERR_INTERRUPT;
+  } else if (status == PASS_STOP_TIME) {
     if (args.topLevel != 0) discarded = true;
-    else error = kTimeLimit;
-  } else if (status == 3) {
-    error = kNoMemory;
-  } else if (status == -2 || status < -n) {
+    else error = QVERR_TIME_LIMIT;
+  } else if (status == PASS_OUT_OF_MEMORY) {
+    error = QVERR_NO_MEMORY;
+  } else if (status == PASS_UNBOUNDED || status < -n) {
     // A column that its cost drives without limit makes the model
     // unbounded only when the rest of it has an integer point, which the
     // presolve does not know: the search decides on the unreduced model.
@@ -358,7 +358,7 @@ int mippre_presolve_mip(const MippreArgs& args) {
   } else if (status < 0) {
     *args.status = -1;
   } else {
-    changed_model = status > 0 ? 1 : 0;
+    changed_model = status > PASS_UNCHANGED ? 1 : 0;
   }
   if (discarded) {
     record->int_count = 0;
@@ -390,7 +390,7 @@ int mippre_presolve_mip(const MippreArgs& args) {
       error = 0;
     } else if (error == 0) {
       if (built < -1) *args.status = -3;
-      else if (built == -1) error = kNoMemory;
+      else if (built == -1) error = QVERR_NO_MEMORY;
       else if (built == MIPPRE_BUILD_ALL_FIXED) *args.status = 3;
       else *args.status = built;
     }

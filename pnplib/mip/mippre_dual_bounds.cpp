@@ -131,9 +131,9 @@ struct DualStep {
 
 }  // namespace
 
-int mippre_dual_bound_tightening(MipPresolveWork* work, const MipParamBlock* params,
-                                 PresolveRecord* record, PresolveCounts* stats, int32_t* iscratch,
-                                 double* kept_lower, double* kept_upper) {
+PassResult mippre_dual_bound_tightening(MipPresolveWork* work, const MipParamBlock* params,
+                                        PresolveRecord* record, PresolveCounts* stats,
+                                        int32_t* iscratch, double* kept_lower, double* kept_upper) {
   BbLpData* lp = work->lp;
   DualStep d{work, lp, work->intdata, stats, kept_lower, kept_upper};
   const double tol = std::max(params->intTol, 1e-6);
@@ -182,8 +182,8 @@ int mippre_dual_bound_tightening(MipPresolveWork* work, const MipParamBlock* par
     if (work->col_nrows[j] == 1 && work->col_lower[j] != work->col_upper[j]) {
       const int r = mippresl_process_column_singleton(work, record, params, stats, 0, j, 0, 0,
                                                       nullptr, kept_lower, kept_upper);
-      if (r < 0 || r > 2) return r;
-      if (r > 0) d.changed = 1;
+      if (pass_ends(r)) return as_pass_result(r);
+      if (r > PASS_UNCHANGED) d.changed = 1;
     }
   }
   const BbIpData* ip = d.ip;
@@ -193,15 +193,17 @@ int mippre_dual_bound_tightening(MipPresolveWork* work, const MipParamBlock* par
     if (s == BB_SENSE_E) continue;
     int t = mippresl_check_row_activity(lp, r, params->feasTol, params->zeroTol);
     if (t == -1) {
-      if (!(lp->row_flags[r] & BB_ROW_DOUBTFUL)) return -1;
+      if (!(lp->row_flags[r] & BB_ROW_DOUBTFUL)) return PASS_INFEASIBLE;
       bblpdata_recompute_row(lp, work->row_rhs, work->col_lower, work->col_upper,
                              ip != nullptr ? ip->col_to_int : nullptr,
                              ip != nullptr ? ip->int_lower : nullptr,
                              ip != nullptr ? ip->int_upper : nullptr, r, work->col_nrows);
       t = mippresl_check_row_activity(lp, r, params->feasTol, params->zeroTol);
-      if (t == -1) return -1;
+      if (t == -1) return PASS_INFEASIBLE;
     }
     if (t == 1 && s != BB_SENSE_FREE) d.remove_if_bounded(r, s == BB_SENSE_L, false);
   }
-  return d.changed + d.removed;
+  // A row that left counts on top of the change.
+  if (d.removed != 0) return PASS_AGAIN;
+  return pass_changed_if(d.changed);
 }

@@ -30,15 +30,16 @@ double mippre_ceil_tolerant(double* out, double x, double d, double s, double t)
   return v - r;
 }
 
-int mippre_equality_unit_pattern(MipPresolveWork* work, const MipParamBlock* params,
-                                 PresolveCounts* stats, double beta, PresolveRecord* record,
-                                 int32_t n, const int32_t* idx, double* val, double* scratch) {
-  if (n <= 0) return 0;
+PassResult mippre_equality_unit_pattern(MipPresolveWork* work, const MipParamBlock* params,
+                                        PresolveCounts* stats, double beta, PresolveRecord* record,
+                                        int32_t n, const int32_t* idx, double* val,
+                                        double* scratch) {
+  if (n <= 0) return PASS_UNCHANGED;
   BbIpData* ip = work->intdata;
-  if (ip == nullptr || ip->col_to_int == nullptr) return 0;
+  if (ip == nullptr || ip->col_to_int == nullptr) return PASS_UNCHANGED;
   for (int32_t k = 0; k < n; ++k) {
     const int32_t j = idx[k] < 0 ? -1 - idx[k] : idx[k];
-    if (ip->col_to_int[j] < 0) return 0;  // integer columns only
+    if (ip->col_to_int[j] < 0) return PASS_UNCHANGED;  // integer columns only
   }
   const double zeroTol = params->zeroTol;
   const double tol = params->feasTol;
@@ -55,7 +56,7 @@ int mippre_equality_unit_pattern(MipPresolveWork* work, const MipParamBlock* par
       fractional = true;
   }
   const double scale = std::max(beta, cmax);
-  if (cmin < kSmallestCoef || beta / cmin > kMaxUnits) return 0;
+  if (cmin < kSmallestCoef || beta / cmin > kMaxUnits) return PASS_UNCHANGED;
   double K = 0.0;
   mippre_ceil_tolerant(&K, beta, cmin, cmax, tolE);
   double tolZ = 0.0;
@@ -66,17 +67,18 @@ int mippre_equality_unit_pattern(MipPresolveWork* work, const MipParamBlock* par
     tolZ = g <= 1e6 ? std::min(std::max(g, 1.0) * tolE / 100, 0.001)
                     : std::min(std::max(g, 1.0) * tolE / 10, 0.01);
   }
-  if (cmin == 1.0) return 0;
+  if (cmin == 1.0) return PASS_UNCHANGED;
 
   // The unit pushed down (U) and up (V) must give the same count K.
   const double tolD = std::max(0.002, 2 * tolZ);
   const double U = beta / (K + 1 - tolD);
   const double V = beta / (K - 1 + tolD);
-  if (!(U > 0) || !(V > 0) || U > cmin) return 0;
+  if (!(U > 0) || !(V > 0) || U > cmin) return PASS_UNCHANGED;
   double K3 = 0.0, K4 = 0.0;
   const double f3 = mippre_ceil_tolerant(&K3, beta, V, cmax, tolE);
   const double f4 = mippre_ceil_tolerant(&K4, -beta, U, cmax, tolE);
-  if (K3 != -K4 || !(f3 > tolZ && f3 < 1 - tolZ) || !(f4 > tolZ && f4 < 1 - tolZ)) return 0;
+  if (K3 != -K4 || !(f3 > tolZ && f3 < 1 - tolZ) || !(f4 > tolZ && f4 < 1 - tolZ))
+    return PASS_UNCHANGED;
 
   double* w = scratch;
   double* v = scratch + n;
@@ -85,7 +87,7 @@ int mippre_equality_unit_pattern(MipPresolveWork* work, const MipParamBlock* par
     w[k] = a > t + epsR ? t + 1 : t;
     v[k] = std::trunc(val[k] / U + epsR);
     // A coefficient without a whole unit in it breaks the pattern.
-    if (!(std::fabs(v[k] - w[k]) < zeroTol) || w[k] < 1) return 0;
+    if (!(std::fabs(v[k] - w[k]) < zeroTol) || w[k] < 1) return PASS_UNCHANGED;
   }
 
   double r = val[0] / w[0];
@@ -116,9 +118,9 @@ int mippre_equality_unit_pattern(MipPresolveWork* work, const MipParamBlock* par
     // Every coefficient is at least w_k units: a column holding more than
     // that would overshoot beta, so it stays at 0.
     for (int32_t k = 0; k < n; ++k)
-      if (val[k] - w[k] * unit > tolE && !fix(k)) return 3;
-    if (fixedCount == n) return -1;
-    return fixedCount > 0 ? 1 : 0;
+      if (val[k] - w[k] * unit > tolE && !fix(k)) return PASS_OUT_OF_MEMORY;
+    if (fixedCount == n) return PASS_INFEASIBLE;
+    return fixedCount > 0 ? PASS_CHANGED : PASS_UNCHANGED;
   }
   // A column of K units or more fills the row alone: unless its coefficient
   // is beta, it stays at 0. When the columns below K units cannot make up
@@ -129,17 +131,17 @@ int mippre_equality_unit_pattern(MipPresolveWork* work, const MipParamBlock* par
     if (w[k] < K - tol) {
       G += (work->col_upper[j] - work->col_lower[j]) * w[k];
     } else if (val[k] < beta - (beta + 1) * tolE) {
-      if (!fix(k)) return 3;
+      if (!fix(k)) return PASS_OUT_OF_MEMORY;
       val[k] = w[k] = 0.0;
     }
   }
   if (G < K - (K + 1) * tolE) {
     for (int32_t k = 0; k < n; ++k) {
       if (w[k] != 0.0 && w[k] < K - (K + 1) * tolE) {
-        if (!fix(k)) return 3;
+        if (!fix(k)) return PASS_OUT_OF_MEMORY;
         val[k] = w[k] = 0.0;
       }
     }
   }
-  return fixedCount > 0 ? 1 : 0;
+  return fixedCount > 0 ? PASS_CHANGED : PASS_UNCHANGED;
 }

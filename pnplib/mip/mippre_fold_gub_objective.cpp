@@ -104,12 +104,12 @@ int append_binary_slack(MipPresolveWork* work, PresolveCounts* stats, int32_t ro
 
 }  // namespace
 
-int mippre_fold_gub_objective(MipPresolveWork* work, const MipParamBlock* mip,
-                              PresolveCounts* stats, int32_t* col_marks, int32_t* pairs,
-                              int32_t column_capacity) {
+PassResult mippre_fold_gub_objective(MipPresolveWork* work, const MipParamBlock* mip,
+                                     PresolveCounts* stats, int32_t* col_marks, int32_t* pairs,
+                                     int32_t column_capacity) {
   BbLpData* lp = work->lp;
   for (int32_t j = 0; j < lp->ncols; ++j) col_marks[j] = 0;
-  if (work->intdata == nullptr || lp->row_matrix == nullptr) return 0;
+  if (work->intdata == nullptr || lp->row_matrix == nullptr) return PASS_UNCHANGED;
   const double tol = mip->zeroTol;
   int32_t records = 0;
   for (int32_t i = 0; i < lp->nrows; ++i) {
@@ -119,20 +119,20 @@ int mippre_fold_gub_objective(MipPresolveWork* work, const MipParamBlock* mip,
     pairs[2 * records + 1] = count;
     ++records;
   }
-  if (records == 0) return 0;
+  if (records == 0) return PASS_UNCHANGED;
   // Larger rows first; equal counts by row number.
   std::vector<int32_t> order;
   try {
     order.resize(records);
   } catch (...) {
-    return 0;
+    return PASS_UNCHANGED;
   }
   for (int32_t r = 0; r < records; ++r) order[r] = r;
   std::sort(order.begin(), order.end(), [&](int32_t x, int32_t y) {
     if (pairs[2 * x + 1] != pairs[2 * y + 1]) return pairs[2 * x + 1] > pairs[2 * y + 1];
     return pairs[2 * x] < pairs[2 * y];
   });
-  int result = 0;
+  PassResult result = PASS_UNCHANGED;
   bool appended = false;
   for (int32_t r : order) {
     const int32_t i = pairs[2 * r];
@@ -154,7 +154,7 @@ int mippre_fold_gub_objective(MipPresolveWork* work, const MipParamBlock* mip,
       col_marks[j] = i + 1;
     }
     lp->obj_const += work->row_rhs[i];
-    result = 1;
+    result = PASS_CHANGED;
   }
   if (appended) lmatrix_transpose(lp->col_matrix, lp->row_matrix);
   return result;

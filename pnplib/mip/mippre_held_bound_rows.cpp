@@ -45,13 +45,13 @@ class HeldRows {
            const uint8_t* done)
       : w_(w), lp_(w->lp), stats_(stats), y_(y), done_(done), tol_(p->zeroTol) {}
 
-  int run() {
+  PassResult run() {
     scan_switch_rows();
-    if (sharing_.empty()) return 0;
+    if (sharing_.empty()) return PASS_UNCHANGED;
     bool changed = false;
     for (const int32_t x : sharing_)
       if (x != y_ && !marked(x) && w_->col_nrows[x] >= 2) changed = column(x) || changed;
-    return changed ? 2 : 0;
+    return changed ? PASS_AGAIN : PASS_UNCHANGED;
   }
 
  private:
@@ -289,9 +289,10 @@ class HeldRows {
 
 }  // namespace
 
-int mippre_empty_held_bound_rows(MipPresolveWork* work, const MipParamBlock* params,
-                                 PresolveCounts* stats, int32_t y, const uint8_t* done) {
+PassResult mippre_empty_held_bound_rows(MipPresolveWork* work, const MipParamBlock* params,
+                                        PresolveCounts* stats, int32_t y, const uint8_t* done) {
   const BbLpData* lp = work->lp;
-  if (lp->col_flags != nullptr && (lp->col_flags[y] & BB_COL_NONLINEAR) != 0) return 0;
+  if (lp->col_flags != nullptr && (lp->col_flags[y] & BB_COL_NONLINEAR) != 0)
+    return PASS_UNCHANGED;
   return HeldRows(work, params, stats, y, done).run();
 }

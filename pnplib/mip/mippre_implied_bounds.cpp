@@ -30,9 +30,9 @@ constexpr int16_t kColProbed = 0x1000;
 
 // Runs the row bound-tightening pass over the rows of every listed column
 // that has left, from list[start] while the pass appends the columns it
-// fixes. 0, or a pass result below 0 or of 3 or more.
-int follow_removed(MipPresolveWork* w, PresolveRecord* record, const MipParamBlock* params,
-                   PresolveCounts* stats, int32_t* list, int32_t* count, int32_t n) {
+// fixes. PASS_UNCHANGED, or a result that ends the pass.
+PassResult follow_removed(MipPresolveWork* w, PresolveRecord* record, const MipParamBlock* params,
+                          PresolveCounts* stats, int32_t* list, int32_t* count, int32_t n) {
   const LMatrix* cm = w->lp->col_matrix;
   for (int32_t t = 0; t < *count; ++t) {
     const int32_t c = list[t];
@@ -41,16 +41,16 @@ int follow_removed(MipPresolveWork* w, PresolveRecord* record, const MipParamBlo
     const int r = mippresl_tighten_bounds_pass(w, record, params, stats, cm->start[c + 1] - s,
                                                cm->index + s, nullptr, nullptr, count, list,
                                                list + n, n, 0);
-    if (r < 0 || r >= 3) return r;
+    if (pass_ends(r)) return as_pass_result(r);
   }
-  return 0;
+  return PASS_UNCHANGED;
 }
 
 }  // namespace
 
-int mippre_implied_bound_step(MipPresolveWork* work, const MipParamBlock* params,
-                              PresolveRecord* record, PresolveCounts* stats, double* dscratch,
-                              int32_t* iscratch, int32_t* report_out) {
+PassResult mippre_implied_bound_step(MipPresolveWork* work, const MipParamBlock* params,
+                                     PresolveRecord* record, PresolveCounts* stats,
+                                     double* dscratch, int32_t* iscratch, int32_t* report_out) {
   (void)dscratch;
   BbLpData* lp = work->lp;
   BbIpData* ip = work->intdata;
@@ -66,7 +66,7 @@ int mippre_implied_bound_step(MipPresolveWork* work, const MipParamBlock* params
           lp, nullptr, 0, ip->nint, params->intTol, work->cutoff_flag, work->cutoff,
           ip->int_list, ip->col_to_int, ip->int_lower, ip->int_upper, work->row_rhs,
           work->col_lower, work->col_upper, nullptr, work->col_nrows, nullptr, 1, 0);
-      if (r < 0) return -1;
+      if (r < 0) return PASS_INFEASIBLE;
       if (r > 0) {
         int_changed = 1;
         int32_t count = 0;
@@ -74,11 +74,11 @@ int mippre_implied_bound_step(MipPresolveWork* work, const MipParamBlock* params
           const int32_t c = ip->int_list[k];
           if (c < 0 || work->col_nrows[c] < 0 || ip->int_lower[k] != ip->int_upper[k]) continue;
           mippresl_mark_column_rows(work, c);
-          if (mippresl_remove_column(work, record, c, stats, 1) == 0) return 3;
+          if (mippresl_remove_column(work, record, c, stats, 1) == 0) return PASS_OUT_OF_MEMORY;
           iscratch[count++] = c;
         }
-        const int f = follow_removed(work, record, params, stats, iscratch, &count, n);
-        if (f != 0) return f;
+        const PassResult f = follow_removed(work, record, params, stats, iscratch, &count, n);
+        if (f != PASS_UNCHANGED) return f;
       }
     }
     if (stats->int_cols < stats->cols) {
@@ -89,7 +89,7 @@ int mippre_implied_bound_step(MipPresolveWork* work, const MipParamBlock* params
           if (l < u) bblpdata_change_upper(lp, j, u, l);
           work->col_upper[j] = l;
           mippresl_mark_column_rows(work, j);
-          if (mippresl_push_column_removed(work, record, j, stats) == 0) return 3;
+          if (mippresl_push_column_removed(work, record, j, stats) == 0) return PASS_OUT_OF_MEMORY;
           changed = 1;
         } else {
           ColumnBounds b{};
@@ -109,14 +109,15 @@ int mippre_implied_bound_step(MipPresolveWork* work, const MipParamBlock* params
           const double LO = b.lower, UP = b.upper;
           bool fixed = false;
           if ((b.has_upper || ufin) && (b.has_lower || lfin)) {
-            if (LO > UP + p * (std::fabs(UP) + 1)) return -1;
+            if (LO > UP + p * (std::fabs(UP) + 1)) return PASS_INFEASIBLE;
             if (std::fabs(UP - LO) < z * (std::fabs(UP) + 1)) {
               const double mid = (UP + LO) / 2;
               if (mid < u) bblpdata_change_upper(lp, j, u, mid);
               if (mid > l) bblpdata_change_lower(lp, j, l, mid);
               work->col_lower[j] = work->col_upper[j] = mid;
               rc = changed = 1;
-              if (mippresl_push_column_removed(work, record, j, stats) == 0) return 3;
+              if (mippresl_push_column_removed(work, record, j, stats) == 0)
+                return PASS_OUT_OF_MEMORY;
               fixed = true;
             }
           }
@@ -147,18 +148,18 @@ int mippre_implied_bound_step(MipPresolveWork* work, const MipParamBlock* params
         if (work->col_nrows[j] == -1) {
           int32_t count = 1;
           iscratch[0] = j;
-          const int f = follow_removed(work, record, params, stats, iscratch, &count, n);
-          if (f != 0) return f;
+          const PassResult f = follow_removed(work, record, params, stats, iscratch, &count, n);
+          if (f != PASS_UNCHANGED) return f;
         }
       }
     }
     ++rounds;
   } while (rc != 0 && rounds <= kMaxRounds);
-  int dual = 0;
+  PassResult dual = PASS_UNCHANGED;
   if (int_changed || rc != 0) {
     dual = mippre_dual_bound_tightening(work, params, record, stats, iscratch, nullptr, nullptr);
-    if (dual < 0) return -1;
-    if (dual >= 3) return dual;
+    if (dual < 0) return PASS_INFEASIBLE;
+    if (dual >= PASS_OUT_OF_MEMORY) return dual;
   }
-  return changed || int_changed || dual > 0 ? 1 : 0;
+  return pass_changed_if(changed || int_changed || dual > PASS_UNCHANGED);
 }

@@ -26,9 +26,9 @@ int32_t integer_equality_entries(const BbLpData* lp, int32_t j, const int32_t* r
 
 }  // namespace
 
-int mippre_convert_implied_integers(MipPresolveWork* work, const MipParamBlock* mip,
-                                    PresolveCounts* stats, PresolveRecord* record,
-                                    const uint8_t* col_mark, int32_t* row_count) {
+PassResult mippre_convert_implied_integers(MipPresolveWork* work, const MipParamBlock* mip,
+                                           PresolveCounts* stats, PresolveRecord* record,
+                                           const uint8_t* col_mark, int32_t* row_count) {
   BbLpData* lp = work->lp;
   BbIpData* ip = work->intdata;
   const LMatrix* cm = lp->col_matrix;
@@ -41,7 +41,7 @@ int mippre_convert_implied_integers(MipPresolveWork* work, const MipParamBlock* 
       if (!(lp->row_flags[cm->index[e]] & BB_ROW_DROPPED) && cm->value[e] != 0.0)
         ++row_count[cm->index[e]];
   }
-  int result = 0;
+  PassResult result = PASS_UNCHANGED;
   for (int32_t j = 0; j < n; ++j) {
     const double lo = work->col_lower[j], up = work->col_upper[j];
     if (work->col_nrows[j] < 0 || ip->col_to_int[j] >= 0 || col_mark[j] == 0 || !(lo >= 0) ||
@@ -72,14 +72,14 @@ int mippre_convert_implied_integers(MipPresolveWork* work, const MipParamBlock* 
       ++stats->bin_cols;
     }
     ++stats->int_cols;
-    result = 1;
+    result = PASS_CHANGED;
     if (ip->int_lower[k] != 0) bblpdata_change_int_lower(lp, j, 0, ip->int_lower[k]);
     bblpdata_change_int_upper(lp, j, 0, ip->int_upper[k]);
     if (il != 0 &&
         mippresl_scale_shift_column(work, j, il, 1.0, lp, ip, work->row_rhs, work->cost,
                                     work->col_lower, work->col_upper, work->col_nrows, mip,
                                     record) != 0)
-      return 3;
+      return PASS_OUT_OF_MEMORY;
   }
   return result;
 }

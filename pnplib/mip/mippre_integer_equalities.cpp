@@ -59,8 +59,8 @@ void bound_y_below(MipPresolveWork* w, const Term& t, int64_t il, int64_t iu, in
 
 }  // namespace
 
-int mippre_tighten_integer_equalities(MipPresolveWork* work, const MipParamBlock* mip,
-                                      double direction, MippreEqualityTerm* terms) {
+PassResult mippre_tighten_integer_equalities(MipPresolveWork* work, const MipParamBlock* mip,
+                                             double direction, MippreEqualityTerm* terms) {
   BbLpData* lp = work->lp;
   const BbIpData* ip = work->intdata;
   const LMatrix* rm = lp->row_matrix;
@@ -167,5 +167,5 @@ int mippre_tighten_integer_equalities(MipPresolveWork* work, const MipParamBlock
     if (upper >= 0) bound_y_above(work, to, il, iu, upper);
     changed = 1;
   }
-  return changed;
+  return pass_changed_if(changed);
 }

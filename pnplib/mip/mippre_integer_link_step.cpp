@@ -34,8 +34,8 @@ class IntegerLinkStep {
                   const uint8_t* done, int32_t* mark)
       : w_(w), lp_(w->lp), ip_(w->intdata), p_(p), stats_(stats), done_(done), mark_(mark) {}
 
-  int run(int32_t j) {
-    const int r = visit(j);
+  PassResult run(int32_t j) {
+    const PassResult r = visit(j);
     for (int32_t c : marked_) mark_[c] = 0;
     marked_.clear();
     return r;
@@ -75,10 +75,10 @@ class IntegerLinkStep {
     return 0.0;
   }
 
-  int visit(int32_t j) {
+  PassResult visit(int32_t j) {
     const int32_t q = slot(j);
-    if (q < 0 || binary(j) || nonlinear(j) || w_->col_nrows[j] < 2) return 0;
-    if (!(w_->col_lower[j] >= 0.0) || !(w_->col_upper[j] < BB_INF_SUMS)) return 0;
+    if (q < 0 || binary(j) || nonlinear(j) || w_->col_nrows[j] < 2) return PASS_UNCHANGED;
+    if (!(w_->col_lower[j] >= 0.0) || !(w_->col_upper[j] < BB_INF_SUMS)) return PASS_UNCHANGED;
     const int32_t m = lp_->nrows;
     const LMatrix* cm = lp_->col_matrix;
     const double tol = p_->zeroTol;
@@ -103,7 +103,7 @@ class IntegerLinkStep {
       }
       small_rows.push_back(i);
     }
-    if (pair_rows.empty() || small_rows.empty()) return 0;
+    if (pair_rows.empty() || small_rows.empty()) return PASS_UNCHANGED;
     // Two-entry rows j - w (<=, >=, =) 0 with unit coefficients: w's mark
     // names the row, -1-r for j >= w and -1-(m+r) for j <= w or j = w.
     for (int32_t i : small_rows) {
@@ -143,11 +143,11 @@ class IntegerLinkStep {
       const double a = coefficient(e, j);
       const double g = s == BB_SENSE_G || (s == BB_SENSE_E && a > 0) ? -1.0 : 1.0;
       if (std::fabs(a * g + 1) >= tol || std::fabs(g * c6 - 1) >= tol) continue;
-      if (tie_rows(j, x, i, link, s, rhs, tsmall)) return 1;
+      if (tie_rows(j, x, i, link, s, rhs, tsmall)) return PASS_CHANGED;
       make_continuous(j);
-      return 1;
+      return PASS_CHANGED;
     }
-    return 0;
+    return PASS_UNCHANGED;
   }
 
   // Whether the row j <= x (row link) became j = x: only when x gains
@@ -216,9 +216,9 @@ class IntegerLinkStep {
 
 }  // namespace
 
-int mippre_integer_link_step(MipPresolveWork* work, const MipParamBlock* params,
-                             PresolveCounts* stats, int32_t j, const uint8_t* done,
-                             int32_t* mark) {
-  if (work->lp->col_matrix == nullptr || work->lp->row_matrix == nullptr) return 0;
+PassResult mippre_integer_link_step(MipPresolveWork* work, const MipParamBlock* params,
+                                    PresolveCounts* stats, int32_t j, const uint8_t* done,
+                                    int32_t* mark) {
+  if (work->lp->col_matrix == nullptr || work->lp->row_matrix == nullptr) return PASS_UNCHANGED;
   return IntegerLinkStep(work, params, stats, done, mark).run(j);
 }

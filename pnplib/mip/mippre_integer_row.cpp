@@ -22,17 +22,17 @@ constexpr double kNoSecondClass = BB_INF;  // q when every coefficient covers be
 
 }  // namespace
 
-int mippre_tighten_integer_row(MipPresolveWork* work, int32_t i, const MipParamBlock* params,
-                               double s, PresolveCounts* stats, PresolveRecord* record,
-                               int32_t* idx, double* val) {
+PassResult mippre_tighten_integer_row(MipPresolveWork* work, int32_t i, const MipParamBlock* params,
+                                      double s, PresolveCounts* stats, PresolveRecord* record,
+                                      int32_t* idx, double* val) {
   const double inttol = params->intTol;
   const double tol = params->feasTol;
   const double tolB = std::max(tol, 1e-6);
   const double tolC = std::max(tol, 1e-5);
   MippreCoeRow row{};
-  if (!mippre_coe_read_row(work, i, s, true, idx, val, &row)) return 0;
+  if (!mippre_coe_read_row(work, i, s, true, idx, val, &row)) return PASS_UNCHANGED;
   const double beta = row.beta;
-  if (row.n == 0 || beta <= 0) return 0;
+  if (row.n == 0 || beta <= 0) return PASS_UNCHANGED;
   const int32_t n = row.n;
   const double* c = row.c;
   double* cn = row.cn;
@@ -49,19 +49,21 @@ int mippre_tighten_integer_row(MipPresolveWork* work, int32_t i, const MipParamB
     screened = c[k] > beta ||
                (r < kExactRatio && std::fabs(std::trunc(r + params->zeroTol) - r) > inttol);
   }
-  if (!screened) return 0;
+  if (!screened) return PASS_UNCHANGED;
   const int32_t sense = work->lp->row_sense[i];
-  if (sense == 0) return 0;
+  if (sense == 0) return PASS_UNCHANGED;
 
   int changed = 0, fixed = 0;
-  auto result = [&]() { return std::min(2, changed + fixed); };
+  auto result = [&]() {
+    return changed + fixed >= 2 ? PASS_AGAIN : pass_changed_if(changed + fixed > 0);
+  };
   const bool spread = minc <= kSpreadRatio * beta || maxc * beta <= kTinyProduct;
 
   if (sense * s < 0) {
     // Covering form: sum c_k y_k >= beta.
     if (beta < std::min(tol, 1e-7)) {
       const int r = mippresl_remove_row(i, work, stats, 0, 0, nullptr, nullptr, nullptr, 0);
-      return r >= 0 && r <= 2 ? 1 : r;
+      return pass_ends(r) ? as_pass_result(r) : PASS_CHANGED;
     }
     if (!spread) {
       // Rounding rewrite: m units of the smallest coefficient are needed.
@@ -87,7 +89,7 @@ int mippre_tighten_integer_row(MipPresolveWork* work, int32_t i, const MipParamB
     // a partner covers with any partner at beta - minc. The second holds
     // only while two units of that column still cover: 2 (beta - minc) >=
     // beta, so it is skipped when 2 minc > beta.
-    if (beta <= tolC) return 0;
+    if (beta <= tolC) return PASS_UNCHANGED;
     const double t = beta - minc;
     const bool lowerToT = 2 * minc <= beta;
     for (int32_t k = 0; k < n; ++k) {
@@ -101,13 +103,13 @@ int mippre_tighten_integer_row(MipPresolveWork* work, int32_t i, const MipParamB
         if (std::fabs(t - c[k]) > tolB) changed = 1;
       }
     }
-    if (!changed) return 0;
+    if (!changed) return PASS_UNCHANGED;
     mippre_coe_write_row(work, stats, i, s, 1.0, beta, row);
     return result();
   }
 
   // Packing form: sum c_k y_k <= beta.
-  if (beta < tol) return 0;
+  if (beta < tol) return PASS_UNCHANGED;
   if (!spread) {
     // Rounding rewrite: at most m units of the smallest coefficient fit.
     double m = std::trunc(beta / minc + inttol);
@@ -132,7 +134,7 @@ int mippre_tighten_integer_row(MipPresolveWork* work, int32_t i, const MipParamB
         } else {
           // One unit overshoots the row: the column stays at its bound.
           cn[k] = ck;
-          if (!mippre_coe_fix_at_zero(work, record, stats, row.idx[k])) return 3;
+          if (!mippre_coe_fix_at_zero(work, record, stats, row.idx[k])) return PASS_OUT_OF_MEMORY;
           fixed = 1;
         }
         if (ok && std::fabs(cn[k] - ck) > tolB) changed = 1;
@@ -154,7 +156,7 @@ int mippre_tighten_integer_row(MipPresolveWork* work, int32_t i, const MipParamB
     const double ck = c[k];
     if (ck > beta + tolB) {
       cn[k] = ck;
-      if (!mippre_coe_fix_at_zero(work, record, stats, row.idx[k])) return 3;
+      if (!mippre_coe_fix_at_zero(work, record, stats, row.idx[k])) return PASS_OUT_OF_MEMORY;
       fixed = 1;
     } else if (ck <= t2 + tolB || ck >= beta || ck <= minc + tolB || minc + ck <= beta) {
       cn[k] = ck;

@@ -58,28 +58,30 @@ int mippre_add_lock_slacks(MipPresolveWork* work, PresolveCounts* stats,
 // that carries the remaining cost. Larger rows first; a column folds once.
 // col_marks: n ints, cleared first; pairs: room for 2m ints.
 // 1 when a row was folded, else 0.
-int mippre_fold_gub_objective(MipPresolveWork* work, const MipParamBlock* mip,
-                              PresolveCounts* stats, int32_t* col_marks, int32_t* pairs,
-                              int32_t column_capacity);
+PassResult mippre_fold_gub_objective(MipPresolveWork* work, const MipParamBlock* mip,
+                                     PresolveCounts* stats, int32_t* col_marks, int32_t* pairs,
+                                     int32_t column_capacity);
 
 // "spc": the cones of the model whose members presolve fixed. Per cone,
 // cone_keep gets 0 (kept) or -1 (left out of the reduced model); members:
-// one int per column of scratch. 0 nothing changed, 1 changed, -1 the model
-// is infeasible, 3 an undo record could not be stored.
-int mippre_reduce_cones(MipPresolveWork* work, QuorvModel* model, PresolveCounts* stats,
-                        PresolveRecord* record, int32_t* cone_keep, int32_t* members,
-                        const MipParamBlock* mip);
+// one int per column of scratch. PASS_UNCHANGED, PASS_CHANGED,
+// PASS_INFEASIBLE, PASS_OUT_OF_MEMORY (an undo record could not be stored),
+// or PASS_UNBOUNDED when a member left without a value: the cone cannot be
+// carried, and the unreduced model is solved.
+PassResult mippre_reduce_cones(MipPresolveWork* work, QuorvModel* model, PresolveCounts* stats,
+                               PresolveRecord* record, int32_t* cone_keep, int32_t* members,
+                               const MipParamBlock* mip);
 
 // "spq": continuous columns with one row, an equality, and one bilinear
 // objective term are substituted into the objective; the new terms go to
 // additions. int_scratch: 3n ints; real_scratch: n doubles then 2n ints.
 // 0 nothing substituted, 1 substituted, 3 a record could not be stored or
 // the additions could not be grouped.
-int mippre_substitute_quadratic_singletons(MipPresolveWork* work, QuorvModel* model,
-                                           PresolveCounts* stats, PresolveRecord* record,
-                                           int32_t* int_scratch, double* real_scratch,
-                                           const MipParamBlock* mip,
-                                           ObjectiveQuadAdditions* additions);
+PassResult mippre_substitute_quadratic_singletons(MipPresolveWork* work, QuorvModel* model,
+                                                  PresolveCounts* stats, PresolveRecord* record,
+                                                  int32_t* int_scratch, double* real_scratch,
+                                                  const MipParamBlock* mip,
+                                                  ObjectiveQuadAdditions* additions);
 
 // Groups the additions by first column (in order of first occurrence,
 // terms keeping their order), adds terms on the same pair into the first of

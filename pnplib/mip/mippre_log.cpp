@@ -26,9 +26,9 @@ void mippre_log_header(QuorvModel* model) {
   log_text(model, "\n\ntpre       ncons      nvars         nnzA      nint     nbin   ");
 }
 
-int mippre_log_phase(MipPresolveWork* work, PresolveCounts* stats, QuorvModel* model,
-                     const char* name, int32_t code, int32_t time_limit, Timestamp start,
-                     int32_t print) {
+PassResult mippre_log_phase(MipPresolveWork* work, PresolveCounts* stats, QuorvModel* model,
+                            const char* name, int32_t code, int32_t time_limit, Timestamp start,
+                            int32_t print) {
   const BbIpData* ip = work->intdata;
   for (int32_t i = 0; i < work->lp->ncols; ++i) {
     if (work->col_nrows[i] < 0 || ip == nullptr || ip->col_to_int[i] < 0) continue;
@@ -56,7 +56,7 @@ int mippre_log_phase(MipPresolveWork* work, PresolveCounts* stats, QuorvModel* m
   const int answer = runctl_check_progress(model, start, time_limit,
                                            reporting ? kLocationPresolve : kLocationMip,
                                            reporting ? 1 : 0);
-  if (answer < 0) return MIPPRE_STOP_INTERRUPT;
-  if (answer > 0) return MIPPRE_STOP_TIME;
-  return 0;
+  if (answer < 0) return PASS_STOP_INTERRUPT;
+  if (answer > 0) return PASS_STOP_TIME;
+  return PASS_UNCHANGED;
 }

@@ -51,11 +51,11 @@ void divide_row(MipPresolveWork* w, int32_t r, double d) {
 
 }  // namespace
 
-int mippre_normalize_rows(MipPresolveWork* work, int32_t* row_marks, const MipParamBlock* params,
-                          int integral_only, int divide) {
+PassResult mippre_normalize_rows(MipPresolveWork* work, int32_t* row_marks,
+                                 const MipParamBlock* params, int integral_only, int divide) {
   BbLpData* lp = work->lp;
   const BbIpData* ip = work->intdata;
-  if (ip == nullptr || lp->row_matrix == nullptr) return 0;
+  if (ip == nullptr || lp->row_matrix == nullptr) return PASS_UNCHANGED;
   const double zt = params->zeroTol, inttol = params->intTol;
   const double tol = std::max(params->feasTol, 1e-5);
   int changed = 0;
@@ -77,7 +77,7 @@ int mippre_normalize_rows(MipPresolveWork* work, int32_t* row_marks, const MipPa
       const double q = work->row_rhs[r] / gd;
       const double t = q >= 0 ? std::trunc(q + inttol) : std::trunc(q - inttol);
       if (std::fabs(q) < kRoundLimit && std::fabs(t - q) > std::max(std::fabs(t), 1.0) * tol) {
-        if (sense == 0) return -1 - r;
+        if (sense == 0) return pass_row_infeasible(r);
         double k;
         if (sense < 0) k = q <= t ? t : t + 1;
         else k = t <= q ? t : t - 1;
@@ -104,5 +104,5 @@ int mippre_normalize_rows(MipPresolveWork* work, int32_t* row_marks, const MipPa
       changed = 1;
     }
   }
-  return changed;
+  return pass_changed_if(changed);
 }

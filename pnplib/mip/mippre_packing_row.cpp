@@ -28,21 +28,21 @@ constexpr int32_t kMaxSortedLater = 10;   // ... and than this after the first d
 
 }  // namespace
 
-int mippre_tighten_packing_row(MipPresolveWork* work, int32_t i, BbLpData* lp, double s,
-                               BbIpData* intdata, double* /*rhs*/, const double* /*cost*/,
-                               double* lower, double* upper, int32_t* col_nrows,
-                               const MipParamBlock* params, PresolveCounts* stats,
-                               PresolveRecord* record, int32_t* idx, double* val) {
+PassResult mippre_tighten_packing_row(MipPresolveWork* work, int32_t i, BbLpData* lp, double s,
+                                      BbIpData* intdata, double* /*rhs*/, const double* /*cost*/,
+                                      double* lower, double* upper, int32_t* col_nrows,
+                                      const MipParamBlock* params, PresolveCounts* stats,
+                                      PresolveRecord* record, int32_t* idx, double* val) {
   const double tol = params->feasTol;
   const double tolB = std::max(tol, 1e-6);
   const double zt = params->zeroTol;
   const double inttol = params->intTol;
   const int32_t* colToInt = intdata->col_to_int;
   MippreCoeRow row{};
-  if (!mippre_coe_read_row(work, i, s, false, idx, val, &row)) return 0;
+  if (!mippre_coe_read_row(work, i, s, false, idx, val, &row)) return PASS_UNCHANGED;
   const double beta = row.beta;
   const int32_t n = row.n;
-  if (n == 0 || beta <= 0) return 0;
+  if (n == 0 || beta <= 0) return PASS_UNCHANGED;
   double* c = row.c;
   double* cn = row.cn;
   const bool equality = lp->row_sense[i] == 0;
@@ -61,15 +61,15 @@ int mippre_tighten_packing_row(MipPresolveWork* work, int32_t i, BbLpData* lp, d
     minc = std::min(minc, c[k]);
     maxc = std::max(maxc, c[k]);
     if (c[k] < beta) {
-      if (idx[k] >= 0 ? upper[j] > BB_INF_SUMS : lower[j] < -BB_INF_SUMS) return 0;
+      if (idx[k] >= 0 ? upper[j] > BB_INF_SUMS : lower[j] < -BB_INF_SUMS) return PASS_UNCHANGED;
       rangesum += c[k] * std::fabs(upper[j] - lower[j]);
       if (lower[j] != upper[j]) ++nfree;
     } else if (!integer || c[k] > beta + tolB) {
-      return 0;
+      return PASS_UNCHANGED;
     }
   }
-  if (nfree > 0 && rangesum <= beta - tolB * (std::fabs(beta) + 1)) return 0;
-  if (nint < n) return 0;
+  if (nfree > 0 && rangesum <= beta - tolB * (std::fabs(beta) + 1)) return PASS_UNCHANGED;
+  if (nint < n) return PASS_UNCHANGED;
 
   int32_t cntmin = 0, cntmax = 0;
   double min2 = -1, max2 = -1, cand = -1, gapmin = 0.0;
@@ -88,9 +88,9 @@ int mippre_tighten_packing_row(MipPresolveWork* work, int32_t i, BbLpData* lp, d
   if (cand < 0) cand = maxc;
 
   if (equality && beta > tolB && maxc > minc + tolB) {
-    const int r = mippre_equality_unit_pattern(work, params, stats, beta, record, n, idx, c,
-                                               cn + row.len);
-    if (r != 0) return r;
+    const PassResult r = mippre_equality_unit_pattern(work, params, stats, beta, record, n, idx, c,
+                                                      cn + row.len);
+    if (r != PASS_UNCHANGED) return r;
   }
   if (min2 == minc || cntmin > 1) min2 = minc;
   if (max2 == maxc || cntmax > 1) max2 = maxc;
@@ -127,7 +127,7 @@ int mippre_tighten_packing_row(MipPresolveWork* work, int32_t i, BbLpData* lp, d
         changed = true;
         if (intdata->int_upper[q] == intdata->int_lower[q] &&
             mippresl_remove_column(work, record, j, stats, 1) == 0)
-          return 3;
+          return PASS_OUT_OF_MEMORY;
       } else {
         const int64_t nl = static_cast<int64_t>(intdata->int_upper[q]) - static_cast<int64_t>(m);
         if (nl <= intdata->int_lower[q]) continue;
@@ -137,10 +137,10 @@ int mippre_tighten_packing_row(MipPresolveWork* work, int32_t i, BbLpData* lp, d
         changed = true;
         if (intdata->int_upper[q] == intdata->int_lower[q] &&
             mippresl_remove_column(work, record, j, stats, 1) == 0)
-          return 3;
+          return PASS_OUT_OF_MEMORY;
       }
     }
-    return changed ? 1 : 0;
+    return changed ? PASS_CHANGED : PASS_UNCHANGED;
   }
 
   // Half rule: equal coefficients just above beta / 2 let one unit in and
@@ -151,7 +151,7 @@ int mippre_tighten_packing_row(MipPresolveWork* work, int32_t i, BbLpData* lp, d
       2 * minc - beta <= tol * std::max(1.0, beta)) {
     for (int32_t k = 0; k < n; ++k) cn[k] = beta / 2;
     mippre_coe_write_row(work, stats, i, s, beta / 2, beta, row);
-    return 1;
+    return PASS_CHANGED;
   }
 
   bool changed = false;
@@ -177,21 +177,22 @@ int mippre_tighten_packing_row(MipPresolveWork* work, int32_t i, BbLpData* lp, d
     }
     if (changed) {
       mippre_coe_write_row(work, stats, i, s, 1.0, beta, row);
-      return 1;
+      return PASS_CHANGED;
     }
   }
 
   // Lifting rule: with y_p at 1 the other columns fill at most A, so its
   // coefficient can be raised to beta - A.
-  if (max2 <= beta - maxc || equality) return 0;
+  if (max2 <= beta - maxc || equality) return PASS_UNCHANGED;
   CoeSortRecord sorted[kMaxSorted];
   int32_t ns = 0;
   for (int32_t k = 0; k < n; ++k) {
     if (!(c[k] < beta)) continue;
-    if (ns >= kMaxSorted) return 0;
+    if (ns >= kMaxSorted) return PASS_UNCHANGED;
     sorted[ns++] = CoeSortRecord{k, col_nrows[column(k)], c[k]};
   }
-  if (ns <= 1 || ns >= kMaxSorted || (ns >= kMaxSortedLater && work->coe_runs != 0)) return 0;
+  if (ns <= 1 || ns >= kMaxSorted || (ns >= kMaxSortedLater && work->coe_runs != 0))
+    return PASS_UNCHANGED;
   mippre_sort_weight_records(sorted, ns);
   auto e = [&](int32_t p) { return sorted[p].value; };
   for (int32_t k = 0; k < n; ++k) cn[k] = c[k];
@@ -216,7 +217,7 @@ int mippre_tighten_packing_row(MipPresolveWork* work, int32_t i, BbLpData* lp, d
       changed = true;
     }
   }
-  if (!changed) return 0;
+  if (!changed) return PASS_UNCHANGED;
   mippre_coe_write_row(work, stats, i, s, 1.0, beta, row);
-  return 1;
+  return PASS_CHANGED;
 }

@@ -16,18 +16,19 @@
 
 namespace {
 
-// Removes a fixed column: 0, or PASS_OUT_OF_MEMORY when the undo push
-// failed.
-int remove_fixed(MippreCall* c, int32_t j) {
+// Removes a fixed column: PASS_UNCHANGED, or PASS_OUT_OF_MEMORY when the
+// undo push failed.
+PassResult remove_fixed(MippreCall* c, int32_t j) {
   MipPresolveWork* w = c->work;
   const bool integer = w->intdata->col_to_int[j] >= 0;
   const int ok = integer ? mippresl_remove_column(w, c->record, j, c->stats, 1)
                          : mippresl_push_column_removed(w, c->record, j, c->stats);
-  return ok == 0 ? PASS_OUT_OF_MEMORY : 0;
+  return ok == 0 ? PASS_OUT_OF_MEMORY : PASS_UNCHANGED;
 }
 
-// The preparation of the first main call: 0 or a result to return.
-int prepare(MippreCall* c) {
+// The preparation of the first main call: PASS_UNCHANGED or a result to
+// return.
+PassResult prepare(MippreCall* c) {
   MipPresolveWork* w = c->work;
   BbLpData* lp = w->lp;
   BbIpData* ip = w->intdata;
@@ -42,11 +43,11 @@ int prepare(MippreCall* c) {
     const LMatrix* cm = lp->col_matrix;
     w->col_nrows[j] = cm->start[j + 1] - cm->start[j];
     const double lo = w->col_lower[j], up = w->col_upper[j];
-    if (lo > up + feas_tol) return -1;
+    if (lo > up + feas_tol) return PASS_INFEASIBLE;
     const int32_t q = ip->col_to_int[j];
     if (std::fabs(up - lo) < zero_tol) {
-      if (remove_fixed(c, j) != 0) return PASS_OUT_OF_MEMORY;
-      s.result = 1;
+      if (remove_fixed(c, j) != PASS_UNCHANGED) return PASS_OUT_OF_MEMORY;
+      s.result = PASS_CHANGED;
       continue;
     }
     // An integer column with huge bounds stays integer: turned continuous it
@@ -56,7 +57,7 @@ int prepare(MippreCall* c) {
     const double sgn = lp->sense_mult * w->cost[j];
     const bool at_lower = sgn > 0;
     const bool infinite = at_lower ? (lo <= BB_INT_LO_INFINITE) : (up >= BB_INT_UP_INFINITE);
-    if (infinite) return -2;
+    if (infinite) return PASS_UNBOUNDED;
     if ((at_lower ? lo : up) != 0.0) continue;
     if (at_lower) {
       if (q >= 0) {
@@ -77,92 +78,91 @@ int prepare(MippreCall* c) {
       }
       w->col_lower[j] = 0.0;
     }
-    if (remove_fixed(c, j) != 0) return PASS_OUT_OF_MEMORY;
-    s.result = 1;
+    if (remove_fixed(c, j) != PASS_UNCHANGED) return PASS_OUT_OF_MEMORY;
+    s.result = PASS_CHANGED;
   }
   for (int32_t i = 0; i < lp->nrows; ++i) {
     if (lp->row_type[i] != RC_REDUNDANT || (lp->row_flags[i] & BB_ROW_DROPPED) != 0) continue;
     int32_t out = 0;
     const int r = mippresl_remove_row(i, w, c->stats, 0, 0, nullptr, &out, nullptr, 0);
-    if (r != 0) return r;
-    s.result = 1;
+    if (r != PASS_UNCHANGED) return as_pass_result(r);
+    s.result = PASS_CHANGED;
   }
-  const MippreSchedule* f = c->schedule;
-  f->compact_columns(c);
-  const int r = mippre_run_pass(c, MIPPRE_PASS_SCALE);
+  mippre_run_upkeep(c, MIPPRE_UPKEEP_COMPACT_COLUMNS);
+  const PassResult r = mippre_run_pass(c, MIPPRE_PASS_SCALE);
   if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
-  if (r > 0) {
-    const int a = mippre_report_pass(c, MIPPRE_PASS_SCALE);
-    if (a != 0) return a;
-    f->recompute_stale_rows(c);
+  if (r > PASS_UNCHANGED) {
+    const PassResult a = mippre_report_pass(c, MIPPRE_PASS_SCALE);
+    if (a != PASS_UNCHANGED) return a;
+    mippre_run_upkeep(c, MIPPRE_UPKEEP_RECOMPUTE_STALE_ROWS);
     *c->changed = 1;
-    const int k = f->classify_rows(c);
+    const PassResult k = mippre_run_upkeep(c, MIPPRE_UPKEEP_CLASSIFY_ROWS);
     if (k < 0) return mippre_row_outcome(k);
   }
-  return 0;
+  return PASS_UNCHANGED;
 }
 
-// The opening phases after the preparation: 0 or a result to return.
-int open_phases(MippreCall* c) {
-  const MippreSchedule* f = c->schedule;
+// The opening phases after the preparation: PASS_UNCHANGED or a result to
+// return.
+PassResult open_phases(MippreCall* c) {
   MippreSweepState& s = c->state;
   const bool int_rows = (c->level & MIPPRE_LEVEL_INT_ROWS) != 0;
-  const int r0 = mippre_run_pass(c, MIPPRE_PASS_INTEGRAL_ROWS, {.scaling = int_rows ? 1 : 0});
+  const PassResult r0 =
+      mippre_run_pass(c, MIPPRE_PASS_INTEGRAL_ROWS, {.scaling = int_rows ? 1 : 0});
   if (int_rows) {
-    if (r0 > PASS_AGAIN || r0 < 0) return r0;
+    if (pass_ends(r0)) return r0;
     if (r0 == PASS_AGAIN) *c->changed = 1;
   }
-  if (s.result == 1) {
-    const int a = mippre_report_pass(c, MIPPRE_PASS_INTEGRAL_ROWS);
-    if (a != 0) return a;
+  if (s.result == PASS_CHANGED) {
+    const PassResult a = mippre_report_pass(c, MIPPRE_PASS_INTEGRAL_ROWS);
+    if (a != PASS_UNCHANGED) return a;
   }
   if (int_rows && c->prepare == 1) {
-    int r = mippre_run_pass(c, MIPPRE_PASS_BOUNDS, {.replace_huge = 1});
-    if (r == PASS_CHANGED || r == PASS_AGAIN) {
-      f->compact_columns(c);
-      if (f->classify_rows(c) < 0) return -1;
+    PassResult r = mippre_run_pass(c, MIPPRE_PASS_BOUNDS, {.replace_huge = 1});
+    if (pass_changed(r)) {
+      mippre_run_upkeep(c, MIPPRE_UPKEEP_COMPACT_COLUMNS);
+      if (mippre_run_upkeep(c, MIPPRE_UPKEEP_CLASSIFY_ROWS) < 0) return PASS_INFEASIBLE;
     }
-    if (r >= 0 && r <= 2 && c->stats->cols > c->stats->int_cols) {
-      const int r2 = mippre_run_pass(c, MIPPRE_PASS_BOUNDS);
-      if (r2 != 0) r = r2;
+    if (!pass_ends(r) && c->stats->cols > c->stats->int_cols) {
+      const PassResult r2 = mippre_run_pass(c, MIPPRE_PASS_BOUNDS);
+      if (r2 != PASS_UNCHANGED) r = r2;
     }
     s.bound_calls = 1;
     if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
     if (r < 0) return mippre_negative_outcome(c, r);
-    if (r > 0) {
+    if (r > PASS_UNCHANGED) {
       s.dirty = 1;
-      s.result = 1;
-      const int a = mippre_report_pass(c, MIPPRE_PASS_BOUNDS);
-      if (a != 0) return a;
+      s.result = PASS_CHANGED;
+      const PassResult a = mippre_report_pass(c, MIPPRE_PASS_BOUNDS);
+      if (a != PASS_UNCHANGED) return a;
       s.last_phase = 2;
-      f->compact_columns(c);
+      mippre_run_upkeep(c, MIPPRE_UPKEEP_COMPACT_COLUMNS);
     }
-    const int g = mippre_run_pass(c, MIPPRE_PASS_GUB_CONFLICT, {.classify = 1});
+    const PassResult g = mippre_run_pass(c, MIPPRE_PASS_GUB_CONFLICT, {.classify = 1});
     if (g == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
-    if (g < 0) return -1;
-    if (g > 0) {
-      const int a = mippre_report_pass(c, MIPPRE_PASS_GUB_CONFLICT);
-      if (a != 0) return a;
-      f->compact_columns(c);
-      if (f->classify_rows(c) < 0) return -1;
+    if (g < 0) return PASS_INFEASIBLE;
+    if (g > PASS_UNCHANGED) {
+      const PassResult a = mippre_report_pass(c, MIPPRE_PASS_GUB_CONFLICT);
+      if (a != PASS_UNCHANGED) return a;
+      mippre_run_upkeep(c, MIPPRE_UPKEEP_COMPACT_COLUMNS);
+      if (mippre_run_upkeep(c, MIPPRE_UPKEEP_CLASSIFY_ROWS) < 0) return PASS_INFEASIBLE;
     }
   }
-  const int nr = mippre_run_pass(c, MIPPRE_PASS_NORMALIZE, {.integral_only = 1});
-  if (nr < 0) return -1;
+  const PassResult nr = mippre_run_pass(c, MIPPRE_PASS_NORMALIZE, {.integral_only = 1});
+  if (nr < 0) return PASS_INFEASIBLE;
   // The classifier reads the entries of removed columns as fixed terms and
   // takes them off right-hand sides that already hold them: those entries
   // go first.
-  if (nr > 0) {
-    f->compact_columns(c);
-    if (f->classify_rows(c) < 0) return -1;
+  if (nr > PASS_UNCHANGED) {
+    mippre_run_upkeep(c, MIPPRE_UPKEEP_COMPACT_COLUMNS);
+    if (mippre_run_upkeep(c, MIPPRE_UPKEEP_CLASSIFY_ROWS) < 0) return PASS_INFEASIBLE;
   }
-  return 0;
+  return PASS_UNCHANGED;
 }
 
 }  // namespace
 
-int runMIPPresolvePasses(MippreCall* c) {
-  const MippreSchedule* f = c->schedule;
+PassResult runMIPPresolvePasses(MippreCall* c) {
   const BbLpData* lp = c->work->lp;
   c->fill_used = c->fill;
   if (lp != nullptr && (lp->qc_nnz > 0 || lp->ncones > 0) && c->fill > 100)
@@ -177,34 +177,34 @@ int runMIPPresolvePasses(MippreCall* c) {
   c->start_cols = lp != nullptr ? lp->ncols : c->stats->cols;
   c->start_rows = lp != nullptr ? lp->nrows : c->stats->rows;
   if (c->prepare == 1) {
-    const int r = prepare(c);
-    if (r != 0) return r;
+    const PassResult r = prepare(c);
+    if (r != PASS_UNCHANGED) return r;
   }
-  int r = open_phases(c);
-  if (r != 0) return r;
+  PassResult r = open_phases(c);
+  if (r != PASS_UNCHANGED) return r;
   r = mippre_run_sweeps(c);
   if (r != MIPPRE_SWEEPS_ENDED) return r;
-  if (s.stop_code == MIPPRE_STOP_INTERRUPT || s.stop_code == MIPPRE_STOP_TIME) return s.stop_code;
+  if (s.stop_code == PASS_STOP_INTERRUPT || s.stop_code == PASS_STOP_TIME) return s.stop_code;
   if (c->first_run == 1 && s.integer_rows) {
     r = mippre_run_pass(c, MIPPRE_PASS_INTEGRAL_ROWS, {.scaling = 1});
-    if (r > PASS_AGAIN || r < 0) return r;
+    if (pass_ends(r)) return r;
     if (r == PASS_AGAIN) *c->changed = 1;
     r = mippre_run_pass(c, MIPPRE_PASS_IMPLIED_INTEGERS);
     if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
-    if (r != 0) {
-      const int a = mippre_report_pass(c, MIPPRE_PASS_IMPLIED_INTEGERS);
-      if (a != 0) return a;
+    if (r != PASS_UNCHANGED) {
+      const PassResult a = mippre_report_pass(c, MIPPRE_PASS_IMPLIED_INTEGERS);
+      if (a != PASS_UNCHANGED) return a;
     }
   }
   if (!s.integer_rows) return s.result;
   r = mippre_run_pass(c, MIPPRE_PASS_VARIABLE_BOUNDS_END);
   if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
-  if (r < 0) return -1;
-  if (r > 0) {
-    f->compact_columns(c);
-    const int a = mippre_report_pass(c, MIPPRE_PASS_VARIABLE_BOUNDS_END);
-    if (a != 0) return a;
+  if (r < 0) return PASS_INFEASIBLE;
+  if (r > PASS_UNCHANGED) {
+    mippre_run_upkeep(c, MIPPRE_UPKEEP_COMPACT_COLUMNS);
+    const PassResult a = mippre_report_pass(c, MIPPRE_PASS_VARIABLE_BOUNDS_END);
+    if (a != PASS_UNCHANGED) return a;
   }
-  if (mippre_run_pass(c, MIPPRE_PASS_NORMALIZE, {.divide = 1}) < 0) return -1;
+  if (mippre_run_pass(c, MIPPRE_PASS_NORMALIZE, {.divide = 1}) < 0) return PASS_INFEASIBLE;
   return s.result;
 }

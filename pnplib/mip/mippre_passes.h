@@ -10,10 +10,12 @@
 #include "pnplib/lp/mippresl_record.h"
 #include "pnplib/lp/postsolve_records.h"
 
-// Result of a pass: PASS_UNCHANGED; PASS_CHANGED, rows or bounds changed;
-// PASS_AGAIN, a column left too; PASS_OUT_OF_MEMORY; -1 - i row i proves the
-// model infeasible.
-// Other negative values and values above 3 are passed up from the shared
+// Every pass and its steps answer a PassResult (mippresl_record.h):
+// PASS_UNCHANGED; PASS_CHANGED, rows or bounds changed; PASS_AGAIN, a column
+// left too (or the second kind of change the step names); PASS_OUT_OF_MEMORY;
+// pass_row_infeasible(i) when row i proves the model infeasible. Below, the
+// numbers of a step's answers are those of the PASS_* names. Other negative
+// values and values above PASS_OUT_OF_MEMORY are passed up from the shared
 // reductions unchanged.
 
 // One walk over the rows in index order: free rows and rows proved
@@ -25,19 +27,19 @@
 // list_buffer holds the longest row. With probing set no doubleton or merge
 // step runs and the bounds set by singleton rows are also written into
 // lower_copy and upper_copy when given.
-int mippre_row_reduction_pass(MipPresolveWork* work, PresolveRecord* record,
-                              const MipParamBlock* mip, PresolveCounts* stats, double* eval_point,
-                              int32_t* list_buffer, int probing, int allow_doubletons,
-                              double* lower_copy, double* upper_copy);
+PassResult mippre_row_reduction_pass(MipPresolveWork* work, PresolveRecord* record,
+                                     const MipParamBlock* mip, PresolveCounts* stats,
+                                     double* eval_point, int32_t* list_buffer, int probing,
+                                     int allow_doubletons, double* lower_copy, double* upper_copy);
 
 // Marked continuous columns (col_mark: integral in every solution) with a
 // range below 1.5 in an equality row whose other terms are integer (or the
 // last continuous column of a GUB-like class) become integer columns over
 // their rounded range, shifted to start at 0. row_count: m ints of scratch.
 // 0 nothing changed, 1 a column became integer, 3 memory.
-int mippre_convert_implied_integers(MipPresolveWork* work, const MipParamBlock* mip,
-                                    PresolveCounts* stats, PresolveRecord* record,
-                                    const uint8_t* col_mark, int32_t* row_count);
+PassResult mippre_convert_implied_integers(MipPresolveWork* work, const MipParamBlock* mip,
+                                           PresolveCounts* stats, PresolveRecord* record,
+                                           const uint8_t* col_mark, int32_t* row_count);
 
 // One term A*y of an integer equality read with positive coefficients:
 // y = x - lower (plain) or upper - x (complemented), in [0, range].
@@ -51,8 +53,8 @@ struct MippreEqualityTerm {
 // right-hand side (below 2^31), read with the signs times direction (1 or
 // -1): divisibility and rounding tighten one column's bounds. terms holds the
 // longest row. 1 when a bound changed, else 0.
-int mippre_tighten_integer_equalities(MipPresolveWork* work, const MipParamBlock* mip,
-                                      double direction, MippreEqualityTerm* terms);
+PassResult mippre_tighten_integer_equalities(MipPresolveWork* work, const MipParamBlock* mip,
+                                             double direction, MippreEqualityTerm* terms);
 
 // One item of the single-knapsack step: a column read as y = x - lower
 // (plain) or upper - x (complemented), y in [0, range], weight a, profit of
@@ -71,9 +73,9 @@ struct MippreKnapsackItem {
 // ratio order, the first partly fitting one critical, unprofitable items
 // left out) below the greedy solution's value. items holds the row. 0
 // nothing changed, 1 columns were fixed, 3 memory.
-int mippre_single_knapsack_fixing(MipPresolveWork* work, const MipParamBlock* mip,
-                                  PresolveRecord* record, PresolveCounts* stats,
-                                  MippreKnapsackItem* items);
+PassResult mippre_single_knapsack_fixing(MipPresolveWork* work, const MipParamBlock* mip,
+                                         PresolveRecord* record, PresolveCounts* stats,
+                                         MippreKnapsackItem* items);
 
 // The column pass: every live column in index order. -1 - j: column j's
 // bounds cross; 1 or more: changed (1) plus a column left through its row
@@ -84,9 +86,9 @@ int mippre_single_knapsack_fixing(MipPresolveWork* work, const MipParamBlock* mi
 // model is infeasible. *slack_candidate is set when a column could serve as
 // the slack of its equality row (substituted only with
 // allow_slack_substitution).
-int mippre_column_singleton_pass(MipPresolveWork* work, PresolveRecord* record,
-                                 const MipParamBlock* mip, int allow_slack_substitution,
-                                 int32_t* slack_candidate, PresolveCounts* stats);
+PassResult mippre_column_singleton_pass(MipPresolveWork* work, PresolveRecord* record,
+                                        const MipParamBlock* mip, int allow_slack_substitution,
+                                        int32_t* slack_candidate, PresolveCounts* stats);
 
 // Dual bound tightening: a column the objective prefers low whose rows are
 // all inequalities it relaxes when raised gets the upper bound above which
@@ -97,9 +99,9 @@ int mippre_column_singleton_pass(MipPresolveWork* work, PresolveRecord* record,
 // one int per row of the longest column. 0 nothing changed, 1 changed, 2 a
 // row left too, -1 a row can never hold; a singleton result outside 0..2
 // passed up.
-int mippre_dual_bound_tightening(MipPresolveWork* work, const MipParamBlock* params,
-                                 PresolveRecord* record, PresolveCounts* stats, int32_t* iscratch,
-                                 double* kept_lower, double* kept_upper);
+PassResult mippre_dual_bound_tightening(MipPresolveWork* work, const MipParamBlock* params,
+                                        PresolveRecord* record, PresolveCounts* stats,
+                                        int32_t* iscratch, double* kept_lower, double* kept_upper);
 
 // The implied-bound step: rounds (at most 11) of integer bound propagation
 // with fixed integers removed and their rows followed up, and of the
@@ -109,9 +111,9 @@ int mippre_dual_bound_tightening(MipPresolveWork* work, const MipParamBlock* par
 // then the dual bound tightening when anything integer changed. iscratch:
 // 2n ints plus one per row. 1 changed, 0 not, -1 infeasible, 3 memory, or
 // a row pass or dual tightening result passed up.
-int mippre_implied_bound_step(MipPresolveWork* work, const MipParamBlock* params,
-                              PresolveRecord* record, PresolveCounts* stats, double* dscratch,
-                              int32_t* iscratch, int32_t* report_out);
+PassResult mippre_implied_bound_step(MipPresolveWork* work, const MipParamBlock* params,
+                                     PresolveRecord* record, PresolveCounts* stats,
+                                     double* dscratch, int32_t* iscratch, int32_t* report_out);
 
 // The tolerant ceiling of x / d: the smallest integer not below x / d - eps
 // with eps = min(max(s / d, 1) * t, 0.001), or x / d itself from 1e8 on.
@@ -126,9 +128,10 @@ double mippre_ceil_tolerant(double* out, double x, double d, double s, double t)
 // the second rule fixes them). scratch: 2n doubles (w_k, then v_k).
 // 0 nothing changed, 1 columns removed, -1 every column had to be fixed
 // (the row cannot be met), 3 memory.
-int mippre_equality_unit_pattern(MipPresolveWork* work, const MipParamBlock* params,
-                                 PresolveCounts* stats, double beta, PresolveRecord* record,
-                                 int32_t n, const int32_t* idx, double* val, double* scratch);
+PassResult mippre_equality_unit_pattern(MipPresolveWork* work, const MipParamBlock* params,
+                                        PresolveCounts* stats, double beta, PresolveRecord* record,
+                                        int32_t n, const int32_t* idx, double* val,
+                                        double* scratch);
 
 // The coefficient stage: the semicontinuous and integer coefficient step
 // over variable-bound rows, and the coefficient tightening dispatch. 0
@@ -139,13 +142,14 @@ int mippre_equality_unit_pattern(MipPresolveWork* work, const MipParamBlock* par
 // switching-pair step before it rewrites the coefficients of a switched
 // column x and its binary y in x's other inequality rows (0 when the copy
 // holds no pair list).
-int mippre_tighten_semicontinuous_rows(MipPresolveWork* work, const MipParamBlock* params,
-                                       PresolveCounts* stats);
-int mippre_tighten_variable_bound_rows(MipPresolveWork* work, const MipParamBlock* params,
-                                       PresolveCounts* stats, int32_t flag, int32_t* iscratch);
-int mippre_coefficient_tightening(MipPresolveWork* work, const MipParamBlock* params,
-                                  PresolveCounts* stats, PresolveRecord* record,
-                                  int32_t* iscratch, double* dscratch);
+PassResult mippre_tighten_semicontinuous_rows(MipPresolveWork* work, const MipParamBlock* params,
+                                              PresolveCounts* stats);
+PassResult mippre_tighten_variable_bound_rows(MipPresolveWork* work, const MipParamBlock* params,
+                                              PresolveCounts* stats, int32_t flag,
+                                              int32_t* iscratch);
+PassResult mippre_coefficient_tightening(MipPresolveWork* work, const MipParamBlock* params,
+                                         PresolveCounts* stats, PresolveRecord* record,
+                                         int32_t* iscratch, double* dscratch);
 
 // The bound pass: rounds of continuous and integer bound propagation (the
 // dual bound tightening between them in the bound phase), in the
@@ -158,10 +162,11 @@ int mippre_coefficient_tightening(MipPresolveWork* work, const MipParamBlock* pa
 // huge ones instead of tightening. -1 infeasible, -1 - (n + j) column j
 // driven without limit by its cost, 3 memory, else 0 or 1 (up
 // to 2 with coe).
-int mippre_propagate_bounds(MipPresolveWork* work, int32_t unused, const MipParamBlock* params,
-                            double* dscratch, PresolveRecord* record, int32_t unused2,
-                            PresolveCounts* stats, int32_t* iscratch, int coe,
-                            int32_t* relaxed_out, int32_t* coe_ran_out, int mode);
+PassResult mippre_propagate_bounds(MipPresolveWork* work, int32_t unused,
+                                   const MipParamBlock* params, double* dscratch,
+                                   PresolveRecord* record, int32_t unused2, PresolveCounts* stats,
+                                   int32_t* iscratch, int coe, int32_t* relaxed_out,
+                                   int32_t* coe_ran_out, int mode);
 
 // The integer-row pass: rows on integer columns with integral coefficients
 // get their right-hand side rounded to a multiple of the coefficients' gcd g
@@ -169,16 +174,17 @@ int mippre_propagate_bounds(MipPresolveWork* work, int32_t unused, const MipPara
 // divided by g, and with divide but not integral_only other rows by a real
 // common divisor. -1 - r: equality r has no integer point; 1 a right-hand side
 // was rounded or a row divided by a real divisor; else 0.
-int mippre_normalize_rows(MipPresolveWork* work, int32_t* row_marks, const MipParamBlock* params,
-                          int integral_only, int divide);
+PassResult mippre_normalize_rows(MipPresolveWork* work, int32_t* row_marks,
+                                 const MipParamBlock* params, int integral_only, int divide);
 
 // The aggregation pass ("sp4"): rows with fractional coefficients on
 // integer columns get an equality that shares a doubleton column with them
 // added (or are added to it) when the target row gets shorter; equalities
 // with two continuous columns tighten their bounds from the rest of the
 // row. iscratch: n ints. 0 nothing aggregated, 1 aggregated, 3 memory.
-int mippre_sp4_pass(MipPresolveWork* work, const MipParamBlock* params, PresolveCounts* stats,
-                    PresolveRecord* record, int32_t* iscratch, double* dscratch);
+PassResult mippre_sp4_pass(MipPresolveWork* work, const MipParamBlock* params,
+                           PresolveCounts* stats, PresolveRecord* record, int32_t* iscratch,
+                           double* dscratch);
 
 // The variable-bound pass ("sp3"): two-column equalities of a binary and a
 // general integer column close the integer column on its two possible
@@ -186,9 +192,9 @@ int mippre_sp4_pass(MipPresolveWork* work, const MipParamBlock* params, Presolve
 // offset plus a multiple of a 0-1 column). 0 nothing, 1 changed, -1
 // infeasible, 3 memory. With general_integers (the pass loop's closing
 // call) it visits the general integer columns instead of the binaries.
-int mippre_variable_bound_pass(MipPresolveWork* work, PresolveRecord* record,
-                               const MipParamBlock* params, PresolveCounts* stats,
-                               int general_integers = 0);
+PassResult mippre_variable_bound_pass(MipPresolveWork* work, PresolveRecord* record,
+                                      const MipParamBlock* params, PresolveCounts* stats,
+                                      int general_integers = 0);
 
 // The general-integer step of the variable-bound pass for column j >= 0: a
 // switch row j <= u*y (y binary), a row j <= x (or j = x) and a
@@ -196,9 +202,9 @@ int mippre_variable_bound_pass(MipPresolveWork* work, PresolveRecord* record,
 // every point: the row j <= x becomes j = x when x gains nothing from
 // lying above j, else j becomes continuous. mark: one int per column, all
 // 0, left so. Rows marked in done are not read. 1 when j changed, else 0.
-int mippre_integer_link_step(MipPresolveWork* work, const MipParamBlock* params,
-                             PresolveCounts* stats, int32_t j, const uint8_t* done,
-                             int32_t* mark);
+PassResult mippre_integer_link_step(MipPresolveWork* work, const MipParamBlock* params,
+                                    PresolveCounts* stats, int32_t j, const uint8_t* done,
+                                    int32_t* mark);
 
 // The switch step of the variable-bound pass for the binary column y: a y
 // whose only two-column row reads a*y + b*x <= a (or >= a) is complemented
@@ -210,8 +216,8 @@ int mippre_integer_link_step(MipPresolveWork* work, const MipParamBlock* params,
 // done and stats, a switch in only its bound row and an equality y = c1 + c2
 // of two binaries leaves through the equality (a substitution record): 2,
 // the bound row's row-wise copy then stale until the caller rebuilds it.
-int mippre_switch_bound_step(MipPresolveWork* work, const MipParamBlock* params, int32_t y,
-                             uint8_t* done = nullptr, PresolveCounts* stats = nullptr);
+PassResult mippre_switch_bound_step(MipPresolveWork* work, const MipParamBlock* params, int32_t y,
+                                    uint8_t* done = nullptr, PresolveCounts* stats = nullptr);
 
 // Writes v as the coefficient of column c in row r in both matrix copies
 // (entries that are there; none is added). The counts are the caller's.
@@ -224,8 +230,9 @@ void mippre_set_coefficient(BbLpData* lp, int32_t r, int32_t c, double v);
 // holds (a bound row x <= u*l among them) leave, and B falls by their
 // c_i*u_i. Rows marked in done are not read. 2 when a row changed (entries
 // set to 0 wait for the pass's compaction), else 0.
-int mippre_substitute_disaggregation_rows(MipPresolveWork* work, const MipParamBlock* params,
-                                          PresolveCounts* stats, int32_t y, const uint8_t* done);
+PassResult mippre_substitute_disaggregation_rows(MipPresolveWork* work, const MipParamBlock* params,
+                                                 PresolveCounts* stats, int32_t y,
+                                                 const uint8_t* done);
 
 // The held-row step of the variable-bound pass for the binary y: a column
 // x that y switches through a bound row x <= u*y and other rows of y
@@ -236,8 +243,8 @@ int mippre_substitute_disaggregation_rows(MipPresolveWork* work, const MipParamB
 // other is slack where its literal is 1. Rows marked in done are not
 // read. 2 when a row changed (entries set to 0 wait for the pass's
 // compaction), else 0.
-int mippre_empty_held_bound_rows(MipPresolveWork* work, const MipParamBlock* params,
-                                 PresolveCounts* stats, int32_t y, const uint8_t* done);
+PassResult mippre_empty_held_bound_rows(MipPresolveWork* work, const MipParamBlock* params,
+                                        PresolveCounts* stats, int32_t y, const uint8_t* done);
 
 // The plant-location step of the variable-bound pass for the binary j:
 // pairs of j's plant-location rows (l_1 + ... + l_k + B*l_y <= B over
@@ -247,18 +254,18 @@ int mippre_empty_held_bound_rows(MipPresolveWork* work, const MipParamBlock* par
 // one loses the shared members. Rows marked in done are not read;
 // rewritten rows get marked. 2 when a row changed (entries set to 0 wait
 // for the pass's compaction), else 0.
-int mippre_plant_location_step(MipPresolveWork* work, const MipParamBlock* params, int32_t j,
-                               uint8_t* done, PresolveCounts* stats);
+PassResult mippre_plant_location_step(MipPresolveWork* work, const MipParamBlock* params, int32_t j,
+                                      uint8_t* done, PresolveCounts* stats);
 // Row r, a pure plant-location inequality whose members hold c literals of
 // which at most one can be 1, gets B and its right-hand side lowered by
 // c - 1 (kept at B >= 1). 1 when r changed, else 0.
-int mippre_reduce_plant_coefficient(MipPresolveWork* work, int32_t r, int32_t c, double tol);
+PassResult mippre_reduce_plant_coefficient(MipPresolveWork* work, int32_t r, int32_t c, double tol);
 // Row r, a pure plant-location inequality with big column y, loses its unit
 // members among the shared columns (another row holds them at 0 when
 // l_y = 1); B falls by their number. 1 when r changed, else 0.
-int mippre_drop_shared_plant_columns(MipPresolveWork* work, int32_t y, int32_t r,
-                                     const int32_t* shared, int32_t nshared,
-                                     PresolveCounts* stats, double tol);
+PassResult mippre_drop_shared_plant_columns(MipPresolveWork* work, int32_t y, int32_t r,
+                                            const int32_t* shared, int32_t nshared,
+                                            PresolveCounts* stats, double tol);
 
 // Makes the slacks of qualifying inequality rows explicit (driver, between
 // the two pass-loop calls of a run): every live linear inequality row of a
@@ -268,14 +275,10 @@ int mippre_drop_shared_plant_columns(MipPresolveWork* work, int32_t y, int32_t r
 // recomputed, while the copy has fewer than column_capacity columns and the
 // matrices have room. The integer map's integral-slack marks past the old
 // column count are cleared. 1 when a column was added, else 0.
-int mippre_add_slack_columns(MipPresolveWork* work, BbLpData* lp, BbIpData* ip, double* lower,
-                             double* upper, double* rhs, double* cost, int32_t* col_nrows,
-                             PresolveCounts* stats, int32_t allow_class_12,
-                             int32_t column_capacity);
-
-// Results of the progress checks that stop the presolve.
-constexpr int MIPPRE_STOP_INTERRUPT = 4;
-constexpr int MIPPRE_STOP_TIME = 5;
+PassResult mippre_add_slack_columns(MipPresolveWork* work, BbLpData* lp, BbIpData* ip,
+                                    double* lower, double* upper, double* rhs, double* cost,
+                                    int32_t* col_nrows, PresolveCounts* stats,
+                                    int32_t allow_class_12, int32_t column_capacity);
 
 // The phase codes a phase's log row publishes for the progress callback, by
 // the family of the phase.
@@ -293,11 +296,11 @@ void mippre_log_header(QuorvModel* model);
 // After a phase: counts the integer columns that became binaries, writes the
 // phase's log row (print nonzero and a log function set), publishes the
 // sizes and the phase code for the progress callback (a nonzero code counts
-// as one more phase) and runs the progress check. 0, MIPPRE_STOP_INTERRUPT
-// or MIPPRE_STOP_TIME.
-int mippre_log_phase(MipPresolveWork* work, PresolveCounts* stats, QuorvModel* model,
-                     const char* name, int32_t code, int32_t time_limit, Timestamp start,
-                     int32_t print);
+// as one more phase) and runs the progress check. PASS_UNCHANGED, or the
+// stop it asks for (PASS_STOP_INTERRUPT, PASS_STOP_TIME).
+PassResult mippre_log_phase(MipPresolveWork* work, PresolveCounts* stats, QuorvModel* model,
+                            const char* name, int32_t code, int32_t time_limit, Timestamp start,
+                            int32_t print);
 
 // One try at solving the MIP from the presolve copy when every column is
 // fixed or locked in one direction (column classes 3 and 4 set): a point
@@ -316,11 +319,11 @@ int mippre_try_presolve_solution(MipPresolveWork* work, const MipParamBlock* par
 // negligible entries are dropped. Expects a compact column-wise matrix.
 // 3 when an undo record could not be pushed; 2 when an entry was dropped;
 // 1 when a column was transformed or a row scaled; else 0.
-int mippre_scale_pass(MipPresolveWork* work, PresolveRecord* record, PresolveCounts* stats,
-                      const MipParamBlock* params);
+PassResult mippre_scale_pass(MipPresolveWork* work, PresolveRecord* record, PresolveCounts* stats,
+                             const MipParamBlock* params);
 
 // Integer columns with bounds [g, g + 1], g not 0, become binaries on
 // [0, 1] (shift records). 3 when an undo record could not be pushed, 1 when
 // a column was shifted, else 0.
-int mippre_shift_unit_range_integers(MipPresolveWork* work, const MipParamBlock* params,
-                                     PresolveRecord* record, PresolveCounts* stats);
+PassResult mippre_shift_unit_range_integers(MipPresolveWork* work, const MipParamBlock* params,
+                                            PresolveRecord* record, PresolveCounts* stats);

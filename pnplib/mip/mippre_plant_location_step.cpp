@@ -138,34 +138,34 @@ void rewrite(MipPresolveWork* w, PlantRow* p, double B, const std::vector<int32_
 
 }  // namespace
 
-int mippre_reduce_plant_coefficient(MipPresolveWork* w, int32_t r, int32_t c, double tol) {
+PassResult mippre_reduce_plant_coefficient(MipPresolveWork* w, int32_t r, int32_t c, double tol) {
   PlantRow p;
-  if (c < 2 || !read_plant_row(w, r, tol, &p) || !pure(p, tol)) return 0;
-  if (w->lp->row_sense[r] == BB_SENSE_E) return 0;
+  if (c < 2 || !read_plant_row(w, r, tol, &p) || !pure(p, tol)) return PASS_UNCHANGED;
+  if (w->lp->row_sense[r] == BB_SENSE_E) return PASS_UNCHANGED;
   const double B = p.big - (c - 1);
-  if (B < 1.0) return 0;
+  if (B < 1.0) return PASS_UNCHANGED;
   rewrite(w, &p, B, {}, nullptr);
-  return 1;
+  return PASS_CHANGED;
 }
 
-int mippre_drop_shared_plant_columns(MipPresolveWork* w, int32_t y, int32_t r,
-                                     const int32_t* shared, int32_t nshared,
-                                     PresolveCounts* stats, double tol) {
+PassResult mippre_drop_shared_plant_columns(MipPresolveWork* w, int32_t y, int32_t r,
+                                            const int32_t* shared, int32_t nshared,
+                                            PresolveCounts* stats, double tol) {
   PlantRow p;
-  if (!read_plant_row(w, r, tol, &p) || !pure(p, tol) || p.big_col != y) return 0;
-  if (w->lp->row_sense[r] == BB_SENSE_E) return 0;
+  if (!read_plant_row(w, r, tol, &p) || !pure(p, tol) || p.big_col != y) return PASS_UNCHANGED;
+  if (w->lp->row_sense[r] == BB_SENSE_E) return PASS_UNCHANGED;
   std::vector<int32_t> drop;
   for (int32_t k = 0; k < nshared; ++k) {
     const Member* m = find_member(p, shared[k]);
     if (m != nullptr && !m->big) drop.push_back(m->col);
   }
-  if (drop.empty()) return 0;
+  if (drop.empty()) return PASS_UNCHANGED;
   rewrite(w, &p, p.big - static_cast<double>(drop.size()), drop, stats);
-  return 1;
+  return PASS_CHANGED;
 }
 
-int mippre_plant_location_step(MipPresolveWork* w, const MipParamBlock* params, int32_t j,
-                               uint8_t* done, PresolveCounts* stats) {
+PassResult mippre_plant_location_step(MipPresolveWork* w, const MipParamBlock* params, int32_t j,
+                                      uint8_t* done, PresolveCounts* stats) {
   BbLpData* lp = w->lp;
   const LMatrix* cm = lp->col_matrix;
   const double tol = params->zeroTol;
@@ -178,7 +178,7 @@ int mippre_plant_location_step(MipPresolveWork* w, const MipParamBlock* params, 
     PlantRow p;
     if (read_plant_row(w, i, tol, &p)) rows.push_back(std::move(p));
   }
-  if (rows.size() < 2) return 0;
+  if (rows.size() < 2) return PASS_UNCHANGED;
   int changed = 0;
   auto rewritable = [&](const PlantRow& p) {
     return pure(p, tol) && lp->row_sense[p.row] != BB_SENSE_E;
@@ -237,5 +237,5 @@ int mippre_plant_location_step(MipPresolveWork* w, const MipParamBlock* params, 
       rows.pop_back();
     }
   }
-  return changed != 0 ? 2 : 0;
+  return changed != 0 ? PASS_AGAIN : PASS_UNCHANGED;
 }

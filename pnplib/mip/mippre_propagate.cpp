@@ -109,10 +109,10 @@ struct Keeper {
 
 }  // namespace
 
-int mippre_propagate_bounds(MipPresolveWork* work, int32_t, const MipParamBlock* params,
-                            double* dscratch, PresolveRecord* record, int32_t,
-                            PresolveCounts* stats, int32_t* iscratch, int coe,
-                            int32_t* relaxed_out, int32_t* coe_ran_out, int mode) {
+PassResult mippre_propagate_bounds(MipPresolveWork* work, int32_t, const MipParamBlock* params,
+                                   double* dscratch, PresolveRecord* record, int32_t,
+                                   PresolveCounts* stats, int32_t* iscratch, int coe,
+                                   int32_t* relaxed_out, int32_t* coe_ran_out, int mode) {
   BbLpData* lp = work->lp;
   BbIpData* ip = work->intdata;
   const int32_t n = lp->ncols;
@@ -139,49 +139,49 @@ int mippre_propagate_bounds(MipPresolveWork* work, int32_t, const MipParamBlock*
                                             intUpper, 0, mode, tol, params->zeroTol,
                                             work->col_nrows);
         if (rc != 0 && j >= 3 && tol < kTolGrowthLimit) tol *= 10;
-        if (rc == -1) return -1;
+        if (rc == -1) return PASS_INFEASIBLE;
       }
       if (nint > 0) {
         const int r = bblpdata_tighten_and_store_bounds(
             lp, nullptr, 0, nint, params->intTol, work->cutoff_flag, work->cutoff, ip->int_list,
             colToInt, intLower, intUpper, work->row_rhs, work->col_lower, work->col_upper,
             nullptr, work->col_nrows, nullptr, 1, 0);
-        if (r < 0) return -1;
+        if (r < 0) return PASS_INFEASIBLE;
         if (r > 0) rc = 1;
       }
       ++j;
     } while (rc != 0 && j < kMaxInnerRounds);
     if (rc != 0) break;  // the round limit ends propagation without a dual step
-    int d = 0;
+    PassResult d = PASS_UNCHANGED;
     if (coe == 0 && (i == 0 || j >= 2)) {
       d = mippre_dual_bound_tightening(work, params, record, stats, iscratch, kept_lower,
                                        kept_upper);
       // A column the cost drives without limit (-1 - (n + j)) is passed
       // up as such: it says nothing about the rows' feasibility.
-      if (d < 0) return d < -n ? d : -1;
-      if (d >= 3) return d;
-      if (d == 2) rows_removed = 1;
+      if (d < 0) return d < -n ? d : PASS_INFEASIBLE;
+      if (d >= PASS_OUT_OF_MEMORY) return d;
+      if (d == PASS_AGAIN) rows_removed = 1;
     }
-    if (d == 0) break;
+    if (d == PASS_UNCHANGED) break;
   }
 
-  int coe_result = 0;
+  PassResult coe_result = PASS_UNCHANGED;
   if (coe) {
     *coe_ran_out = 0;
-    const int v = mippre_tighten_variable_bound_rows(work, params, stats, 0, iscratch);
-    if (v < 0 || v > 2) return v;
-    if (v != 0) mippresl_compact_columns(lp, work->col_nrows, 1);
+    const PassResult v = mippre_tighten_variable_bound_rows(work, params, stats, 0, iscratch);
+    if (pass_ends(v)) return v;
+    if (v != PASS_UNCHANGED) mippresl_compact_columns(lp, work->col_nrows, 1);
     coe_result = v;
     bool anyFixed = false;
     for (int32_t c = 0; c < n && !anyFixed; ++c)
       anyFixed = work->col_nrows[c] >= 0 &&
                  std::fabs(work->col_upper[c] - work->col_lower[c]) < params->zeroTol;
     if (!anyFixed) {
-      const int t = mippre_coefficient_tightening(work, params, stats, record, iscratch,
-                                                  dscratch + 2 * n);
-      if (t < 0 || t > 2) return t;
+      const PassResult t = mippre_coefficient_tightening(work, params, stats, record, iscratch,
+                                                         dscratch + 2 * n);
+      if (pass_ends(t)) return t;
       *coe_ran_out = 1;
-      if (t != 0) mippresl_compact_rows(lp, work->col_nrows, 1);
+      if (t != PASS_UNCHANGED) mippresl_compact_rows(lp, work->col_nrows, 1);
       coe_result = t;
     }
   }
@@ -216,7 +216,7 @@ int mippre_propagate_bounds(MipPresolveWork* work, int32_t, const MipParamBlock*
       if (k.differs(j)) k.changed = 1;
       if (std::fabs(up - lo) <= params->zeroTol) {
         mippresl_mark_column_rows(work, j);
-        if (mippresl_remove_column(work, record, j, stats, 1) == 0) return 3;
+        if (mippresl_remove_column(work, record, j, stats, 1) == 0) return PASS_OUT_OF_MEMORY;
       }
       continue;
     }
@@ -232,7 +232,7 @@ int mippre_propagate_bounds(MipPresolveWork* work, int32_t, const MipParamBlock*
       k.changed = 1;
     }
     if (std::fabs(up - lo) <= params->zeroTol) {
-      if (mippresl_push_column_removed(work, record, j, stats) == 0) return 3;
+      if (mippresl_push_column_removed(work, record, j, stats) == 0) return PASS_OUT_OF_MEMORY;
       mippresl_mark_column_rows(work, j);
       k.changed = 1;
       continue;
@@ -264,5 +264,6 @@ int mippre_propagate_bounds(MipPresolveWork* work, int32_t, const MipParamBlock*
     }
   }
   const int base = k.changed || rows_removed ? 1 : 0;
-  return std::min(2, coe_result + base);
+  const int changes = coe_result + base;
+  return changes >= 2 ? PASS_AGAIN : pass_changed_if(changes > 0);
 }

@@ -132,17 +132,17 @@ int mippre_group_quad_additions(ObjectiveQuadAdditions* add, int32_t n) {
   return 1;
 }
 
-int mippre_substitute_quadratic_singletons(MipPresolveWork* work, QuorvModel* model,
-                                           PresolveCounts* stats, PresolveRecord* record,
-                                           int32_t* int_scratch, double* real_scratch,
-                                           const MipParamBlock* mip,
-                                           ObjectiveQuadAdditions* add) {
+PassResult mippre_substitute_quadratic_singletons(MipPresolveWork* work, QuorvModel* model,
+                                                  PresolveCounts* stats, PresolveRecord* record,
+                                                  int32_t* int_scratch, double* real_scratch,
+                                                  const MipParamBlock* mip,
+                                                  ObjectiveQuadAdditions* add) {
   BbLpData* lp = work->lp;
   const int32_t n = lp->ncols;
   int qnz = 0, nl = 0, nlobj = 0;
   QVgetDimensions(model, nullptr, nullptr, nullptr, nullptr, &qnz, nullptr, &nl, &nlobj, nullptr,
                   nullptr, nullptr);
-  if (qnz == 0 || nl + nlobj > 0) return 0;
+  if (qnz == 0 || nl + nlobj > 0) return PASS_UNCHANGED;
   const int total = qnz;
   std::vector<int> qr, q1, q2;
   std::vector<double> qv;
@@ -152,12 +152,13 @@ int mippre_substitute_quadratic_singletons(MipPresolveWork* work, QuorvModel* mo
     q2.resize(qr.size());
     qv.resize(qr.size());
   } catch (const std::bad_alloc&) {
-    return 0;
+    return PASS_UNCHANGED;
   }
-  if (QVgetQCData(model, qr.data(), q1.data(), q2.data(), qv.data()) != QVERR_OK) return 0;
+  if (QVgetQCData(model, qr.data(), q1.data(), q2.data(), qv.data()) != QVERR_OK)
+    return PASS_UNCHANGED;
   bool objective_terms = false;
   for (int t = 0; t < total; ++t) objective_terms = objective_terms || qr[t] < 0;
-  if (!objective_terms) return 0;
+  if (!objective_terms) return PASS_UNCHANGED;
   mippresl_compact_columns(lp, work->col_nrows, 1);
   lmatrix_transpose(lp->row_matrix, lp->col_matrix);
   const int32_t orig = record != nullptr ? record->orig_cols : n;
@@ -171,7 +172,7 @@ int mippre_substitute_quadratic_singletons(MipPresolveWork* work, QuorvModel* mo
   try {
     in_constraint.assign(static_cast<size_t>(n) + 1, 0);
   } catch (const std::bad_alloc&) {
-    return 0;
+    return PASS_UNCHANGED;
   }
   for (int t = 0; t < total; ++t)
     if (qr[t] >= 0) {
@@ -212,7 +213,7 @@ int mippre_substitute_quadratic_singletons(MipPresolveWork* work, QuorvModel* mo
     mark[j] = 1;
     row_of[j] = r;
   }
-  if (ncand == 0) return mippre_group_quad_additions(add, n) ? 0 : 3;
+  if (ncand == 0) return mippre_group_quad_additions(add, n) ? PASS_UNCHANGED : PASS_OUT_OF_MEMORY;
   // Objective terms per column, and each column's bilinear partner.
   for (int t = 0; t < total; ++t) {
     if (qr[t] >= 0) continue;
@@ -236,7 +237,7 @@ int mippre_substitute_quadratic_singletons(MipPresolveWork* work, QuorvModel* mo
   try {
     row_used.assign(static_cast<size_t>(lp->nrows) + 1, 0);
   } catch (const std::bad_alloc&) {
-    return 0;
+    return PASS_UNCHANGED;
   }
   int32_t newTerms = 0;
   const LMatrix* rm = lp->row_matrix;
@@ -266,7 +267,8 @@ int mippre_substitute_quadratic_singletons(MipPresolveWork* work, QuorvModel* mo
     newTerms += others;
     selected.push_back(j);
   }
-  if (selected.empty()) return mippre_group_quad_additions(add, n) ? 0 : 3;
+  if (selected.empty())
+    return mippre_group_quad_additions(add, n) ? PASS_UNCHANGED : PASS_OUT_OF_MEMORY;
   // Room in the additions.
   const int32_t need = add->count + newTerms;
   if (add->col_drop == nullptr || add->capacity < need) {
@@ -282,7 +284,7 @@ int mippre_substitute_quadratic_singletons(MipPresolveWork* work, QuorvModel* mo
       delete[] a2;
       delete[] av;
       if (drop != add->col_drop) delete[] drop;
-      return 0;
+      return PASS_UNCHANGED;
     }
     for (int32_t t = 0; t < add->count; ++t) {
       a1[t] = add->col1[t];
@@ -323,7 +325,7 @@ int mippre_substitute_quadratic_singletons(MipPresolveWork* work, QuorvModel* mo
     if (mippresl_push_column_substitution(work, record, lp, work->col_lower, work->col_upper,
                                           work->cost, work->row_rhs, work->col_nrows, 1, r, j, a,
                                           stats, 0) == 0)
-      return 3;
+      return PASS_OUT_OF_MEMORY;
     --stats->cols;
     --stats->rows;
     --stats->nonzeros;
@@ -331,5 +333,5 @@ int mippre_substitute_quadratic_singletons(MipPresolveWork* work, QuorvModel* mo
     lp->obj_const += c / a * b;
     lp->row_flags[r] |= BB_ROW_DROPPED;
   }
-  return mippre_group_quad_additions(add, n) ? 1 : 3;
+  return mippre_group_quad_additions(add, n) ? PASS_CHANGED : PASS_OUT_OF_MEMORY;
 }

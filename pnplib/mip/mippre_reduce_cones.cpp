@@ -24,9 +24,6 @@
 
 namespace {
 
-constexpr int kInfeasible = -1;
-constexpr int kMemory = 3;
-
 struct ConeStep {
   MipPresolveWork* work;
   PresolveCounts* stats;
@@ -64,61 +61,65 @@ struct ConeStep {
   }
   // Raises the lower bound of live column j to v (rounded up for an integer
   // column); removes the column when its bounds then meet. 0, or 3.
-  int raise_lower(int32_t j, double v) {
+  PassResult raise_lower(int32_t j, double v) {
     BbLpData* lp = work->lp;
     const int32_t q = int_slot(j);
     if (q >= 0) {
       BbIpData* ip = work->intdata;
       const double f = std::floor(v);
       const double r = v - int_tol > f ? f + 1 : f;
-      if (std::fabs(r) > BB_INT_UP_INFINITE) return 0;
+      if (std::fabs(r) > BB_INT_UP_INFINITE) return PASS_UNCHANGED;
       const int32_t nv = static_cast<int32_t>(r);
-      if (nv <= ip->int_lower[q]) return 0;
+      if (nv <= ip->int_lower[q]) return PASS_UNCHANGED;
       bblpdata_change_int_lower(lp, j, ip->int_lower[q], nv);
       ip->int_lower[q] = nv;
       work->col_lower[j] = nv;
       if (ip->int_lower[q] == ip->int_upper[q])
-        return mippresl_remove_column(work, record, j, stats, 1) == 0 ? kMemory : 0;
-      return 0;
+        return mippresl_remove_column(work, record, j, stats, 1) == 0 ? PASS_OUT_OF_MEMORY
+                                                                      : PASS_UNCHANGED;
+      return PASS_UNCHANGED;
     }
-    if (!(v > work->col_lower[j])) return 0;
+    if (!(v > work->col_lower[j])) return PASS_UNCHANGED;
     bblpdata_change_lower(lp, j, work->col_lower[j], v);
     work->col_lower[j] = v;
     if (work->col_lower[j] == work->col_upper[j])
-      return mippresl_push_column_removed(work, record, j, stats) == 0 ? kMemory : 0;
-    return 0;
+      return mippresl_push_column_removed(work, record, j, stats) == 0 ? PASS_OUT_OF_MEMORY
+                                                                       : PASS_UNCHANGED;
+    return PASS_UNCHANGED;
   }
-  int lower_upper(int32_t j, double u) {
+  PassResult lower_upper(int32_t j, double u) {
     BbLpData* lp = work->lp;
     const int32_t q = int_slot(j);
     if (q >= 0) {
       BbIpData* ip = work->intdata;
       const double f = std::floor(u);
       const double r = f + 1 < u + int_tol ? f + 1 : f;
-      if (std::fabs(r) > BB_INT_UP_INFINITE) return 0;
+      if (std::fabs(r) > BB_INT_UP_INFINITE) return PASS_UNCHANGED;
       const int32_t nv = static_cast<int32_t>(r);
-      if (nv >= ip->int_upper[q]) return 0;
+      if (nv >= ip->int_upper[q]) return PASS_UNCHANGED;
       bblpdata_change_int_upper(lp, j, ip->int_upper[q], nv);
       ip->int_upper[q] = nv;
       work->col_upper[j] = nv;
       if (ip->int_lower[q] == ip->int_upper[q])
-        return mippresl_remove_column(work, record, j, stats, 1) == 0 ? kMemory : 0;
-      return 0;
+        return mippresl_remove_column(work, record, j, stats, 1) == 0 ? PASS_OUT_OF_MEMORY
+                                                                      : PASS_UNCHANGED;
+      return PASS_UNCHANGED;
     }
-    if (!(u < work->col_upper[j])) return 0;
+    if (!(u < work->col_upper[j])) return PASS_UNCHANGED;
     bblpdata_change_upper(lp, j, work->col_upper[j], u);
     work->col_upper[j] = u;
     if (work->col_lower[j] == work->col_upper[j])
-      return mippresl_push_column_removed(work, record, j, stats) == 0 ? kMemory : 0;
-    return 0;
+      return mippresl_push_column_removed(work, record, j, stats) == 0 ? PASS_OUT_OF_MEMORY
+                                                                       : PASS_UNCHANGED;
+    return PASS_UNCHANGED;
   }
 };
 
 }  // namespace
 
-int mippre_reduce_cones(MipPresolveWork* work, QuorvModel* model, PresolveCounts* stats,
-                        PresolveRecord* record, int32_t* cone_keep, int32_t* members,
-                        const MipParamBlock* mip) {
+PassResult mippre_reduce_cones(MipPresolveWork* work, QuorvModel* model, PresolveCounts* stats,
+                               PresolveRecord* record, int32_t* cone_keep, int32_t* members,
+                               const MipParamBlock* mip) {
   const int32_t ncones = work->lp->ncones;
   ConeStep st{work, stats, record, mip->zeroTol, mip->feasTol, mip->intTol};
   bool changed = false;
@@ -141,12 +142,12 @@ int mippre_reduce_cones(MipPresolveWork* work, QuorvModel* model, PresolveCounts
       double v = 0;
       // A member the passes removed without fixing it: the cone cannot be
       // carried; the presolve is not to be used.
-      if (!st.fixed_value(j, &v)) return -2;
+      if (!st.fixed_value(j, &v)) return PASS_UNBOUNDED;
       ++nf;
       if (k < heads) {
         ++nh;
         headFixed = true;
-        if (v < -st.eps1) return kInfeasible;
+        if (v < -st.eps1) return PASS_INFEASIBLE;
         if (type == 'Q') P = v * v;
         else P *= v;
       } else {
@@ -155,7 +156,7 @@ int mippre_reduce_cones(MipPresolveWork* work, QuorvModel* model, PresolveCounts
     }
     // Every member fixed (a cone without members counts as such).
     if (nf == count) {
-      if (S > P + st.eps1) return kInfeasible;
+      if (S > P + st.eps1) return PASS_INFEASIBLE;
       cone_keep[c] = -1;
       changed = true;
       continue;
@@ -168,12 +169,12 @@ int mippre_reduce_cones(MipPresolveWork* work, QuorvModel* model, PresolveCounts
       const double r = std::sqrt(S);
       double lo = 0, up = 0;
       st.bounds(head, &lo, &up);
-      if (r > up + st.eps1) return kInfeasible;
+      if (r > up + st.eps1) return PASS_INFEASIBLE;
       if (r > lo) {
-        const int rc = st.raise_lower(head, std::fmin(r, up));
-        if (rc != 0) return rc;
+        const PassResult rc = st.raise_lower(head, std::fmin(r, up));
+        if (rc != PASS_UNCHANGED) return rc;
         st.bounds(head, &lo, &up);
-        if (lo > up + st.eps1) return kInfeasible;
+        if (lo > up + st.eps1) return PASS_INFEASIBLE;
       }
       continue;
     }
@@ -186,22 +187,22 @@ int mippre_reduce_cones(MipPresolveWork* work, QuorvModel* model, PresolveCounts
         if (work->col_nrows[j] < 0) {
           double v = 0;
           st.fixed_value(j, &v);
-          if (!isHead && std::fabs(v) > st.eps1) return kInfeasible;
+          if (!isHead && std::fabs(v) > st.eps1) return PASS_INFEASIBLE;
           continue;
         }
         double lo = 0, up = 0;
         st.bounds(j, &lo, &up);
         const double wantLo = std::fmax(lo, 0.0);
         const double wantUp = isHead ? up : std::fmin(up, 0.0);
-        if (wantLo > wantUp + st.eps1) return kInfeasible;
+        if (wantLo > wantUp + st.eps1) return PASS_INFEASIBLE;
         if (wantLo > lo) {
-          const int rc = st.raise_lower(j, std::fmin(wantLo, wantUp));
-          if (rc != 0) return rc;
+          const PassResult rc = st.raise_lower(j, std::fmin(wantLo, wantUp));
+          if (rc != PASS_UNCHANGED) return rc;
           changed = true;
         }
         if (work->col_nrows[j] >= 0 && wantUp < up) {
-          const int rc = st.lower_upper(j, std::fmax(wantUp, work->col_lower[j]));
-          if (rc != 0) return rc;
+          const PassResult rc = st.lower_upper(j, std::fmax(wantUp, work->col_lower[j]));
+          if (rc != PASS_UNCHANGED) return rc;
           changed = true;
         }
       }
@@ -221,5 +222,5 @@ int mippre_reduce_cones(MipPresolveWork* work, QuorvModel* model, PresolveCounts
       changed = true;
     }
   }
-  return changed ? 1 : 0;
+  return changed ? PASS_CHANGED : PASS_UNCHANGED;
 }

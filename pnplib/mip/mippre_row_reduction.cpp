@@ -112,17 +112,18 @@ class RowReduction {
   }
 
   // Row i is nonlinear only in columns that have left at fixed values: its
-  // function at those values moves into the right-hand side. 1 done, 0 not
-  // applicable, 3 no pattern, -1 the evaluation failed.
-  int linearize(int32_t i, double* eval_point) {
+  // function at those values moves into the right-hand side. PASS_CHANGED
+  // done, PASS_UNCHANGED not applicable, PASS_OUT_OF_MEMORY no pattern,
+  // PASS_INFEASIBLE the evaluation failed.
+  PassResult linearize(int32_t i, double* eval_point) {
     QuorvModel* model = rec_->nl_model;
     if (eval_point == nullptr || !(lp_->row_flags[i] & BB_ROW_NONLINEAR) ||
         rec_->nl_row_counts == nullptr || rec_->nl_row_counts[i] != 0 || model == nullptr ||
         model->fdeFunc == nullptr)
-      return 0;
+      return PASS_UNCHANGED;
     if (nl_pattern_ == nullptr) {
       nl_pattern_ = lmatrix_from_model_nlp(model, 0);
-      if (nl_pattern_ == nullptr) return 3;
+      if (nl_pattern_ == nullptr) return PASS_OUT_OF_MEMORY;
     }
     std::fill(eval_point, eval_point + lp_->ncols, 0.0);
     if (i < nl_pattern_->nvec)
@@ -134,13 +135,13 @@ class RowReduction {
     int error = 0;
     model->fdeFunc(model, model->fdeData, 0, i, 1, eval_point, 1, nullptr, 0, &value, nullptr,
                    &error);
-    if (error != 0) return -1;
+    if (error != 0) return PASS_INFEASIBLE;
     w_->row_rhs[i] -= value;
     lp_->row_flags[i] &= static_cast<int16_t>(~BB_ROW_NONLINEAR);
     if (lp_->row_nonlinear != nullptr)
       lp_->row_nonlinear[i] &= static_cast<uint8_t>(~BB_ROW_NONLINEAR);
     recompute(i);
-    return 1;
+    return PASS_CHANGED;
   }
 
   // A row with one structural term becomes a bound on its column and leaves.
@@ -261,20 +262,20 @@ class RowReduction {
 
 }  // namespace
 
-int mippre_row_reduction_pass(MipPresolveWork* work, PresolveRecord* record,
-                              const MipParamBlock* mip, PresolveCounts* stats, double* eval_point,
-                              int32_t* list_buffer, int probing, int allow_doubletons,
-                              double* lower_copy, double* upper_copy) {
+PassResult mippre_row_reduction_pass(MipPresolveWork* work, PresolveRecord* record,
+                                     const MipParamBlock* mip, PresolveCounts* stats,
+                                     double* eval_point, int32_t* list_buffer, int probing,
+                                     int allow_doubletons, double* lower_copy, double* upper_copy) {
   BbLpData* lp = work->lp;
   RowReduction pass(work, record, mip, stats, lower_copy, upper_copy);
   const Tolerances& tol = pass.tol();
   const int32_t m = lp->nrows;
   int changed = 0, removed = 0;
   for (int32_t i = 0; i < m; ++i) {
-    const int nl = pass.linearize(i, eval_point);
-    if (nl == 3) return 3;
-    if (nl < 0) return -1 - i;
-    if (nl == 1) changed = 1;
+    const PassResult nl = pass.linearize(i, eval_point);
+    if (nl == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
+    if (nl < 0) return pass_row_infeasible(i);
+    if (nl == PASS_CHANGED) changed = 1;
     if (lp->row_flags[i] & (BB_ROW_DROPPED | BB_ROW_NONLINEAR)) continue;
     // A free row bounds nothing: it leaves first.
     if (lp->row_sense[i] == BB_SENSE_FREE) {
@@ -288,7 +289,7 @@ int mippre_row_reduction_pass(MipPresolveWork* work, PresolveRecord* record,
       v = view_row(lp, i, tol.F);
     }
     const int verdict = decisive_test(v, work->row_rhs[i], tol);
-    if (verdict < 0) return -1 - i;
+    if (verdict < 0) return pass_row_infeasible(i);
     if (verdict > 0) {
       mippresl_remove_row(i, work, stats, 0, 0, nullptr, nullptr, nullptr, 0);
       changed = 1;
@@ -296,8 +297,8 @@ int mippre_row_reduction_pass(MipPresolveWork* work, PresolveRecord* record,
     }
     if (v.k == 1) {
       switch (pass.singleton(i, v)) {
-        case Singleton::kInfeasible: return -1 - i;
-        case Singleton::kNoMemory: return 3;
+        case Singleton::kInfeasible: return pass_row_infeasible(i);
+        case Singleton::kNoMemory: return PASS_OUT_OF_MEMORY;
         case Singleton::kColumnLeft: changed = removed = 1; break;
         case Singleton::kRowLeft: changed = 1; break;
         case Singleton::kNothing: break;
@@ -307,8 +308,8 @@ int mippre_row_reduction_pass(MipPresolveWork* work, PresolveRecord* record,
     if (!probing && allow_doubletons && v.sense == BB_SENSE_E && v.k == 2 &&
         (work->level & MIPPRE_LEVEL_ELIMINATION)) {
       const int r = mippresl_process_doubleton_row(work, record, mip, stats, i, nullptr, nullptr);
-      if (r < 0 || r > 2) return r;
-      if (r > 0) {
+      if (pass_ends(r)) return as_pass_result(r);
+      if (r > PASS_UNCHANGED) {
         changed = removed = 1;
         continue;
       }
@@ -320,11 +321,13 @@ int mippre_row_reduction_pass(MipPresolveWork* work, PresolveRecord* record,
         // A ray of two columns (-2) proves no infeasibility, and this pass
         // reports every negative result as an infeasible row: the pair
         // stays for the search.
-        if (r == -2) continue;
-        if (r < 0 || r > 2) return r;
-        if (r != 0) changed = removed = 1;
+        if (r == PASS_UNBOUNDED) continue;
+        if (pass_ends(r)) return as_pass_result(r);
+        if (r != PASS_UNCHANGED) changed = removed = 1;
       }
     }
   }
-  return changed + removed;
+  // A column that left through its row counts on top of the change.
+  if (removed != 0) return PASS_AGAIN;
+  return pass_changed_if(changed);
 }

@@ -59,19 +59,19 @@ class ScalePass {
             const MipParamBlock* params)
       : w_(w), lp_(w->lp), record_(record), stats_(stats), params_(params) {}
 
-  int run() {
-    if (columns() != 0) return 3;
+  PassResult run() {
+    if (columns() != PASS_UNCHANGED) return PASS_OUT_OF_MEMORY;
     if (lp_->row_matrix != nullptr) {
       scale_rows();
       drop_small_entries();
     }
     if (changed_ || removed_) mippresl_compact_rows(lp_, w_->col_nrows, 1);
-    return (changed_ || removed_ ? 1 : 0) + (removed_ ? 1 : 0);
+    return removed_ ? PASS_AGAIN : pass_changed_if(changed_);
   }
 
  private:
   // Shifts or scales the continuous columns with a large lower bound.
-  int columns() {
+  PassResult columns() {
     const LMatrix* cm = lp_->col_matrix;
     for (int32_t c = 0; c < lp_->ncols; ++c) {
       const double L = w_->col_lower[c];
@@ -102,10 +102,10 @@ class ScalePass {
       if (mippresl_scale_shift_column(w_, c, shift, factor, lp_, w_->intdata, w_->row_rhs,
                                       w_->cost, w_->col_lower, w_->col_upper, w_->col_nrows,
                                       params_, record_) != 0)
-        return 3;
+        return PASS_OUT_OF_MEMORY;
       changed_ = true;
     }
-    return 0;
+    return PASS_UNCHANGED;
   }
 
   // The scale factor for a column whose lower bound is l > 1: the largest
@@ -241,19 +241,19 @@ class ScalePass {
 
 }  // namespace
 
-int mippre_scale_pass(MipPresolveWork* work, PresolveRecord* record, PresolveCounts* stats,
-                      const MipParamBlock* params) {
+PassResult mippre_scale_pass(MipPresolveWork* work, PresolveRecord* record, PresolveCounts* stats,
+                             const MipParamBlock* params) {
   ScalePass pass(work, record, stats, params);
   return pass.run();
 }
 
-int mippre_shift_unit_range_integers(MipPresolveWork* work, const MipParamBlock* /*params*/,
-                                     PresolveRecord* record, PresolveCounts* stats) {
+PassResult mippre_shift_unit_range_integers(MipPresolveWork* work, const MipParamBlock* /*params*/,
+                                            PresolveRecord* record, PresolveCounts* stats) {
   BbLpData* lp = work->lp;
   BbIpData* ip = work->intdata;
-  if (ip == nullptr) return 0;
+  if (ip == nullptr) return PASS_UNCHANGED;
   const LMatrix* cm = lp->col_matrix;
-  int result = 0;
+  PassResult result = PASS_UNCHANGED;
   for (int32_t k = 0; k < ip->nint; ++k) {
     const int32_t c = ip->int_list[k];
     if (c < 0 || work->col_nrows[c] < 0 || col_nonlinear(lp, c)) continue;
@@ -261,7 +261,7 @@ int mippre_shift_unit_range_integers(MipPresolveWork* work, const MipParamBlock*
     const int64_t g = ip->int_lower[k], h = ip->int_upper[k];
     if (g <= INT32_MIN + 2 || h >= INT32_MAX - 2 || h - g != 1 || g == 0) continue;
     const double gd = static_cast<double>(g);
-    if (mippresl_push_shift_column(c, gd, record) == 0) return 3;
+    if (mippresl_push_shift_column(c, gd, record) == 0) return PASS_OUT_OF_MEMORY;
     if (work->col_flag[c] == 0) {
       work->col_flag[c] = 1;
       if (stats != nullptr) ++stats->bin_cols;
@@ -277,7 +277,7 @@ int mippre_shift_unit_range_integers(MipPresolveWork* work, const MipParamBlock*
     work->col_upper[c] = 1.0;
     ip->int_lower[k] = 0;
     ip->int_upper[k] = 1;
-    result = 1;
+    result = PASS_CHANGED;
   }
   return result;
 }

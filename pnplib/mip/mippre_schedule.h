@@ -2,8 +2,9 @@
 // copy, the opening phases, the sweeps that repeat the reduction passes
 // until a sweep changes nothing, and the closing stage. A sweep walks the
 // phase table (MippreSweepPhase) in its order; the phases reach the passes
-// by their rows in the pass table of MippreSchedule, so that the order of
-// the phases can be followed, and tried on scripted passes, on its own.
+// and the upkeep of the copy by their rows in the schedule's table
+// (MipprePass), so that the order of the phases can be followed, and tried
+// on scripted passes, on its own.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +16,10 @@
 struct QuorvModel;
 struct MippreCall;
 
-// The passes of a pass-loop call, by their row in the pass table.
+// The rows of the schedule's table: the passes of a pass-loop call, then
+// the upkeep of the copy and the log, which are no passes: they change no
+// reduction, answer nothing a phase gates on, and run between passes
+// wherever the copy or the log needs them.
 enum MipprePassId : int32_t {
   MIPPRE_PASS_SCALE,                // "sca": columns moved to convenient ranges
   MIPPRE_PASS_INTEGRAL_ROWS,        // "sp0": columns and slacks integral in every solution
@@ -42,7 +46,18 @@ enum MipprePassId : int32_t {
   MIPPRE_PASS_VARIABLE_BOUNDS,      // "sp3" in the sweeps
   MIPPRE_PASS_VARIABLE_BOUNDS_END,  // the closing "sp3"
   MIPPRE_PASS_UNIT_RANGES,          // integer columns of unit range shifted to 0
-  MIPPRE_PASS_COUNT
+  // Upkeep of the copy.
+  MIPPRE_UPKEEP_COMPACT_COLUMNS,    // column-wise compacted, row-wise rebuilt
+  MIPPRE_UPKEEP_COMPACT_ROWS,       // row-wise compacted, column-wise rebuilt
+  MIPPRE_UPKEEP_TRANSPOSE_ROWS,     // column-wise rebuilt from the row-wise copy
+  MIPPRE_UPKEEP_CLASSIFY_ROWS,      // negative: the model is infeasible
+  MIPPRE_UPKEEP_CLASSIFY_COLUMNS,   // classes, locks and semicontinuous list
+  MIPPRE_UPKEEP_RECOMPUTE_STALE_ROWS,
+  MIPPRE_UPKEEP_CLEAR_GUB_MARKS,    // all_integers
+  // Upkeep of the log.
+  MIPPRE_UPKEEP_REPORT,             // a productive phase: log row, progress fields, check; reported
+  MIPPRE_UPKEEP_PROGRESS,           // the progress check between phases
+  MIPPRE_SCHEDULE_ROWS
 };
 
 // The settings of one pass call; a pass reads the fields named for it and
@@ -64,70 +79,62 @@ struct MipprePassArgs {
   int32_t* error = nullptr;       // elimination: set nonzero when the model is infeasible
   int32_t lift_mode = 0;          // probing: the lifting mode
   int32_t stale = 0;              // GUB membership: the GUB rows are stale
+  int32_t all_integers = 0;       // clear GUB marks: every integer column, not binaries alone
+  MipprePassId reported = MIPPRE_PASS_SCALE;  // report: the pass whose name and code it logs
 };
 
-// One pass: its name and phase code (the log row and the progress
-// callback's code of a phase that reports it) and the call. Every pass
-// answers in the PASS_* results of mippresl_record.h (nothing, changed,
-// changed again, out of memory) or negative (infeasible or unbounded); out
-// values go into call->state.
+// One row of the schedule's table: its name and phase code (for a pass,
+// the log row and the progress callback's code of a phase that reports it;
+// 0 for upkeep) and the call. Every row answers in the PassResult of
+// mippresl_record.h: a pass nothing, changed, changed again, out of memory,
+// or negative (infeasible or unbounded); the row classification negative
+// when a row cannot hold, the report and the progress check a stop, the
+// rest of the upkeep PASS_UNCHANGED. Out values go into call->state.
 struct MipprePass {
   MipprePassId id;
   const char* name;
   int32_t code;  // MIPPRE_PHASE_CODE_*
-  int (*run)(MippreCall* c, const MipprePassArgs& a);
+  PassResult (*run)(MippreCall* c, const MipprePassArgs& a);
 };
 
-// The passes of one pass-loop call (MIPPRE_PASS_COUNT rows, row k the pass
-// with id k), and the upkeep of the copy and the log, which are no passes:
-// they change no reduction, answer nothing a phase gates on, and run
-// between passes wherever the copy or the log needs them.
-struct MippreSchedule {
-  const MipprePass* passes;
-  // Upkeep of the copy.
-  void (*compact_columns)(MippreCall* c);  // column-wise compacted, row-wise rebuilt
-  void (*compact_rows)(MippreCall* c);     // row-wise compacted, column-wise rebuilt
-  void (*transpose_rows)(MippreCall* c);   // column-wise rebuilt from the row-wise copy
-  int (*classify_rows)(MippreCall* c);     // negative: the model is infeasible
-  void (*classify_columns)(MippreCall* c); // classes, locks and semicontinuous list
-  void (*recompute_stale_rows)(MippreCall* c);
-  void (*clear_gub_marks)(MippreCall* c, int all_integers);
-  // A productive phase: log row, progress fields, check (0, 4 or 5).
-  int (*report)(MippreCall* c, const char* name, int32_t code);
-  // The progress check between phases (0, 4 or 5).
-  int (*progress)(MippreCall* c);
-};
-
-// Whether a pass table of n rows has every pass, row k the pass with id k.
+// Whether a table of n rows has every pass and upkeep, row k the one with
+// id k.
 constexpr bool mippre_pass_table_in_order(const MipprePass* passes, size_t n) {
-  if (n != MIPPRE_PASS_COUNT) return false;
+  if (n != MIPPRE_SCHEDULE_ROWS) return false;
   for (size_t k = 0; k < n; ++k)
     if (passes[k].id != static_cast<MipprePassId>(k) || passes[k].run == nullptr) return false;
   return true;
 }
 
 // Runs pass `id` of the call's schedule.
-int mippre_run_pass(MippreCall* c, MipprePassId id, const MipprePassArgs& a = {});
+PassResult mippre_run_pass(MippreCall* c, MipprePassId id, const MipprePassArgs& a = {});
+// Runs upkeep row `id` of the call's schedule (off the work clock, which
+// counts passes only).
+PassResult mippre_run_upkeep(MippreCall* c, MipprePassId id, const MipprePassArgs& a = {});
 // The report of a phase that changed the copy through pass `id`: the log
-// row under the pass's name and code (0, MIPPRE_STOP_INTERRUPT or
-// MIPPRE_STOP_TIME).
-int mippre_report_pass(MippreCall* c, MipprePassId id);
+// row under the pass's name and code (PASS_UNCHANGED, PASS_STOP_INTERRUPT
+// or PASS_STOP_TIME).
+PassResult mippre_report_pass(MippreCall* c, MipprePassId id);
 
-// The library's passes and upkeep.
-const MippreSchedule* mippre_default_schedule();
+// The library's passes and upkeep, MIPPRE_SCHEDULE_ROWS rows.
+const MipprePass* mippre_default_schedule();
 
 // One phase of a sweep: its name (the log's label where it reports), the
 // MIPPRE_LEVEL_* bit that switches it on (0: every level), the MIPPRE_PHASE_*
 // rules of its gate, and the phase. The sweep runs its phases in table
-// order; a phase answers 0 to go on, a pass-loop result to return, or
-// MIPPRE_SWEEPS_ENDED. It is called with open true when its bit and rules
-// let it run, and with open false only for the upkeep its rules ask for.
+// order; a phase answers MIPPRE_PHASE_GO_ON, a pass-loop result to return,
+// or MIPPRE_SWEEPS_ENDED. It is called with open true when its bit and
+// rules let it run, and with open false only for the upkeep its rules ask
+// for.
 struct MippreSweepPhase {
   const char* name;
   int32_t bit;
   uint32_t rules;
-  int (*run)(MippreCall* c, bool open);
+  PassResult (*run)(MippreCall* c, bool open);
 };
+// The answer of a phase (or a check between phases) that lets the sweep go
+// on.
+constexpr PassResult MIPPRE_PHASE_GO_ON = PASS_UNCHANGED;
 // Runs only while no earlier phase of the sweep asked for another sweep.
 constexpr uint32_t MIPPRE_PHASE_QUIET = 0x1;
 // Also called, with open false, when its gate is shut: it keeps the sweep
@@ -142,7 +149,7 @@ int32_t mippre_sweep_phase_count();
 
 // The sweep state of one call.
 struct MippreSweepState {
-  int32_t result = 0;
+  PassResult result = PASS_UNCHANGED;
   int32_t again = 1;
   bool row_changed = false;
   int32_t dirty = 0;
@@ -170,7 +177,7 @@ struct MippreSweepState {
   bool drp_changed = false;
   bool bounds_reduced = false;  // the bound phase of this sweep changed the copy
   int32_t extra_sweep = 0;
-  int32_t stop_code = 0;
+  PassResult stop_code = PASS_UNCHANGED;
   bool aggressive = false, integer_rows = false, coe_on = false;
 };
 
@@ -179,7 +186,7 @@ constexpr int32_t MIPPRE_MAX_SWEEPS = 10000;
 
 // The arguments of one pass-loop call and its sweep state.
 struct MippreCall {
-  const MippreSchedule* schedule;
+  const MipprePass* schedule;  // MIPPRE_SCHEDULE_ROWS rows, row k the one with id k
   MipPresolveWork* work;
   const MipParamBlock* mip;
   PresolveRecord* record;
@@ -218,22 +225,22 @@ struct MippreCall {
 
 // A negative result of a column-indexed pass (column, bound and knapsack
 // passes) as the pass loop reports it: -1 - (n + j), a column j that the
-// cost drives without limit, becomes -2; a column whose bounds cross
-// (-1 - j) becomes -1.
-inline int mippre_negative_outcome(const MippreCall* c, int result) {
-  return result < -c->start_cols ? -2 : -1;
+// cost drives without limit, becomes PASS_UNBOUNDED; a column whose bounds
+// cross (-1 - j) becomes PASS_INFEASIBLE.
+inline PassResult mippre_negative_outcome(const MippreCall* c, int result) {
+  return result < -c->start_cols ? PASS_UNBOUNDED : PASS_INFEASIBLE;
 }
 // A negative result of the row pass or the row classification: row i
 // proved infeasible (-1 - i). Read through the column codes, a row past the
-// column count would count as an unbounded column, and row 1 as -2: every
-// such result is infeasibility.
-inline int mippre_row_outcome(int) { return -1; }
+// column count would count as an unbounded column, and row 1 as
+// PASS_UNBOUNDED: every such result is infeasibility.
+inline PassResult mippre_row_outcome(int) { return PASS_INFEASIBLE; }
 
-// The pass loop: 0 or 1 (changed), 3 memory, 4 interrupted, 5 time limit,
-// -1 infeasible, -2 unbounded, or a classification or integrality result
-// passed up.
-int runMIPPresolvePasses(MippreCall* call);
+// The pass loop: PASS_UNCHANGED or PASS_CHANGED, PASS_OUT_OF_MEMORY, a stop
+// (PASS_STOP_INTERRUPT, PASS_STOP_TIME), PASS_INFEASIBLE, PASS_UNBOUNDED, or
+// a classification or integrality result passed up.
+PassResult runMIPPresolvePasses(MippreCall* call);
 // The sweeps alone, entered with the call's sweep state set up: a result
 // to return at once, or MIPPRE_SWEEPS_ENDED (state.stop_code tells why).
-constexpr int MIPPRE_SWEEPS_ENDED = -1000000;
-int mippre_run_sweeps(MippreCall* call);
+constexpr PassResult MIPPRE_SWEEPS_ENDED = static_cast<PassResult>(-1000000);
+PassResult mippre_run_sweeps(MippreCall* call);

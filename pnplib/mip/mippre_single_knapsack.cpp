@@ -11,20 +11,21 @@
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/mip/mippre_passes.h"
 
-int mippre_single_knapsack_fixing(MipPresolveWork* work, const MipParamBlock* mip,
-                                  PresolveRecord* record, PresolveCounts* stats,
-                                  MippreKnapsackItem* items) {
+PassResult mippre_single_knapsack_fixing(MipPresolveWork* work, const MipParamBlock* mip,
+                                         PresolveRecord* record, PresolveCounts* stats,
+                                         MippreKnapsackItem* items) {
   BbLpData* lp = work->lp;
   BbIpData* ip = work->intdata;
   if (lp->qc_nnz != 0 || lp->cone_members != 0 || lp->has_nonlinear != 0 || stats->rows != 1)
-    return 0;
+    return PASS_UNCHANGED;
   int32_t r = -1;
   for (int32_t i = 0; i < lp->nrows; ++i) {
     if (lp->row_flags[i] & BB_ROW_DROPPED) continue;
-    if (r >= 0) return 0;
+    if (r >= 0) return PASS_UNCHANGED;
     r = i;
   }
-  if (r < 0 || (lp->row_sense[r] != BB_SENSE_L && lp->row_sense[r] != BB_SENSE_G)) return 0;
+  if (r < 0 || (lp->row_sense[r] != BB_SENSE_L && lp->row_sense[r] != BB_SENSE_G))
+    return PASS_UNCHANGED;
   const double s = lp->row_sense[r] == BB_SENSE_L ? 1.0 : -1.0;
   const double sense = lp->obj_sense;
   double cap = s * work->row_rhs[r];
@@ -35,7 +36,7 @@ int mippre_single_knapsack_fixing(MipPresolveWork* work, const MipParamBlock* mi
     if (rm->value[e] == 0.0 || work->col_nrows[j] < 0) continue;
     const int32_t k = ip->col_to_int[j];
     if (k < 0 || ip->int_lower[k] <= BB_INT_LO_INFINITE || ip->int_upper[k] >= BB_INT_UP_INFINITE)
-      return 0;
+      return PASS_UNCHANGED;
     const double a = s * rm->value[e];
     const double il = ip->int_lower[k], iu = ip->int_upper[k];
     MippreKnapsackItem& it = items[n++];
@@ -50,7 +51,7 @@ int mippre_single_knapsack_fixing(MipPresolveWork* work, const MipParamBlock* mi
     it.profit = -it.ratio * it.a;
     it.taken = 0;
   }
-  if (cap < 0 || n == 0) return 0;
+  if (cap < 0 || n == 0) return PASS_UNCHANGED;
   // Best profit per unit of capacity first; ties in column order.
   std::stable_sort(items, items + n, [](const MippreKnapsackItem& p, const MippreKnapsackItem& q) {
     return p.ratio < q.ratio;
@@ -79,9 +80,9 @@ int mippre_single_knapsack_fixing(MipPresolveWork* work, const MipParamBlock* mi
     remaining -= it.a * static_cast<double>(it.taken);
     greedy += static_cast<double>(it.taken) * it.profit;
   }
-  if (crit < 0) return 0;
+  if (crit < 0) return PASS_UNCHANGED;
   const double margin = F * (1 + std::fabs(greedy));
-  int result = 0;
+  PassResult result = PASS_UNCHANGED;
   for (int32_t k = 0; k < n; ++k) {
     const MippreKnapsackItem& it = items[k];
     if (k == crit) continue;
@@ -97,8 +98,8 @@ int mippre_single_knapsack_fixing(MipPresolveWork* work, const MipParamBlock* mi
     if (iu != v) bblpdata_change_int_upper(lp, j, iu, v);
     ip->int_lower[q] = ip->int_upper[q] = v;
     work->col_lower[j] = work->col_upper[j] = v;
-    result = 1;
-    if (mippresl_remove_column(work, record, j, stats, 0) == 0) return 3;
+    result = PASS_CHANGED;
+    if (mippresl_remove_column(work, record, j, stats, 0) == 0) return PASS_OUT_OF_MEMORY;
   }
   return result;
 }

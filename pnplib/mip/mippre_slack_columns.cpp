@@ -29,10 +29,10 @@ bool slack_class(int32_t c) {
 
 }  // namespace
 
-int mippre_add_slack_columns(MipPresolveWork* work, BbLpData* lp, BbIpData* ip, double* lower,
-                             double* upper, double* rhs, double* cost, int32_t* col_nrows,
-                             PresolveCounts* stats, int32_t allow_class_12,
-                             int32_t column_capacity) {
+PassResult mippre_add_slack_columns(MipPresolveWork* work, BbLpData* lp, BbIpData* ip,
+                                    double* lower, double* upper, double* rhs, double* cost,
+                                    int32_t* col_nrows, PresolveCounts* stats,
+                                    int32_t allow_class_12, int32_t column_capacity) {
   (void)rhs;
   mippresl_compact_columns(lp, col_nrows, 1);
   lmatrix_transpose(lp->row_matrix, lp->col_matrix);
@@ -85,5 +85,5 @@ int mippre_add_slack_columns(MipPresolveWork* work, BbLpData* lp, BbIpData* ip, 
     ++added;
   }
   lmatrix_transpose(lp->col_matrix, lp->row_matrix);
-  return added > 0 ? 1 : 0;
+  return added > 0 ? PASS_CHANGED : PASS_UNCHANGED;
 }

@@ -40,7 +40,7 @@ class Sp4 {
         intTol_(p->intTol), tolLo_(std::min(p->feasTol, 1e-8)),
         tolHi_(std::max(p->feasTol, 1e-6)) {}
 
-  int run() {
+  PassResult run() {
     int result = 0;
     for (int32_t i = 0; i < lp_->nrows; ++i) {
       if (lp_->row_flags[i] & (BB_ROW_DROPPED | BB_ROW_NONLINEAR)) continue;
@@ -52,12 +52,12 @@ class Sp4 {
       const bool equality = lp_->row_sense[i] == 0;
       if (r == -1) {
         const int a = aggregate(i);
-        if (a == 3) return 3;
+        if (a == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
         result |= a;
       } else if (cc == 2 && r == 0 && equality && integral_rhs(w_->row_rhs[i])) {
-        const int mg = merge(i);
-        if (mg == 3) return 3;
-        if (mg != 0) {
+        const PassResult mg = merge(i);
+        if (mg == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
+        if (mg != PASS_UNCHANGED) {
           merged_ = true;
           result |= kAggregated;
         }
@@ -65,7 +65,7 @@ class Sp4 {
         tighten_pair(i, cc);
       }
     }
-    return merged_ ? 2 : result;
+    return merged_ ? PASS_AGAIN : pass_changed_if(result != 0);
   }
 
  private:
@@ -336,7 +336,7 @@ class Sp4 {
   // point gets back y1' = max(z, 0), y2' = max(-z, 0), which meets every
   // other row of either column because those rows hold at the column's
   // bound. 0 when the row is left alone, 1 merged, 3 memory.
-  int merge(int32_t i) {
+  PassResult merge(int32_t i) {
     const LMatrix* rm = lp_->row_matrix;
     int32_t y[2] = {-1, -1};
     double a[2] = {0, 0};
@@ -353,19 +353,19 @@ class Sp4 {
       }
       ++found;
     }
-    if (found < 2 || y[0] == y[1]) return 0;
+    if (found < 2 || y[0] == y[1]) return PASS_UNCHANGED;
     int32_t s[2];
     for (int k = 0; k < 2; ++k) s[k] = orientation(y[k]);
-    if (!(std::fabs(a[0] * s[0] + a[1] * s[1]) < zt_)) return 0;
-    if (!(std::fabs(s[0] * w_->cost[y[0]] + s[1] * w_->cost[y[1]]) < zt_)) return 0;
+    if (!(std::fabs(a[0] * s[0] + a[1] * s[1]) < zt_)) return PASS_UNCHANGED;
+    if (!(std::fabs(s[0] * w_->cost[y[0]] + s[1] * w_->cost[y[1]]) < zt_)) return PASS_UNCHANGED;
     for (int k = 0; k < 2; ++k) {
       const double l = w_->col_lower[y[k]], u = w_->col_upper[y[k]];
-      if (s[k] > 0 && !(u >= BB_INF && l > -BB_INF && integral_bound(l))) return 0;
-      if (s[k] < 0 && !integral_bound(u)) return 0;
+      if (s[k] > 0 && !(u >= BB_INF && l > -BB_INF && integral_bound(l))) return PASS_UNCHANGED;
+      if (s[k] < 0 && !integral_bound(u)) return PASS_UNCHANGED;
     }
     if (!rows_redundant_at_bound(y[0], s[0], i, y[1]) ||
         !rows_redundant_at_bound(y[1], s[1], i, y[0]))
-      return 0;
+      return PASS_UNCHANGED;
     for (int k = 0; k < 2; ++k) {
       const int32_t j = y[k];
       double shift = 0.0, factor = 1.0;
@@ -375,15 +375,15 @@ class Sp4 {
       if (mippresl_scale_shift_column(w_, j, shift, factor, lp_, ip_, w_->row_rhs, w_->cost,
                                       w_->col_lower, w_->col_upper, w_->col_nrows, w_->params,
                                       w_->record) != 0)
-        return 3;
+        return PASS_OUT_OF_MEMORY;
       a[k] *= factor;
     }
     const int kk = a[0] > 0 ? 0 : 1;
     const int32_t K = y[kk], R = y[1 - kk];
-    if (merge_columns(K, R, i) != 0) return 3;
+    if (merge_columns(K, R, i) != PASS_UNCHANGED) return PASS_OUT_OF_MEMORY;
     // z is integral only when its coefficient divides the rest of the row.
     if (w_->col_mark != nullptr && divides_row(i, K, a[kk])) w_->col_mark[K] = 1;
-    return 1;
+    return PASS_CHANGED;
   }
 
   bool divides_row(int32_t i, int32_t K, double aK) const {
@@ -403,9 +403,9 @@ class Sp4 {
 
   // K keeps the merged value K' - R'; R leaves at 0 and its entries in its
   // other rows go to K, with the sign that makes them read -R' for z < 0.
-  int merge_columns(int32_t K, int32_t R, int32_t i) {
+  PassResult merge_columns(int32_t K, int32_t R, int32_t i) {
     if (mipdub_push_merge_columns(R, K, K, 0, -1.0, w_->col_lower, w_->col_upper, w_->record) == 0)
-      return 3;
+      return PASS_OUT_OF_MEMORY;
     bblpdata_change_upper(lp_, R, w_->col_upper[R], 0.0);
     w_->col_upper[R] = 0.0;
     // R's entries before it leaves.
@@ -420,7 +420,7 @@ class Sp4 {
       if (r == i || cm->value[p] == 0.0 || (lp_->row_flags[r] & BB_ROW_DROPPED)) continue;
       moved.push_back({r, -lp_->row_sense[r] * std::fabs(cm->value[p])});
     }
-    if (mippresl_push_column_removed(w_, w_->record, R, stats_) == 0) return 3;
+    if (mippresl_push_column_removed(w_, w_->record, R, stats_) == 0) return PASS_OUT_OF_MEMORY;
     bblpdata_change_lower(lp_, K, w_->col_lower[K], -BB_INF);
     w_->col_lower[K] = -BB_INF;
     LMatrix* rmw = lp_->row_matrix;
@@ -448,7 +448,7 @@ class Sp4 {
       insert_column_entry(K, mv.row, mv.value);
       ++w_->col_nrows[K];
     }
-    return 0;
+    return PASS_UNCHANGED;
   }
 
   // ---- two-column bound tightening ---------------------------------------
@@ -537,17 +537,17 @@ class Sp4 {
 
 }  // namespace
 
-int mippre_sp4_pass(MipPresolveWork* work, const MipParamBlock* params, PresolveCounts* stats,
-                    PresolveRecord*, int32_t* iscratch, double*) {
+PassResult mippre_sp4_pass(MipPresolveWork* work, const MipParamBlock* params,
+                           PresolveCounts* stats, PresolveRecord*, int32_t* iscratch, double*) {
   if (work->intdata == nullptr || work->lp->col_matrix == nullptr ||
       work->lp->row_matrix == nullptr)
-    return 0;
+    return PASS_UNCHANGED;
   const int32_t n = work->lp->ncols;
   std::fill(iscratch, iscratch + n, 0);
   try {
     Sp4 pass(work, params, stats, iscratch);
     return pass.run();
   } catch (const std::bad_alloc&) {
-    return 3;
+    return PASS_OUT_OF_MEMORY;
   }
 }

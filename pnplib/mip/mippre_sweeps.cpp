@@ -10,44 +10,44 @@
 
 namespace {
 
-constexpr int kEnded = MIPPRE_SWEEPS_ENDED;
+constexpr PassResult kEnded = MIPPRE_SWEEPS_ENDED;
+constexpr PassResult kGoOn = MIPPRE_PHASE_GO_ON;
 
-// The report of a phase that changed the copy through pass `id`: 0, or
+// The report of a phase that changed the copy through pass `id`: kGoOn, or
 // kEnded when its answer (interrupt or time limit) ends the sweeps.
-int announce(MippreCall* c, MipprePassId id) {
-  const int a = mippre_report_pass(c, id);
-  if (a == 0) return 0;
+PassResult announce(MippreCall* c, MipprePassId id) {
+  const PassResult a = mippre_report_pass(c, id);
+  if (a == PASS_UNCHANGED) return kGoOn;
   c->state.stop_code = a;
   return kEnded;
 }
 
-// Both refreshes of the row classes; nonzero (to return) when the
+// Both refreshes of the row classes; a result to return when the
 // classification proved the model infeasible or the integrality step ended
-// the call.
-int refresh(MippreCall* c, bool full) {
-  const MippreSchedule* f = c->schedule;
+// the call, else kGoOn.
+PassResult refresh(MippreCall* c, bool full) {
   MippreSweepState& s = c->state;
-  f->compact_columns(c);
-  f->transpose_rows(c);
-  const int k = f->classify_rows(c);
+  mippre_run_upkeep(c, MIPPRE_UPKEEP_COMPACT_COLUMNS);
+  mippre_run_upkeep(c, MIPPRE_UPKEEP_TRANSPOSE_ROWS);
+  const PassResult k = mippre_run_upkeep(c, MIPPRE_UPKEEP_CLASSIFY_ROWS);
   if (k < 0) return k;
   if (full) {
-    f->classify_columns(c);
-    const int r =
+    mippre_run_upkeep(c, MIPPRE_UPKEEP_CLASSIFY_COLUMNS);
+    const PassResult r =
         mippre_run_pass(c, MIPPRE_PASS_INTEGRAL_ROWS, {.scaling = s.integer_rows ? 1 : 0});
     if (s.integer_rows) {
-      if (r > PASS_AGAIN || r < 0) return r;
+      if (pass_ends(r)) return r;
       if (r == PASS_AGAIN) *c->changed = 1;
     }
   }
   s.dirty = 0;
   s.fresh = 1;
-  return 0;
+  return kGoOn;
 }
 
 // What both probing sites share: the step itself, its change count, and
-// the set-row counter it advances; 0, or a result to return.
-int run_probing(MippreCall* c, int32_t* ncons, int32_t* nvars) {
+// the set-row counter it advances: the probing pass's result.
+PassResult run_probing(MippreCall* c, int32_t* ncons, int32_t* nvars) {
   MippreSweepState& s = c->state;
   s.pro_changes = 0;
   s.pro_at = s.change_sweeps;
@@ -56,14 +56,14 @@ int run_probing(MippreCall* c, int32_t* ncons, int32_t* nvars) {
   s.pro_reset = false;
   int value = 0;
   if (s.sg3_idle > 0) value = (c->final_run != 0 && s.sp3_done != 0) ? 2 : 1;
-  const int r = mippre_run_pass(c, MIPPRE_PASS_PROBING, {.lift_mode = value});
+  const PassResult r = mippre_run_pass(c, MIPPRE_PASS_PROBING, {.lift_mode = value});
   if (s.pro_changes > 0) *c->changed = s.pro_changes;
   if (s.sg3_idle != 0 && s.again == 1) ++s.sg3_idle;
   return r;
 }
 
 // Probing that keeps finding nothing to remove stops the repetition.
-int stop_idle_probing(MippreCall* c, int32_t ncons, int32_t nvars) {
+PassResult stop_idle_probing(MippreCall* c, int32_t ncons, int32_t nvars) {
   MippreSweepState& s = c->state;
   if (s.again == 1 && c->first_of_two_runs == 1 && c->stats->rows == ncons &&
       c->stats->cols == nvars && s.pro_count > 9 && !s.aggressive) {
@@ -71,33 +71,33 @@ int stop_idle_probing(MippreCall* c, int32_t ncons, int32_t nvars) {
     s.stop_after_pro = true;
     const bool was_fresh = s.fresh != 0;
     if (!was_fresh) {
-      c->schedule->compact_columns(c);
-      c->schedule->transpose_rows(c);
+      mippre_run_upkeep(c, MIPPRE_UPKEEP_COMPACT_COLUMNS);
+      mippre_run_upkeep(c, MIPPRE_UPKEEP_TRANSPOSE_ROWS);
     }
     if (s.dirty == 1 || !was_fresh) {
-      const int k = c->schedule->classify_rows(c);
+      const PassResult k = mippre_run_upkeep(c, MIPPRE_UPKEEP_CLASSIFY_ROWS);
       if (k < 0) return k;
     }
     s.dirty = 0;
     s.fresh = 1;
   }
-  return 0;
+  return kGoOn;
 }
 
-// The "sp1" start of an elimination site: 0, or a result to return.
-int eli_row_pass(MippreCall* c) {
+// The "sp1" start of an elimination site: kGoOn, or a result to return.
+PassResult eli_row_pass(MippreCall* c) {
   MippreSweepState& s = c->state;
   s.sp1_once = true;
-  const int r = mippre_run_pass(c, MIPPRE_PASS_ROWS, {.allow_doubletons = 1});
+  const PassResult r = mippre_run_pass(c, MIPPRE_PASS_ROWS, {.allow_doubletons = 1});
   if (r < 0) return mippre_row_outcome(r);
   if (r > PASS_AGAIN) return PASS_OUT_OF_MEMORY;
-  if (r > 0) {
-    if (const int e = announce(c, MIPPRE_PASS_ROWS)) return e;
+  if (r > PASS_UNCHANGED) {
+    if (const PassResult e = announce(c, MIPPRE_PASS_ROWS); e != kGoOn) return e;
     s.again = 1;
     s.dirty = 1;
     s.fresh = 0;
   }
-  return 0;
+  return kGoOn;
 }
 
 // After a productive elimination: the classes are stale, the copy compact,
@@ -112,20 +112,20 @@ void note_elimination(MippreSweepState& s) {
 
 // The phases. Each is called when its gate in the table is open, and with
 // open false when the table asks for its upkeep behind a shut gate; each
-// answers 0 to go on, a result to return, or kEnded.
+// answers kGoOn, a result to return, or kEnded.
 
 // "sp1": the row pass and the column pass in turn while either leaves a
 // column for the other.
-int phase_rows(MippreCall* c, bool) {
+PassResult phase_rows(MippreCall* c, bool) {
   MippreSweepState& s = c->state;
   const MipprePassArgs rows{.allow_doubletons = s.sp1_once ? 1 : 0};
-  int rr = mippre_run_pass(c, MIPPRE_PASS_ROWS, rows);
+  PassResult rr = mippre_run_pass(c, MIPPRE_PASS_ROWS, rows);
   if (rr < 0) return mippre_row_outcome(rr);
   while (true) {
     if (rr == PASS_CHANGED) s.row_changed = true;
     if (rr == PASS_AGAIN) s.row_changed = true, s.again = 1;
     if (rr == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
-    const int cr = mippre_run_pass(c, MIPPRE_PASS_COLUMNS);
+    const PassResult cr = mippre_run_pass(c, MIPPRE_PASS_COLUMNS);
     if (cr < 0) return mippre_negative_outcome(c, cr);
     if (cr == PASS_CHANGED) s.row_changed = true;
     if (cr == PASS_AGAIN) s.row_changed = true, s.again = 1;
@@ -137,26 +137,25 @@ int phase_rows(MippreCall* c, bool) {
   if (s.again == 1) {
     s.again = 0;
     s.fresh = 0;
-    s.result = 1;
+    s.result = PASS_CHANGED;
   }
   if (s.row_changed) {
     s.dirty = 1;
     s.last_phase = 1;
-    const int nr = mippre_run_pass(c, MIPPRE_PASS_NORMALIZE, {.integral_only = 1});
-    if (nr < 0) return -1;
-    if (nr > 0) s.dirty = 1;
-    if (const int e = announce(c, MIPPRE_PASS_ROWS)) return e;
+    const PassResult nr = mippre_run_pass(c, MIPPRE_PASS_NORMALIZE, {.integral_only = 1});
+    if (nr < 0) return PASS_INFEASIBLE;
+    if (nr > PASS_UNCHANGED) s.dirty = 1;
+    if (const PassResult e = announce(c, MIPPRE_PASS_ROWS); e != kGoOn) return e;
   }
-  return 0;
+  return kGoOn;
 }
 
 // "spb" or "spk": the bound slot (the full bound pass on its first call,
 // every tenth and when forced, the implied-bound step otherwise), then the
 // single-knapsack step when the slot found nothing.
-int phase_bounds(MippreCall* c, bool) {
-  const MippreSchedule* f = c->schedule;
+PassResult phase_bounds(MippreCall* c, bool) {
   MippreSweepState& s = c->state;
-  int res = 0;
+  PassResult res = PASS_UNCHANGED;
   if (s.last_phase != 2) {
     if (s.bound_calls == 0 || s.bound_calls % 10 == 0 || s.force_bound_pass) {
       res = mippre_run_pass(c, MIPPRE_PASS_BOUNDS);
@@ -167,40 +166,39 @@ int phase_bounds(MippreCall* c, bool) {
     }
   }
   ++s.bound_calls;
-  if (const int p = f->progress(c)) return p;
+  if (const PassResult p = mippre_run_upkeep(c, MIPPRE_UPKEEP_PROGRESS); p != kGoOn) return p;
   MipprePassId reported = MIPPRE_PASS_BOUNDS;
   if (res == PASS_UNCHANGED && s.again == 0) {
     res = mippre_run_pass(c, MIPPRE_PASS_KNAPSACK);
     reported = MIPPRE_PASS_KNAPSACK;
   }
-  s.bounds_reduced = res > 0;
+  s.bounds_reduced = res > PASS_UNCHANGED;
   if (res == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
   if (res < 0) return mippre_negative_outcome(c, res);
-  if (res > 0) {
-    if (mippre_run_pass(c, MIPPRE_PASS_NORMALIZE, {.integral_only = 1}) < 0) return -1;
+  if (res > PASS_UNCHANGED) {
+    if (mippre_run_pass(c, MIPPRE_PASS_NORMALIZE, {.integral_only = 1}) < 0) return PASS_INFEASIBLE;
     s.dirty = 1;
     s.again = 1;
-    if (const int e = announce(c, reported)) return e;
+    if (const PassResult e = announce(c, reported); e != kGoOn) return e;
     s.last_phase = 2;
   }
-  return 0;
+  return kGoOn;
 }
 
 // "spg", with the effort limit that shrinks as productive GUB sweeps add
 // up; behind a shut gate, the upkeep of the copy the bound phase left.
-int phase_gub_rows(MippreCall* c, bool open) {
-  const MippreSchedule* f = c->schedule;
+PassResult phase_gub_rows(MippreCall* c, bool open) {
   MippreSweepState& s = c->state;
-  if (s.bounds_reduced) return 0;
+  if (s.bounds_reduced) return kGoOn;
   if (!open) {
     if (s.row_changed && s.again == 0 && s.fresh == 1) {
-      f->compact_columns(c);
+      mippre_run_upkeep(c, MIPPRE_UPKEEP_COMPACT_COLUMNS);
     } else if (s.again == 1) {
       s.fresh = 0;
     }
-    return 0;
+    return kGoOn;
   }
-  if (s.row_changed) f->compact_columns(c);
+  if (s.row_changed) mippre_run_upkeep(c, MIPPRE_UPKEEP_COMPACT_COLUMNS);
   const int32_t ncons = c->stats->rows, nvars = c->stats->cols;
   const int32_t d = s.spg_sweeps - s.spg_base;
   int limit;
@@ -209,103 +207,105 @@ int phase_gub_rows(MippreCall* c, bool open) {
   else if (s.spg_sweeps < 10 || d < 5) limit = 100;
   else limit = 10;
   const int32_t classify = (s.result || s.row_changed || s.dirty) ? 1 : 0;
-  const int g = mippre_run_pass(c, MIPPRE_PASS_GUB_ROWS, {.classify = classify, .limit = limit});
+  const PassResult g =
+      mippre_run_pass(c, MIPPRE_PASS_GUB_ROWS, {.classify = classify, .limit = limit});
   if (g == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
-  if (g < 0) return -1;
+  if (g < 0) return PASS_INFEASIBLE;
   s.dirty = 0;
-  if (g > 0) {
+  if (g > PASS_UNCHANGED) {
     s.again = 1;
     const bool small = ncons - c->stats->rows < 100 && nvars - c->stats->cols < 100;
     if (small && s.gub_hint == 0) ++s.spg_sweeps;
-    if (const int e = announce(c, MIPPRE_PASS_GUB_ROWS)) return e;
+    if (const PassResult e = announce(c, MIPPRE_PASS_GUB_ROWS); e != kGoOn) return e;
     if (s.spg_sweeps > 5 && !s.aggressive && nvars - c->stats->cols < 100) {
       s.again = 0;
       s.row_changed = true;
     }
     s.dirty = 1;
     if (g == PASS_AGAIN) {
-      f->compact_rows(c);
+      mippre_run_upkeep(c, MIPPRE_UPKEEP_COMPACT_ROWS);
       *c->changed = 1;
     }
     s.last_phase = 3;
   }
-  return 0;
+  return kGoOn;
 }
 
 // "spe": both directions of the integer equalities, the second only when
 // the first found nothing.
-int phase_equalities(MippreCall* c, bool) {
+PassResult phase_equalities(MippreCall* c, bool) {
   MippreSweepState& s = c->state;
-  int e = mippre_run_pass(c, MIPPRE_PASS_EQUALITIES, {.direction = 1});
+  PassResult e = mippre_run_pass(c, MIPPRE_PASS_EQUALITIES, {.direction = 1});
   if (e == PASS_UNCHANGED) e = mippre_run_pass(c, MIPPRE_PASS_EQUALITIES, {.direction = -1});
   if (e == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
-  if (e < 0) return -1;
-  if (e > 0) {
+  if (e < 0) return PASS_INFEASIBLE;
+  if (e > PASS_UNCHANGED) {
     s.again = 1;
-    if (const int r = announce(c, MIPPRE_PASS_EQUALITIES)) return r;
+    if (const PassResult r = announce(c, MIPPRE_PASS_EQUALITIES); r != kGoOn) return r;
     s.dirty = 1;
     s.fresh = 0;
     s.last_phase = 4;
   }
-  return 0;
+  return kGoOn;
 }
 
 // The full refresh of the row and column classes after the early phases.
-int phase_row_classes(MippreCall* c, bool) {
+PassResult phase_row_classes(MippreCall* c, bool) {
   const MippreSweepState& s = c->state;
   if (s.dirty == 1 || s.fresh == 0) return refresh(c, true);
-  return 0;
+  return kGoOn;
 }
 
 // "spd": the dual reductions, alternating with the row pass while both
 // change something; behind a shut gate a light refresh of a dirty copy.
-int phase_doubletons(MippreCall* c, bool open) {
+PassResult phase_doubletons(MippreCall* c, bool open) {
   MippreSweepState& s = c->state;
-  s.stop_code = 0;
+  s.stop_code = PASS_UNCHANGED;
   if (!open || s.last_phase == 5) {
     if (s.dirty) return refresh(c, false);
-    return 0;
+    return kGoOn;
   }
-  int stage = 0;
+  PassResult stage = PASS_UNCHANGED;
   while (true) {
-    const int d = mippre_run_pass(c, MIPPRE_PASS_DUAL, {.keep_inequalities = s.extra_sweep});
+    const PassResult d = mippre_run_pass(c, MIPPRE_PASS_DUAL, {.keep_inequalities = s.extra_sweep});
     if (d != PASS_CHANGED) {
-      if (d != 0) stage = d;
+      if (d != PASS_UNCHANGED) stage = d;
       break;
     }
-    stage = 1;
+    stage = PASS_CHANGED;
     if (!s.integer_rows) break;
-    const int rr = mippre_run_pass(c, MIPPRE_PASS_ROWS, {.allow_doubletons = s.sp1_once ? 1 : 0});
+    const PassResult rr =
+        mippre_run_pass(c, MIPPRE_PASS_ROWS, {.allow_doubletons = s.sp1_once ? 1 : 0});
     ++s.row_pass_runs;
     if (rr == PASS_CHANGED || rr == PASS_AGAIN) continue;
-    if (rr != 0) stage = rr < 0 ? mippre_row_outcome(rr) : rr;
+    if (rr != PASS_UNCHANGED) stage = rr < 0 ? mippre_row_outcome(rr) : rr;
     break;
   }
   if (stage == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
   if (stage < 0) return stage;
-  if (stage > 0) {
+  if (stage > PASS_UNCHANGED) {
     s.dirty = 1;
     s.again = 1;
     s.last_phase = 5;
-    if (const int e = announce(c, MIPPRE_PASS_DUAL)) return e;
+    if (const PassResult e = announce(c, MIPPRE_PASS_DUAL); e != kGoOn) return e;
   }
   if (s.dirty == 1 || s.fresh == 0) {
-    const int k = refresh(c, false);
-    if (k != 0) return k;
+    const PassResult k = refresh(c, false);
+    if (k != kGoOn) return k;
     if (s.row_pass_runs > 10 && s.eli_calls > 10 && c->first_run == 1) return kEnded;
   }
-  return 0;
+  return kGoOn;
 }
 
 // "dcp", until it has found nothing three times; without the duplicate
 // stages the stage counts as entered.
-int phase_duplicate_columns(MippreCall* c, bool open) {
+PassResult phase_duplicate_columns(MippreCall* c, bool open) {
   MippreSweepState& s = c->state;
   if ((c->level & MIPPRE_LEVEL_DUPLICATES) == 0) s.dup_stage = 1;
   if (!open || s.last_phase == 6 || s.last_phase == 7 || s.last_phase == 8 ||
       (s.dcp_idle >= 3 && !s.aggressive))
-    return 0;
-  const int r = mippre_run_pass(c, MIPPRE_PASS_DUPLICATE_COLUMNS, {.idle = s.dcp_idle});
+    return kGoOn;
+  const PassResult r = mippre_run_pass(c, MIPPRE_PASS_DUPLICATE_COLUMNS, {.idle = s.dcp_idle});
   s.dup_stage = 1;
   if (r < 0) return r;
   if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
@@ -315,22 +315,22 @@ int phase_duplicate_columns(MippreCall* c, bool open) {
     s.last_phase = 6;
     s.again = 1;
     s.dirty = 1;
-    c->schedule->compact_columns(c);
-    if (const int e = announce(c, MIPPRE_PASS_DUPLICATE_COLUMNS))
+    mippre_run_upkeep(c, MIPPRE_UPKEEP_COMPACT_COLUMNS);
+    if (const PassResult e = announce(c, MIPPRE_PASS_DUPLICATE_COLUMNS); e != kGoOn)
       return e;
   }
-  return 0;
+  return kGoOn;
 }
 
 // "drp", once the duplicate stage is entered, until it has found nothing
 // three times.
-int phase_duplicate_rows(MippreCall* c, bool open) {
+PassResult phase_duplicate_rows(MippreCall* c, bool open) {
   MippreSweepState& s = c->state;
   s.drp_changed = false;
   if (!open || s.dup_stage != 1 || s.last_phase == 7 || (s.drp_idle >= 3 && !s.aggressive))
-    return 0;
-  const int r = mippre_run_pass(c, MIPPRE_PASS_DUPLICATE_ROWS);
-  if (r < 0) return -1;
+    return kGoOn;
+  const PassResult r = mippre_run_pass(c, MIPPRE_PASS_DUPLICATE_ROWS);
+  if (r < 0) return PASS_INFEASIBLE;
   if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
   if (r == PASS_UNCHANGED) {
     ++s.drp_idle;
@@ -339,22 +339,22 @@ int phase_duplicate_rows(MippreCall* c, bool open) {
     s.again = 1;
     s.dirty = 1;
     s.drp_changed = true;
-    if (const int e = announce(c, MIPPRE_PASS_DUPLICATE_ROWS))
+    if (const PassResult e = announce(c, MIPPRE_PASS_DUPLICATE_ROWS); e != kGoOn)
       return e;
   }
-  return 0;
+  return kGoOn;
 }
 
 // "sp4", once until a sweep changes something before it.
-int phase_aggregation(MippreCall* c, bool open) {
+PassResult phase_aggregation(MippreCall* c, bool open) {
   MippreSweepState& s = c->state;
   if (!open) {
     if (s.again != 0) s.sp4_done = false;
-    return 0;
+    return kGoOn;
   }
-  if (s.sp4_done || s.last_phase == 9) return 0;
-  const int r = mippre_run_pass(c, MIPPRE_PASS_AGGREGATION);
-  if (r < 0) return -1;
+  if (s.sp4_done || s.last_phase == 9) return kGoOn;
+  const PassResult r = mippre_run_pass(c, MIPPRE_PASS_AGGREGATION);
+  if (r < 0) return PASS_INFEASIBLE;
   if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
   if (r != PASS_UNCHANGED) {
     s.last_phase = 9;
@@ -362,70 +362,69 @@ int phase_aggregation(MippreCall* c, bool open) {
     s.again = 1;
     s.dirty = 1;
     s.fresh = 0;
-    if (const int e = announce(c, MIPPRE_PASS_AGGREGATION)) return e;
+    if (const PassResult e = announce(c, MIPPRE_PASS_AGGREGATION); e != kGoOn) return e;
   }
-  return 0;
+  return kGoOn;
 }
 
 // "eli" at its first site: five tries at most, also right after "drp"
 // changed the copy.
-int phase_elimination(MippreCall* c, bool) {
+PassResult phase_elimination(MippreCall* c, bool) {
   MippreSweepState& s = c->state;
   const int32_t nint = c->stats->int_cols;
   if ((s.again != 0 && !s.drp_changed) || s.dup_stage != 1 || nint <= 0 || s.eli_calls >= 5 ||
       !(s.pro_at == -1 || s.change_sweeps != s.pro_at || s.aggressive || !s.sp1_once))
-    return 0;
+    return kGoOn;
   if (!s.sp1_once) {
-    const int k = eli_row_pass(c);
-    if (k != 0) return k;
+    const PassResult k = eli_row_pass(c);
+    if (k != kGoOn) return k;
   }
-  if (s.again != 0) return 0;
+  if (s.again != 0) return kGoOn;
   int32_t error = 0;
-  const int r = mippre_run_pass(c, MIPPRE_PASS_ELIMINATION,
+  const PassResult r = mippre_run_pass(c, MIPPRE_PASS_ELIMINATION,
                                 {.allow_vub_rows = 1, .singletons_only = 1, .error = &error});
-  if (error != 0) return -1;
+  if (error != 0) return PASS_INFEASIBLE;
   ++s.eli_calls;
   if (r != PASS_UNCHANGED) {
     note_elimination(s);
     if (r > PASS_AGAIN) return r;
     s.again = r;
-    if (const int e = announce(c, MIPPRE_PASS_ELIMINATION)) return e;
+    if (const PassResult e = announce(c, MIPPRE_PASS_ELIMINATION); e != kGoOn) return e;
   }
-  return 0;
+  return kGoOn;
 }
 
 // "pro" at its first site: its first three calls, then every second one.
-int phase_probing(MippreCall* c, bool) {
+PassResult phase_probing(MippreCall* c, bool) {
   MippreSweepState& s = c->state;
   const bool pro_gate =
       (s.pro_at == -1 || s.change_sweeps != s.pro_at || s.pro_reset) &&
       (s.aggressive || s.pro_count < 3 || s.pro_count % 2 == 0);
-  if (s.pro_stop != 0 || !(pro_gate || s.aggressive)) return 0;
+  if (s.pro_stop != 0 || !(pro_gate || s.aggressive)) return kGoOn;
   int32_t pro_rows = 0, pro_cols = 0;
-  const int r = run_probing(c, &pro_rows, &pro_cols);
-  if (r != 0) return r;
-  const int k = stop_idle_probing(c, pro_rows, pro_cols);
-  if (k != 0) return k;
+  const PassResult r = run_probing(c, &pro_rows, &pro_cols);
+  if (r != PASS_UNCHANGED) return r;
+  const PassResult k = stop_idle_probing(c, pro_rows, pro_cols);
+  if (k != kGoOn) return k;
   if (s.again == 1) s.last_phase = 11;
-  return 0;
+  return kGoOn;
 }
 
 // "coe": the variable-bound rows and the coefficient tightening, or the
 // bound pass in coefficient mode after a relaxed bound; then the columns
 // compacted for the later phases whether it ran or not.
-int phase_coefficients(MippreCall* c, bool open) {
-  const MippreSchedule* f = c->schedule;
+PassResult phase_coefficients(MippreCall* c, bool open) {
   MippreSweepState& s = c->state;
-  s.stop_code = 0;
+  s.stop_code = PASS_UNCHANGED;
   if (open && (s.spg_sweeps < 10 || !s.row_changed)) {
     s.coe_ran = 0;
-    int r = 0;
+    PassResult r = PASS_UNCHANGED;
     if (s.relaxed == 0) {
-      const int v = mippre_run_pass(c, MIPPRE_PASS_VARIABLE_BOUND_ROWS);
+      const PassResult v = mippre_run_pass(c, MIPPRE_PASS_VARIABLE_BOUND_ROWS);
       if (v == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
-      if (v < 0) return -1;
-      if (v > 0) {
-        f->compact_columns(c);
+      if (v < 0) return PASS_INFEASIBLE;
+      if (v > PASS_UNCHANGED) {
+        mippre_run_upkeep(c, MIPPRE_UPKEEP_COMPACT_COLUMNS);
         s.again = 1;
         s.dirty = 1;
         s.fresh = 1;
@@ -437,38 +436,37 @@ int phase_coefficients(MippreCall* c, bool open) {
     if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
     if (r < 0) return mippre_negative_outcome(c, r);
     if (r != PASS_UNCHANGED) {
-      if (s.coe_ran == 0) f->compact_rows(c);
+      if (s.coe_ran == 0) mippre_run_upkeep(c, MIPPRE_UPKEEP_COMPACT_ROWS);
       s.fresh = 1;
       s.again = 1;
       s.dirty = 1;
     }
     if (s.again == 1) {
-      if (const int e = announce(c, MIPPRE_PASS_COEFFICIENTS)) return e;
+      if (const PassResult e = announce(c, MIPPRE_PASS_COEFFICIENTS); e != kGoOn) return e;
     }
     s.last_phase = 12;
     if (s.again == 1) *c->changed = 1;
   }
   if ((s.row_changed || s.again != 0) && s.fresh == 0) {
-    f->compact_columns(c);
+    mippre_run_upkeep(c, MIPPRE_UPKEEP_COMPACT_COLUMNS);
     s.fresh = 1;
   }
-  return 0;
+  return kGoOn;
 }
 
 // The GUB stage while it is switched on: "sgc", then "sg2", then "sg3",
 // each only when the one before found nothing; behind a shut gate after a
 // change the membership pass has something new to look at.
-int phase_gub_stage(MippreCall* c, bool open) {
-  const MippreSchedule* f = c->schedule;
+PassResult phase_gub_stage(MippreCall* c, bool open) {
   MippreSweepState& s = c->state;
   if (!open) {
     if (s.again != 0) *c->gub_stale = 1;
-    return 0;
+    return kGoOn;
   }
-  if (!s.gub_on && !s.gub_toggled) return 0;
+  if (!s.gub_on && !s.gub_toggled) return kGoOn;
   MipprePassId ran = MIPPRE_PASS_GUB_CONFLICT;
-  int r = mippre_run_pass(c, ran, {.classify = s.dirty});
-  s.dirty = r != 0 ? 1 : 0;
+  PassResult r = mippre_run_pass(c, ran, {.classify = s.dirty});
+  s.dirty = r != PASS_UNCHANGED ? 1 : 0;
   if (r == PASS_UNCHANGED) {
     ran = MIPPRE_PASS_GUB_MEMBERSHIP;
     r = mippre_run_pass(c, ran, {.stale = *c->gub_stale});
@@ -484,122 +482,122 @@ int phase_gub_stage(MippreCall* c, bool open) {
     if (r == PASS_UNCHANGED) *c->gub_stale = 0;
   }
   if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
-  if (r < 0) return -1;
-  if (r > 0) {
+  if (r < 0) return PASS_INFEASIBLE;
+  if (r > PASS_UNCHANGED) {
     s.again = 1;
-    if (const int e = announce(c, ran)) return e;
+    if (const PassResult e = announce(c, ran); e != kGoOn) return e;
     s.last_phase = 13;
     s.dirty = 1;
-    f->compact_columns(c);
-    f->transpose_rows(c);
+    mippre_run_upkeep(c, MIPPRE_UPKEEP_COMPACT_COLUMNS);
+    mippre_run_upkeep(c, MIPPRE_UPKEEP_TRANSPOSE_ROWS);
     *c->changed = 1;
   }
-  return 0;
+  return kGoOn;
 }
 
 // The row normalisation: the full one in a quiet sweep (its changes ask
 // for another), the plain one after a change.
-int phase_normalize(MippreCall* c, bool) {
+PassResult phase_normalize(MippreCall* c, bool) {
   MippreSweepState& s = c->state;
   if (s.again == 0 && (s.coe_on || (c->level & MIPPRE_LEVEL_ELIMINATION) != 0)) {
-    const int r = mippre_run_pass(c, MIPPRE_PASS_NORMALIZE, {.divide = s.coe_on ? 1 : 0});
-    if (r < 0) return -1;
+    const PassResult r = mippre_run_pass(c, MIPPRE_PASS_NORMALIZE, {.divide = s.coe_on ? 1 : 0});
+    if (r < 0) return PASS_INFEASIBLE;
     s.again = r;
-    if (r != 0) s.dirty = 1;
+    if (r != PASS_UNCHANGED) s.dirty = 1;
   }
   if (s.again == 1) {
-    const int r = mippre_run_pass(c, MIPPRE_PASS_NORMALIZE, {.integral_only = 1});
-    if (r < 0) return -1;
-    if (r != 0) s.dirty = 1;
+    const PassResult r = mippre_run_pass(c, MIPPRE_PASS_NORMALIZE, {.integral_only = 1});
+    if (r < 0) return PASS_INFEASIBLE;
+    if (r != PASS_UNCHANGED) s.dirty = 1;
   }
-  return 0;
+  return kGoOn;
 }
 
 // "eli" at its second site: once per productive sweep, with the variable
 // upper bounds allowed once "sp3" has run in a run that leaves none to a
 // second one.
-int phase_elimination_again(MippreCall* c, bool) {
+PassResult phase_elimination_again(MippreCall* c, bool) {
   MippreSweepState& s = c->state;
   if (s.dup_stage != 1 || !(s.eli_at == -1 || s.aggressive || s.eli_at != s.change_sweeps))
-    return 0;
+    return kGoOn;
   if (!s.sp1_once) {
-    const int k = eli_row_pass(c);
-    if (k != 0) return k;
+    const PassResult k = eli_row_pass(c);
+    if (k != kGoOn) return k;
   }
-  if (s.again != 0) return 0;
+  if (s.again != 0) return kGoOn;
   int32_t error = 0;
   const int32_t vub = (c->final_run && s.sp3_done) ? 1 : 0;
-  const int r =
+  const PassResult r =
       mippre_run_pass(c, MIPPRE_PASS_ELIMINATION, {.allow_vub_rows = vub, .error = &error});
   s.eli_at = s.change_sweeps;
-  if (error != 0) return -1;
+  if (error != 0) return PASS_INFEASIBLE;
   if (r > PASS_AGAIN) return r;
   if (r != PASS_UNCHANGED) {
     ++s.eli_calls;
     *c->gub_stale = 1;
     note_elimination(s);
     s.again = r;
-    if (const int e = announce(c, MIPPRE_PASS_ELIMINATION)) return e;
+    if (const PassResult e = announce(c, MIPPRE_PASS_ELIMINATION); e != kGoOn) return e;
   }
-  return 0;
+  return kGoOn;
 }
 
 // "sp3": the variable-bound pass; its first run also moves the change
 // count past the second elimination site.
-int phase_variable_bounds(MippreCall* c, bool) {
+PassResult phase_variable_bounds(MippreCall* c, bool) {
   MippreSweepState& s = c->state;
-  const int r = mippre_run_pass(c, MIPPRE_PASS_VARIABLE_BOUNDS);
+  const PassResult r = mippre_run_pass(c, MIPPRE_PASS_VARIABLE_BOUNDS);
   if (s.sp3_done == 0) {
     if (s.last_phase == 10) s.last_phase = 14;
     if (s.change_sweeps == s.eli_at) ++s.change_sweeps;
     s.sp3_done = 1;
   }
   if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
-  if (r < 0) return -1;
-  if (r > 0) {
+  if (r < 0) return PASS_INFEASIBLE;
+  if (r > PASS_UNCHANGED) {
     s.again = 1;
     s.dirty = 1;
     s.last_phase = 14;
     *c->gub_stale = 1;
-    if (const int e = announce(c, MIPPRE_PASS_VARIABLE_BOUNDS)) return e;
+    if (const PassResult e = announce(c, MIPPRE_PASS_VARIABLE_BOUNDS); e != kGoOn) return e;
   }
-  return 0;
+  return kGoOn;
 }
 
 // Integer columns of unit range shifted to start at 0, after a change.
-int phase_unit_ranges(MippreCall* c, bool) {
+PassResult phase_unit_ranges(MippreCall* c, bool) {
   MippreSweepState& s = c->state;
-  if (!s.again && !s.row_changed) return 0;
-  const int r = mippre_run_pass(c, MIPPRE_PASS_UNIT_RANGES);
+  if (!s.again && !s.row_changed) return kGoOn;
+  const PassResult r = mippre_run_pass(c, MIPPRE_PASS_UNIT_RANGES);
   if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
   if (r != PASS_UNCHANGED) s.dirty = 1;
-  return 0;
+  return kGoOn;
 }
 
 // "pro" at its second site: the odd calls after the third that the first
 // site passed over.
-int phase_probing_again(MippreCall* c, bool) {
+PassResult phase_probing_again(MippreCall* c, bool) {
   MippreSweepState& s = c->state;
   if (s.pro_stop != 0 || s.aggressive || s.pro_count <= 2 || s.pro_count % 2 != 1 ||
       (s.last_phase == 11 && !s.pro_reset) || s.stop_after_pro)
-    return 0;
+    return kGoOn;
   int32_t pro_rows = 0, pro_cols = 0;
-  const int r = run_probing(c, &pro_rows, &pro_cols);
-  if (r != 0) return r;
+  const PassResult r = run_probing(c, &pro_rows, &pro_cols);
+  if (r != PASS_UNCHANGED) return r;
   if (s.again == 1) {
     *c->gub_stale = 1;
-    const int k = stop_idle_probing(c, pro_rows, pro_cols);
-    if (k != 0) return k;
+    const PassResult k = stop_idle_probing(c, pro_rows, pro_cols);
+    if (k != kGoOn) return k;
   }
   s.last_phase = 11;
-  return 0;
+  return kGoOn;
 }
 
 // The GUB stage switched on at the first quiet sweep and off five sweeps
 // later once "sg3" has found nothing.
-int phase_gub_switch(MippreCall* c, bool) {
+PassResult phase_gub_switch(MippreCall* c, bool) {
   MippreSweepState& s = c->state;
-  if (s.gub_start != 0 && s.sweep - s.gub_start >= 5) return 0;
+  if (s.gub_start != 0 && s.sweep - s.gub_start >= 5) return kGoOn;
   if (s.gub_on == 0) {
     s.gub_start = s.sweep;
     s.gub_on = 1;
@@ -608,16 +606,16 @@ int phase_gub_switch(MippreCall* c, bool) {
     s.gub_on = 0;
     s.gub_toggled = true;
   }
-  return 0;
+  return kGoOn;
 }
 
 // The sweep's end: the counts, the result, and one extra sweep for a
 // slack candidate of the column pass.
-int phase_sweep_end(MippreCall* c, bool) {
+PassResult phase_sweep_end(MippreCall* c, bool) {
   MippreSweepState& s = c->state;
   if (s.again || s.row_changed) ++s.change_sweeps;
-  if (s.again || s.stop_after_pro) s.result = 1;
-  if (s.row_changed) s.result = 1;
+  if (s.again || s.stop_after_pro) s.result = PASS_CHANGED;
+  if (s.row_changed) s.result = PASS_CHANGED;
   if (s.again == 0) {
     if (s.extra_sweep == 0 && s.column_pass_hint != 0 && c->main_call == 1) {
       s.again = 1;
@@ -629,27 +627,27 @@ int phase_sweep_end(MippreCall* c, bool) {
   }
   ++s.sweep;
   if (s.row_changed) s.again = 1;
-  return 0;
+  return kGoOn;
 }
 
 // "spi" in a quiet sweep of the driver's first call.
-int phase_implied_integers(MippreCall* c, bool) {
+PassResult phase_implied_integers(MippreCall* c, bool) {
   MippreSweepState& s = c->state;
-  if (c->first_run != 1) return 0;
-  int r = mippre_run_pass(c, MIPPRE_PASS_INTEGRAL_ROWS, {.scaling = 1});
-  if (r > PASS_AGAIN || r < 0) return r;
+  if (c->first_run != 1) return kGoOn;
+  PassResult r = mippre_run_pass(c, MIPPRE_PASS_INTEGRAL_ROWS, {.scaling = 1});
+  if (pass_ends(r)) return r;
   if (r == PASS_AGAIN) *c->changed = 1;
-  const int k = mippre_run_pass(c, MIPPRE_PASS_IMPLIED_INTEGERS);
+  const PassResult k = mippre_run_pass(c, MIPPRE_PASS_IMPLIED_INTEGERS);
   if (k == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
   s.again = k;
   if (k != PASS_UNCHANGED) {
     s.dirty = 1;
     r = mippre_run_pass(c, MIPPRE_PASS_INTEGRAL_ROWS, {.scaling = 1});
-    if (r > PASS_AGAIN || r < 0) return r;
+    if (pass_ends(r)) return r;
     if (r == PASS_AGAIN) *c->changed = 1;
-    if (const int e = announce(c, MIPPRE_PASS_IMPLIED_INTEGERS)) return e;
+    if (const PassResult e = announce(c, MIPPRE_PASS_IMPLIED_INTEGERS); e != kGoOn) return e;
   }
-  return 0;
+  return kGoOn;
 }
 
 constexpr uint32_t kQuiet = MIPPRE_PHASE_QUIET;
@@ -681,9 +679,9 @@ constexpr MippreSweepPhase kSweepPhases[] = {
     {"spi", MIPPRE_LEVEL_INT_ROWS, kQuiet, phase_implied_integers},
 };
 
-// One sweep: the call's phases in their order. 0 to go on with the next
+// One sweep: the call's phases in their order. kGoOn to go on with the next
 // sweep, a result to return, or kEnded.
-int one_sweep(MippreCall* c) {
+PassResult one_sweep(MippreCall* c) {
   const MippreSweepPhase* phases = c->phases != nullptr ? c->phases : kSweepPhases;
   const int32_t count = c->phases != nullptr ? c->nphases : mippre_sweep_phase_count();
   MippreSweepState& s = c->state;
@@ -692,28 +690,30 @@ int one_sweep(MippreCall* c) {
     const bool open = (p.bit == 0 || (c->level & p.bit) != 0) &&
                       ((p.rules & MIPPRE_PHASE_QUIET) == 0 || s.again == 0);
     if (open || (p.rules & MIPPRE_PHASE_UPKEEP) != 0) {
-      const int r = p.run(c, open);
-      if (r != 0) return r;
+      const PassResult r = p.run(c, open);
+      if (r != kGoOn) return r;
     }
     if ((p.rules & MIPPRE_PHASE_CHECK_AFTER) != 0) {
-      if (const int a = c->schedule->progress(c)) return a;
+      if (const PassResult a = mippre_run_upkeep(c, MIPPRE_UPKEEP_PROGRESS); a != kGoOn) return a;
     }
   }
-  return 0;
+  return kGoOn;
 }
 
 }  // namespace
 
-int mippre_run_pass(MippreCall* c, MipprePassId id, const MipprePassArgs& a) {
+PassResult mippre_run_pass(MippreCall* c, MipprePassId id, const MipprePassArgs& a) {
   // On the work clock a pass counts as one sweep over the model's entries.
   if (c->model != nullptr)
     timer_work_add_ns(50LL * (static_cast<int64_t>(c->model->numRows) + c->model->numCols +
                               c->model->nnz));
-  return c->schedule->passes[id].run(c, a);
+  return c->schedule[id].run(c, a);
 }
-int mippre_report_pass(MippreCall* c, MipprePassId id) {
-  const MipprePass& p = c->schedule->passes[id];
-  return c->schedule->report(c, p.name, p.code);
+PassResult mippre_run_upkeep(MippreCall* c, MipprePassId id, const MipprePassArgs& a) {
+  return c->schedule[id].run(c, a);
+}
+PassResult mippre_report_pass(MippreCall* c, MipprePassId id) {
+  return mippre_run_upkeep(c, MIPPRE_UPKEEP_REPORT, {.reported = id});
 }
 
 const MippreSweepPhase* mippre_sweep_phases() { return kSweepPhases; }
@@ -721,7 +721,7 @@ int32_t mippre_sweep_phase_count() {
   return static_cast<int32_t>(sizeof kSweepPhases / sizeof kSweepPhases[0]);
 }
 
-int mippre_run_sweeps(MippreCall* c) {
+PassResult mippre_run_sweeps(MippreCall* c) {
   MippreSweepState& s = c->state;
   for (int32_t count = 0;; ++count) {
     // The sweep head: the end once a sweep changed nothing and the slow
@@ -743,10 +743,10 @@ int mippre_run_sweeps(MippreCall* c) {
     s.stop_after_pro = false;
     if (c->run_counter == 0) {
       if (s.sg3_idle != 0 && s.prev_sg3_idle == 0) {
-        c->schedule->clear_gub_marks(c, 1);
+        mippre_run_upkeep(c, MIPPRE_UPKEEP_CLEAR_GUB_MARKS, {.all_integers = 1});
       } else if (!s.gub_cleared && s.gub_on == 1 && s.prev_gub_on == 0) {
         s.gub_cleared = true;
-        c->schedule->clear_gub_marks(c, 0);
+        mippre_run_upkeep(c, MIPPRE_UPKEEP_CLEAR_GUB_MARKS);
       }
     }
     s.prev_sg3_idle = s.sg3_idle;
@@ -755,7 +755,7 @@ int mippre_run_sweeps(MippreCall* c) {
     s.prev_dup_stage = s.dup_stage;
     s.again = 0;
     s.row_changed = false;
-    const int r = one_sweep(c);
-    if (r != 0) return r;
+    const PassResult r = one_sweep(c);
+    if (r != kGoOn) return r;
   }
 }

@@ -111,18 +111,19 @@ void add_column_entry(MipPresolveWork* w, int32_t c, int32_t r, double v) {
 // c1 + c2 <= 1 (y <= 1) as an inequality, and r becomes
 // x - u*c1 - u*c2 <= 0. 0 when the rows are not of that form, 2 when y
 // left (r's row-wise copy is stale until the pass ends), 3 memory.
-int eliminate_gub_switch(MipPresolveWork* w, const MipParamBlock* p, PresolveCounts* stats,
-                         int32_t y, int32_t x, int32_t r, int32_t q, double cq, uint8_t* done) {
+PassResult eliminate_gub_switch(MipPresolveWork* w, const MipParamBlock* p, PresolveCounts* stats,
+                                int32_t y, int32_t x, int32_t r, int32_t q, double cq,
+                                uint8_t* done) {
   BbLpData* lp = w->lp;
   const BbIpData* ip = w->intdata;
   LMatrix* cm = lp->col_matrix;
   const LMatrix* rm = lp->row_matrix;
   if (!((lp->row_type[q] == RC_GUB && cq < 0) || (lp->row_type[q] == RC_GUB_REV && cq > 0)))
-    return 0;
+    return PASS_UNCHANGED;
   if (std::fabs(w->cost[y]) >= p->zeroTol || w->row_rhs[q] != 0.0 || w->row_rhs[r] != 0.0)
-    return 0;
-  if (rm->start[q + 1] - rm->start[q] != 3) return 0;
-  if (cm->nnz_cap - cm->start[cm->nvec] <= 1) return 0;
+    return PASS_UNCHANGED;
+  if (rm->start[q + 1] - rm->start[q] != 3) return PASS_UNCHANGED;
+  if (cm->nnz_cap - cm->start[cm->nvec] <= 1) return PASS_UNCHANGED;
   int32_t cols[2];
   int32_t found = 0;
   for (int32_t k = rm->start[q]; k < rm->start[q + 1]; ++k) {
@@ -132,12 +133,13 @@ int eliminate_gub_switch(MipPresolveWork* w, const MipParamBlock* p, PresolveCou
     const int32_t qc = ip->col_to_int != nullptr ? ip->col_to_int[c] : -1;
     if (c == x || w->col_nrows[c] <= 0 || qc < 0 || ip->int_lower[qc] != 0 ||
         ip->int_upper[qc] != 1 || std::fabs(e + cq) > p->zeroTol * std::fmax(1.0, std::fabs(cq)))
-      return 0;
-    if (lp->col_flags != nullptr && (lp->col_flags[c] & BB_COL_NONLINEAR) != 0) return 0;
-    if (found == 2) return 0;
+      return PASS_UNCHANGED;
+    if (lp->col_flags != nullptr && (lp->col_flags[c] & BB_COL_NONLINEAR) != 0)
+      return PASS_UNCHANGED;
+    if (found == 2) return PASS_UNCHANGED;
     cols[found++] = c;
   }
-  if (found != 2) return 0;
+  if (found != 2) return PASS_UNCHANGED;
   int32_t px = -1, py_r = -1, py_q = -1;
   for (int32_t k = cm->start[x]; k < cm->start[x + 1]; ++k)
     if (cm->index[k] == r && cm->value[k] != 0.0) px = k;
@@ -146,10 +148,10 @@ int eliminate_gub_switch(MipPresolveWork* w, const MipParamBlock* p, PresolveCou
     if (cm->index[k] == r) py_r = k;
     if (cm->index[k] == q) py_q = k;
   }
-  if (px < 0 || py_r < 0 || py_q < 0) return 0;
+  if (px < 0 || py_r < 0 || py_q < 0) return PASS_UNCHANGED;
   if (mippresl_push_column_substitution(w, w->record, lp, w->col_lower, w->col_upper, w->cost,
                                         w->row_rhs, w->col_nrows, 0, q, y, cq, stats, 0) == 0)
-    return 3;
+    return PASS_OUT_OF_MEMORY;
   const double u = w->col_upper[x];
   mark_stale(lp, r);
   mark_stale(lp, q);
@@ -182,19 +184,20 @@ int eliminate_gub_switch(MipPresolveWork* w, const MipParamBlock* p, PresolveCou
     ++lp->row_nnz[r];
     ++stats->nonzeros;
   }
-  return 2;
+  return PASS_AGAIN;
 }
 
 }  // namespace
 
-int mippre_switch_bound_step(MipPresolveWork* w, const MipParamBlock* p, int32_t j,
-                             uint8_t* done, PresolveCounts* stats) {
+PassResult mippre_switch_bound_step(MipPresolveWork* w, const MipParamBlock* p, int32_t j,
+                                    uint8_t* done, PresolveCounts* stats) {
   BbLpData* lp = w->lp;
   BbIpData* ip = w->intdata;
   const LMatrix* cm = lp->col_matrix;
   const LMatrix* rm = lp->row_matrix;
   const double tsmall = std::fmin(p->feasTol, 1e-8);
-  if (lp->col_flags != nullptr && (lp->col_flags[j] & BB_COL_NONLINEAR) != 0) return 0;
+  if (lp->col_flags != nullptr && (lp->col_flags[j] & BB_COL_NONLINEAR) != 0)
+    return PASS_UNCHANGED;
   int32_t switch_rows = 0, rows = 0;
   for (int32_t k = cm->start[j]; k < cm->start[j + 1]; ++k) {
     const int32_t i = cm->index[k];
@@ -203,7 +206,7 @@ int mippre_switch_bound_step(MipPresolveWork* w, const MipParamBlock* p, int32_t
     ++rows;
     if (lp->row_type[i] == RC_SWITCH) ++switch_rows;
   }
-  if (switch_rows == 0) return 0;
+  if (switch_rows == 0) return PASS_UNCHANGED;
   int changed = 0;
   for (int32_t k = cm->start[j]; k < cm->start[j + 1]; ++k) {
     const int32_t r = cm->index[k];
@@ -218,7 +221,7 @@ int mippre_switch_bound_step(MipPresolveWork* w, const MipParamBlock* p, int32_t
       // conflicts now speak of y', so they go.
       if (mippresl_scale_shift_column(w, j, 1.0, -1.0, lp, ip, w->row_rhs, w->cost, w->col_lower,
                                       w->col_upper, w->col_nrows, p, w->record) != 0)
-        return 3;
+        return PASS_OUT_OF_MEMORY;
       if (w->graph != nullptr) bnbgraph_clear_node(w->graph, j, 1);
       changed = 1;
     }
@@ -251,8 +254,8 @@ int mippre_switch_bound_step(MipPresolveWork* w, const MipParamBlock* p, int32_t
         // y in exactly its bound row and this equality: it may leave.
         if (cx != 0.0 || switch_rows != 1 || rows != 2 || done == nullptr || stats == nullptr)
           continue;
-        const int e = eliminate_gub_switch(w, p, stats, j, x, r, q, cj, done);
-        if (e != 0) return e;
+        const PassResult e = eliminate_gub_switch(w, p, stats, j, x, r, q, cj, done);
+        if (e != PASS_UNCHANGED) return e;
         continue;
       }
       if (sq != BB_SENSE_L && sq != BB_SENSE_G) continue;
@@ -284,5 +287,5 @@ int mippre_switch_bound_step(MipPresolveWork* w, const MipParamBlock* p, int32_t
       changed = 1;
     }
   }
-  return changed;
+  return pass_changed_if(changed);
 }

@@ -46,27 +46,28 @@ class VariableBoundPass {
       : w_(w), lp_(w->lp), ip_(w->intdata), rec_(rec), p_(p), stats_(stats),
         tint_(std::fmax(p->intTol, 1e-6)), general_integers_(general_integers != 0) {}
 
-  int run() {
+  PassResult run() {
     try {
       done_.assign(static_cast<size_t>(lp_->nrows), 0);
     } catch (const std::bad_alloc&) {
-      return 3;
+      return PASS_OUT_OF_MEMORY;
     }
-    int r = 0;
+    PassResult r = PASS_UNCHANGED;
     if (general_integers_) {
       try {
         marks_.assign(static_cast<size_t>(lp_->ncols), 0);
       } catch (const std::bad_alloc&) {
-        return 3;
+        return PASS_OUT_OF_MEMORY;
       }
       for (int32_t j = 0; j < lp_->ncols; ++j) {
         if (w_->col_nrows[j] < 2 || slot(j) < 0 || binary(j)) continue;
-        if (mippre_integer_link_step(w_, p_, stats_, j, done_.data(), marks_.data()) != 0)
+        if (mippre_integer_link_step(w_, p_, stats_, j, done_.data(), marks_.data()) !=
+            PASS_UNCHANGED)
           changed_ = true;
       }
-      return changed_ ? 1 : 0;
+      return changed_ ? PASS_CHANGED : PASS_UNCHANGED;
     }
-    for (int32_t j = 0; j < lp_->ncols && r == 0; ++j) {
+    for (int32_t j = 0; j < lp_->ncols && r == PASS_UNCHANGED; ++j) {
       if (w_->col_nrows[j] < 2 || !binary(j)) continue;
       r = column(j);
     }
@@ -75,8 +76,8 @@ class VariableBoundPass {
       mippresl_compact_columns(lp_, w_->col_nrows, 1);
       lmatrix_transpose(lp_->row_matrix, lp_->col_matrix);
     }
-    if (r != 0) return r;
-    return changed_ ? 1 : 0;
+    if (r != PASS_UNCHANGED) return r;
+    return changed_ ? PASS_CHANGED : PASS_UNCHANGED;
   }
 
  private:
@@ -123,23 +124,23 @@ class VariableBoundPass {
 
   // Two-column equality a*y + b*x = rhs (row i) of the binary y and the
   // general integer x: 0, -1 infeasible, 3 memory.
-  int equality(int32_t i, int32_t y, double a, int32_t x, double b) {
+  PassResult equality(int32_t i, int32_t y, double a, int32_t x, double b) {
     const int32_t q = slot(x);
-    if (q < 0 || nonlinear(x)) return 0;
+    if (q < 0 || nonlinear(x)) return PASS_UNCHANGED;
     const int64_t il = ip_->int_lower[q], iu = ip_->int_upper[q];
-    if (iu - il <= 1) return 0;
+    if (iu - il <= 1) return PASS_UNCHANGED;
     const double rhs = w_->row_rhs[i];
     const double v0 = rhs / b, v1 = (rhs - a) / b;
     const double lo = std::fmin(v0, v1), hi = std::fmax(v0, v1);
     // Values beyond the integer range are left alone.
-    if (!(lo > BB_INT_LO_INFINITE && hi < BB_INT_UP_INFINITE)) return 0;
+    if (!(lo > BB_INT_LO_INFINITE && hi < BB_INT_UP_INFINITE)) return PASS_UNCHANGED;
     int64_t newlo = static_cast<int64_t>(std::floor(lo));
     if (static_cast<double>(newlo) < lo - p_->intTol) ++newlo;
     int64_t newup = static_cast<int64_t>(std::floor(hi));
     if (static_cast<double>(newup + 1) < hi + p_->intTol) ++newup;
     const bool bad_lo = std::fabs(lo - static_cast<double>(newlo)) > tint_ || newlo < il;
     const bool bad_hi = std::fabs(hi - static_cast<double>(newup)) > tint_ || newup > iu;
-    if (bad_lo && bad_hi) return -1;
+    if (bad_lo && bad_hi) return PASS_INFEASIBLE;
     if (newlo > il) {
       set_int_lower(x, static_cast<int32_t>(newlo));
       changed_ = true;
@@ -153,7 +154,8 @@ class VariableBoundPass {
       if (ip_->int_lower[q] != v) set_int_lower(x, v);
       if (ip_->int_upper[q] != v) set_int_upper(x, v);
       changed_ = true;
-      return mippresl_remove_column(w_, rec_, x, stats_, 1) == 0 ? 3 : 0;
+      return mippresl_remove_column(w_, rec_, x, stats_, 1) == 0 ? PASS_OUT_OF_MEMORY
+                                                                 : PASS_UNCHANGED;
     }
     if (newup - newlo > 1) {
       if ((lp_->row_flags[i] & BB_ROW_STALE) == 0) ++lp_->stale_rows;
@@ -162,10 +164,10 @@ class VariableBoundPass {
                                       static_cast<double>(newup - newlo), lp_, ip_, w_->row_rhs,
                                       w_->cost, w_->col_lower, w_->col_upper, w_->col_nrows, p_,
                                       rec_) != 0)
-        return 3;
+        return PASS_OUT_OF_MEMORY;
       changed_ = true;
     }
-    return 0;
+    return PASS_UNCHANGED;
   }
 
   // Position of row i in column c's entries, or -1.
@@ -218,7 +220,7 @@ class VariableBoundPass {
     changed_ = true;
   }
 
-  int column(int32_t j) {
+  PassResult column(int32_t j) {
     const LMatrix* cm = lp_->col_matrix;
     for (int32_t k = cm->start[j]; k < cm->start[j + 1]; ++k) {
       const int32_t i = cm->index[k];
@@ -228,24 +230,24 @@ class VariableBoundPass {
       double b = 0.0;
       const int32_t x = other_column(i, j, &b);
       if (x < 0 || binary(x)) continue;
-      const int r = equality(i, j, a, x, b);
-      if (r != 0) return r;
+      const PassResult r = equality(i, j, a, x, b);
+      if (r != PASS_UNCHANGED) return r;
       if (w_->col_nrows[j] < 0) break;
     }
-    if (w_->col_nrows[j] < 2 || !binary(j)) return 0;
+    if (w_->col_nrows[j] < 2 || !binary(j)) return PASS_UNCHANGED;
     // Without the fold of bound rows, columns with a bound row leave the
     // exact rows of the same switch.
     if ((w_->level & MIPPRE_LEVEL_TWO_RUNS) == 0 &&
-        mippre_substitute_disaggregation_rows(w_, p_, stats_, j, done_.data()) != 0) {
+        mippre_substitute_disaggregation_rows(w_, p_, stats_, j, done_.data()) != PASS_UNCHANGED) {
       folded_ = true;  // entries set to 0 leave at the compaction
       changed_ = true;
-      return 0;
+      return PASS_UNCHANGED;
     }
     // A column that another row of y holds leaves its bound row.
-    if (mippre_empty_held_bound_rows(w_, p_, stats_, j, done_.data()) != 0) {
+    if (mippre_empty_held_bound_rows(w_, p_, stats_, j, done_.data()) != PASS_UNCHANGED) {
       folded_ = true;
       changed_ = true;
-      return 0;
+      return PASS_UNCHANGED;
     }
     // Two or more bound rows belong to their aggregation, and plant-location
     // and knapsack rows to the plant-location step: neither is done here.
@@ -271,19 +273,21 @@ class VariableBoundPass {
     }
     if (pairs.size() >= 2) {
       if ((w_->level & MIPPRE_LEVEL_TWO_RUNS) != 0) fold(j, pairs);
-      return 0;
+      return PASS_UNCHANGED;
     }
     if ((w_->level & MIPPRE_LEVEL_GUB) != 0 && (plant >= 2 || knap >= 2)) {
-      if (plant < 2 || mippre_plant_location_step(w_, p_, j, done_.data(), stats_) == 0) return 0;
+      if (plant < 2 ||
+          mippre_plant_location_step(w_, p_, j, done_.data(), stats_) == PASS_UNCHANGED)
+        return PASS_UNCHANGED;
       folded_ = true;  // entries set to 0 leave at the compaction
       changed_ = true;
-      return 0;
+      return PASS_UNCHANGED;
     }
-    const int r = mippre_switch_bound_step(w_, p_, j, done_.data(), stats_);
-    if (r == 3) return 3;
-    if (r == 2) folded_ = true;  // a row-wise copy to rebuild
-    if (r != 0) changed_ = true;
-    return 0;
+    const PassResult r = mippre_switch_bound_step(w_, p_, j, done_.data(), stats_);
+    if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
+    if (r == PASS_AGAIN) folded_ = true;  // a row-wise copy to rebuild
+    if (r != PASS_UNCHANGED) changed_ = true;
+    return PASS_UNCHANGED;
   }
 
   MipPresolveWork* w_;
@@ -302,9 +306,9 @@ class VariableBoundPass {
 
 }  // namespace
 
-int mippre_variable_bound_pass(MipPresolveWork* work, PresolveRecord* record,
-                               const MipParamBlock* params, PresolveCounts* stats,
-                               int general_integers) {
-  if (work->lp->col_matrix == nullptr || work->lp->row_matrix == nullptr) return 0;
+PassResult mippre_variable_bound_pass(MipPresolveWork* work, PresolveRecord* record,
+                                      const MipParamBlock* params, PresolveCounts* stats,
+                                      int general_integers) {
+  if (work->lp->col_matrix == nullptr || work->lp->row_matrix == nullptr) return PASS_UNCHANGED;
   return VariableBoundPass(work, record, params, stats, general_integers).run();
 }

@@ -73,6 +73,9 @@ class CoefficientEdits {
     return true;
   }
 
+  // PASS_AGAIN when a coefficient became 0, PASS_CHANGED when one changed.
+  PassResult result() const { return zeroed_ != 0 ? PASS_AGAIN : pass_changed_if(changed_); }
+
   MipPresolveWork* w_;
   BbLpData* lp_;
   BbIpData* ip_;
@@ -86,9 +89,9 @@ class IntegerCoefficients : CoefficientEdits {
   IntegerCoefficients(MipPresolveWork* w, const MipParamBlock* p, PresolveCounts* stats)
       : CoefficientEdits(w, p, stats) {}
 
-  int run() {
+  PassResult run() {
     for (int32_t k = 0; k < ip_->nint; ++k) column(ip_->int_list[k]);
-    return changed_ + zeroed_;
+    return result();
   }
 
  private:
@@ -203,7 +206,7 @@ class SemicontinuousCoefficients : CoefficientEdits {
   SemicontinuousCoefficients(MipPresolveWork* w, const MipParamBlock* p, PresolveCounts* stats)
       : CoefficientEdits(w, p, stats) {}
 
-  int run() {
+  PassResult run() {
     SemicontList* list = w_->semicont;
     for (int32_t k = 0; k < list->count; ++k) {
       if (bblpdata_check_link_row(k, lp_, ip_, w_->col_lower, w_->col_upper, w_->row_rhs, list,
@@ -211,7 +214,7 @@ class SemicontinuousCoefficients : CoefficientEdits {
         continue;
       pair(list->pairs[k]);
     }
-    return changed_ + zeroed_;
+    return result();
   }
 
  private:
@@ -308,24 +311,25 @@ class SemicontinuousCoefficients : CoefficientEdits {
 
 }  // namespace
 
-int mippre_tighten_semicontinuous_rows(MipPresolveWork* work, const MipParamBlock* params,
-                                       PresolveCounts* stats) {
+PassResult mippre_tighten_semicontinuous_rows(MipPresolveWork* work, const MipParamBlock* params,
+                                              PresolveCounts* stats) {
   if (work->semicont == nullptr || work->semicont->count == 0 || work->intdata == nullptr ||
       work->lp->col_matrix == nullptr || work->lp->row_matrix == nullptr)
-    return 0;
+    return PASS_UNCHANGED;
   return SemicontinuousCoefficients(work, params, stats).run();
 }
 
-int mippre_tighten_variable_bound_rows(MipPresolveWork* work, const MipParamBlock* params,
-                                       PresolveCounts* stats, int32_t, int32_t*) {
+PassResult mippre_tighten_variable_bound_rows(MipPresolveWork* work, const MipParamBlock* params,
+                                              PresolveCounts* stats, int32_t, int32_t*) {
   int changed = 0, zeroed = 0;
-  const int sc = mippre_tighten_semicontinuous_rows(work, params, stats);
-  if (sc > 0) changed = 1;
-  if (sc > 1) zeroed = 1;
-  if (work->intdata == nullptr || work->lp->col_matrix == nullptr) return changed + zeroed;
+  const PassResult sc = mippre_tighten_semicontinuous_rows(work, params, stats);
+  if (sc > PASS_UNCHANGED) changed = 1;
+  if (sc > PASS_CHANGED) zeroed = 1;
+  if (work->intdata == nullptr || work->lp->col_matrix == nullptr)
+    return zeroed != 0 ? PASS_AGAIN : pass_changed_if(changed);
   IntegerCoefficients step(work, params, stats);
-  const int r = step.run();
-  if (r > 0) changed = 1;
-  if (r > 1) zeroed = 1;
-  return changed + zeroed;
+  const PassResult r = step.run();
+  if (r > PASS_UNCHANGED) changed = 1;
+  if (r > PASS_CHANGED) zeroed = 1;
+  return zeroed != 0 ? PASS_AGAIN : pass_changed_if(changed);
 }

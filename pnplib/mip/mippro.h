@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "clib/base/timer.h"
+#include "pnplib/lp/mippresl_record.h"
 
 struct BbLpData;
 struct QuorvModel;
@@ -368,11 +369,12 @@ int probe_gives_up(int64_t probes, int64_t implications, int32_t level, int chan
                    int rewritten, int32_t substitutions);
 
 // One run of the probing pass: round, restricted, apply; writes its status
-// (0, 1 or -1) and its stop request (0, 4 or 5); returns 1 when it reduced
-// the model, 0 when not, negative when the model is infeasible, 3 or more on
-// failure.
-using ProbePassRun = int (*)(void* ctx, int32_t round, int restricted, int apply,
-                             int32_t* status, int32_t* stop);
+// (0, 1 or -1) and its stop request (0, PASS_STOP_INTERRUPT or
+// PASS_STOP_TIME); returns PASS_CHANGED when it reduced the model,
+// PASS_UNCHANGED when not, negative when the model is infeasible,
+// PASS_OUT_OF_MEMORY or more on failure.
+using ProbePassRun = PassResult (*)(void* ctx, int32_t round, int restricted, int apply,
+                                    int32_t* status, int32_t* stop);
 
 // The runs of one probing step from probing round *round: the first run
 // (applying only after round 0); with only binaries a second, applying run
@@ -381,12 +383,13 @@ using ProbePassRun = int (*)(void* ctx, int32_t round, int restricted, int apply
 // after the second, in round 1, or in later rounds with lift_mode 1, while
 // some live integer column has a range other than one. nint and nbin are
 // read after each run. Leaves *round one past the last run's round and the
-// pass status in *status (when nonzero). Returns 3 on failure, -1 when
-// infeasible, the stop request 4 or 5 when the pass asked to stop, 1 when
-// the pass reduced the model, else 0.
-int probe_step_runs(ProbePassRun pass, void* ctx, const MipPresolveWork* work,
-                    const int32_t* nint, const int32_t* nbin, int apply, int lift_mode,
-                    int32_t* round, int32_t* status, int32_t* stop);
+// pass status in *status (when nonzero). Returns PASS_OUT_OF_MEMORY on
+// failure, PASS_INFEASIBLE, the stop request (PASS_STOP_INTERRUPT,
+// PASS_STOP_TIME) when the pass asked to stop, PASS_CHANGED when the pass
+// reduced the model, else PASS_UNCHANGED.
+PassResult probe_step_runs(ProbePassRun pass, void* ctx, const MipPresolveWork* work,
+                           const int32_t* nint, const int32_t* nbin, int apply, int lift_mode,
+                           int32_t* round, int32_t* status, int32_t* stop);
 
 // A column that the two sides of a probe of a binary fix at two values:
 // slope * x_binary - x_dependent = constant.
@@ -403,12 +406,13 @@ constexpr int32_t PROBE_SUBSTITUTION_CAP = 250;
 // copy's rows (a record whose columns are no longer both in some row, or
 // for which the copy has no room, writes none) and substitutes the
 // dependent columns out. Scratch as the substitution needs it (ints 2n +
-// records, doubles 2m). Sets *changed when a column went; returns 0, -1
-// (infeasible) or 3 (an undo record could not be pushed).
-int probe_substitute_recorded(MipPresolveWork* work, const ProbeSubstitution* records, int32_t n,
-                              int32_t* int_scratch, double* dbl_scratch,
-                              const MipParamBlock* params, PresolveRecord* record,
-                              PresolveCounts* counts, int* changed);
+// records, doubles 2m). Sets *changed when a column went; returns
+// PASS_UNCHANGED, PASS_INFEASIBLE or PASS_OUT_OF_MEMORY (an undo record
+// could not be pushed).
+PassResult probe_substitute_recorded(MipPresolveWork* work, const ProbeSubstitution* records,
+                                     int32_t n, int32_t* int_scratch, double* dbl_scratch,
+                                     const MipParamBlock* params, PresolveRecord* record,
+                                     PresolveCounts* counts, int* changed);
 
 // Whether the pass compacts the matrices after a probe: not while
 // substitution records wait for their rows; else once the nonzeros fell
@@ -479,15 +483,22 @@ struct ProbeSettings {
 // Probes integer column j (integer bounds [L, U]) at the split x_j <= down
 // against x_j >= up = down + 1: the up side first, then the down side, each
 // propagated through the copy within its limits; then the two outcomes are
-// compared. Returns -1 when the down side is infeasible, -2 when the up side
-// is, -3 when both are; otherwise the changed part (1 when rows were
-// rewritten or a column was fixed for good) plus the outcome part (1 when a
-// reduction was applied); 3 or more on failure. j's own bounds are left as
+// compared. Returns PROBE_DOWN_INFEASIBLE, PROBE_UP_INFEASIBLE or
+// PROBE_BOTH_INFEASIBLE when a side cannot hold; otherwise the changed part
+// (1 when rows were rewritten or a column was fixed for good) plus the
+// outcome part (1 when a reduction was applied), PROBE_NOTHING when both are
+// 0; PROBE_FAILED or more on failure. j's own bounds are left as
 // they were; every other column's bounds and the copy's sums are as before
 // apart from the reductions applied (bounds both sides imply, removals,
 // rescalings, row strengthenings). Reductions that take both sides (the
 // bounds they imply, rescalings, substitution records, removals of columns
 // both sides fix) are made only when both sides are feasible.
+constexpr int PROBE_BOTH_INFEASIBLE = -3;
+constexpr int PROBE_UP_INFEASIBLE = -2;
+constexpr int PROBE_DOWN_INFEASIBLE = -1;
+constexpr int PROBE_NOTHING = 0;
+constexpr int PROBE_REDUCED = 1;  // one part
+constexpr int PROBE_FAILED = PASS_OUT_OF_MEMORY;
 int probe_one_column(MipPresolveWork* work, const MipParamBlock* params, PresolveCounts* counts,
                      PresolveRecord* record, int32_t j, int32_t L, int32_t up, int32_t U,
                      int32_t down, const ProbeSettings& settings, ProbeWork* pw);
@@ -516,12 +527,14 @@ struct ProbePassArgs {
 
 // The probing pass over the candidates in their order, at most four sweeps.
 // Writes *status (0, 1 when a probe found something, -1 when only bounds
-// moved) and *stop (0, 4 interrupt or callback, 5 time limit). Returns 1
-// when it reduced the model, 0 when not, -1 when the model is infeasible,
-// 3 or more on failure. Clears work->probing_enabled when it gives up.
-int probe_probing_pass(MipPresolveWork* work, const MipParamBlock* params,
-                       PresolveRecord* record, PresolveCounts* stats, QuorvModel* model,
-                       const ProbePassArgs& args, int32_t* status, int32_t* stop);
+// moved) and *stop (0, PASS_STOP_INTERRUPT interrupt or callback,
+// PASS_STOP_TIME time limit). Returns PASS_CHANGED when it reduced the
+// model, PASS_UNCHANGED when not, negative when the model is infeasible,
+// PASS_OUT_OF_MEMORY or more on failure. Clears work->probing_enabled when
+// it gives up.
+PassResult probe_probing_pass(MipPresolveWork* work, const MipParamBlock* params,
+                              PresolveRecord* record, PresolveCounts* stats, QuorvModel* model,
+                              const ProbePassArgs& args, int32_t* status, int32_t* stop);
 
 // The step "pro" of the pass loop (lift_mode 0, 1 or 2). Does nothing while
 // the loop's round has changed something, probing is stopped or off in the
@@ -529,9 +542,11 @@ int probe_probing_pass(MipPresolveWork* work, const MipParamBlock* params,
 // step's call count, which the loop's probing gates read), makes the runs
 // of the probing pass and, when they reduced the model, sets again, dirty
 // and pro_changes and writes the "pro" log row (phase 4) with its progress
-// check. Returns 0, -1 (infeasible), 3 (failure), or 4 / 5 when a progress
-// check asked to stop, also when the pass changed nothing.
-int mippre_probing_step(MippreCall* c, int lift_mode);
+// check. Returns PASS_UNCHANGED, negative (infeasible, or PASS_UNBOUNDED
+// when a column's cost may drive the model without limit),
+// PASS_OUT_OF_MEMORY (failure), or the stop a progress check asked for
+// (PASS_STOP_INTERRUPT, PASS_STOP_TIME), also when the pass changed nothing.
+PassResult mippre_probing_step(MippreCall* c, int lift_mode);
 
 // A debug check the tests install: called with the copy after every probe
 // and at the end of every probing pass (null: none).

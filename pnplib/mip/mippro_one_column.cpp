@@ -341,9 +341,9 @@ struct Probe {
           r = probe_tighten_rows_down_side(j, L, U, w, params, counts, &pw->change_flags,
                                            s.apply);
         }
-        if (r >= 3) return r;
+        if (r >= PROBE_FAILED) return r;
         pw->found = std::max(pw->found, r);
-        if (r >= 2) changed_part = 1;
+        if (r >= PASS_AGAIN) changed_part = 1;
       }
       // 10. Marks off; lifting.
       clear_list_marks();
@@ -355,9 +355,9 @@ struct Probe {
                                                      j, side_up, L, U, pw->lower, pw->upper,
                                                      s.apply, &pw->change_flags, s.lift_cap,
                                                      w->row_probe_fail);
-        if (r >= 3) return r;
-        if (r >= 2) changed_part = 1;
-        if (r >= 1) {
+        if (r >= PROBE_FAILED) return r;
+        if (r >= PASS_AGAIN) changed_part = 1;
+        if (r >= PASS_CHANGED) {
           pw->found = std::max(pw->found, 1);
           outcome_part = 1;
         }
@@ -370,12 +370,12 @@ struct Probe {
             j, side_up, w, params, counts, record, pw->col_marks, pw->row_marks, pw->partners,
             lp->ncols, &n_partners, pw->lower, pw->upper, s.apply, list.entry, list.n,
             &pw->change_flags, &left_row, w->probe_base_nnz);
-        if (r >= 3) return r;
-        if (r >= 1) {
+        if (r >= PROBE_FAILED) return r;
+        if (r >= PASS_CHANGED) {
           changed_part = 1;
           outcome_part = 1;
         }
-        if (r >= 2) pw->found = std::max(pw->found, 1);
+        if (r >= PASS_AGAIN) pw->found = std::max(pw->found, 1);
       }
       // 12. Everything back.
       if (side_up) {
@@ -484,12 +484,12 @@ struct Probe {
                                           s.apply != 0 ? 1 : 0, s.level, s.lift_mode,
                                           pw->row_status, pw->row_list, &pw->n_rows,
                                           pw->impl_flags);
-    if (r >= 3) return r;
-    if (r >= 1) {
+    if (r >= PROBE_FAILED) return r;
+    if (r >= PASS_CHANGED) {
       pw->found = std::max(pw->found, 1);
       outcome_part = 1;
     }
-    if (r == 2) changed_part = 1;
+    if (r == PASS_AGAIN) changed_part = 1;
     return 0;
   }
 
@@ -533,7 +533,7 @@ struct Probe {
       double nl = C0, nu = D0;
       if (Uc < D0 - margin) nu = integer(c) ? static_cast<double>(probe_round_upper(Uc, tol_int)) : Uc;
       if (Lc > C0 + margin) nl = integer(c) ? static_cast<double>(probe_round_lower(Lc, tol_int)) : Lc;
-      if (nl > nu) return -3;  // cannot happen with both sides feasible
+      if (nl > nu) return PROBE_BOTH_INFEASIBLE;  // cannot happen with both sides feasible
       if (nl != C0 || nu != D0) {
         tighten_for_good(c, nl, nu);
         outcome_part = 1;
@@ -543,7 +543,7 @@ struct Probe {
       if (two_values && unit && !nonlinear(c)) {
         if (rescale) {
           if (mippre_edit_scale_shift_column(w, record, c, C, D - C, pw->lower, pw->upper) == 0)
-            return 3;
+            return PROBE_FAILED;
           restore_doubles(c);
           outcome_part = 1;
           changed_part = 1;
@@ -563,7 +563,7 @@ struct Probe {
       if (std::fabs(C - D) < zt) {
         w->col_lower[c] = w->col_upper[c] = C;
         pw->lower[c] = pw->upper[c] = C;
-        if (mippre_edit_remove_fixed_column(w, record, counts, c) == 0) return 3;
+        if (mippre_edit_remove_fixed_column(w, record, counts, c) == 0) return PROBE_FAILED;
         outcome_part = 1;
         continue;
       }
@@ -608,12 +608,12 @@ struct Probe {
       const double lo1 = pw->up_pairs[2 * q], up1 = pw->up_pairs[2 * q + 1];
       if (!counted && (lo1 != pw->lower[c] || up1 != pw->upper[c])) {
         const int r = side_bounds(c, lo1, up1, 1);
-        if (r != 0) return r;
+        if (r != PROBE_NOTHING) return r;
       }
       if (w->col_nrows[c] >= 0 && !counted &&
           (w->col_lower[c] != pw->lower[c] || w->col_upper[c] != pw->upper[c])) {
         const int r = side_bounds(c, w->col_lower[c], w->col_upper[c], 0);
-        if (r != 0) return r;
+        if (r != PROBE_NOTHING) return r;
       }
       if (w->col_nrows[c] >= 0) restore_doubles(c);
     }
@@ -622,7 +622,7 @@ struct Probe {
       if (w->col_nrows[c] < 0) continue;
       if (!counted && (w->col_lower[c] != pw->lower[c] || w->col_upper[c] != pw->upper[c])) {
         const int r = side_bounds(c, w->col_lower[c], w->col_upper[c], 0);
-        if (r != 0) return r;
+        if (r != PROBE_NOTHING) return r;
       }
       if (w->col_nrows[c] >= 0) restore_doubles(c);
     }
@@ -660,9 +660,9 @@ struct Probe {
         }
       }
       // Rows that cannot hold with the column gone: the model has no point.
-      if (r < 0) return -3;
-      if (r > 2) return r;
-      if (r > 0) outcome_part = 1;
+      if (r < 0) return PROBE_BOTH_INFEASIBLE;
+      if (r > PASS_AGAIN) return r;
+      if (r > PASS_UNCHANGED) outcome_part = 1;
     }
     return 0;
   }
@@ -674,23 +674,23 @@ struct Probe {
     pw->n_rows = 0;
     find_partner();
     int r = side(1);
-    if (r >= 3) return r;
+    if (r >= PROBE_FAILED) return r;
     // An up side that its propagation (not the conflict graph) closed says
     // all there is.
     if (infeasible_up && !up_closed_by_graph) {
       pw->list.n = 0;
       clear_rows_of_j_and_list();
-      return -2;
+      return PROBE_UP_INFEASIBLE;
     }
     r = side(0);
-    if (r >= 3) return r;
+    if (r >= PROBE_FAILED) return r;
     r = compare();
     clear_rows_of_j_and_list();
     pw->list.n = pw->list.nfix = 0;
-    if (r != 0) return r;
-    if (infeasible_up && infeasible_down) return -3;
-    if (infeasible_up) return -2;
-    if (infeasible_down) return -1;
+    if (r != PROBE_NOTHING) return r;
+    if (infeasible_up && infeasible_down) return PROBE_BOTH_INFEASIBLE;
+    if (infeasible_up) return PROBE_UP_INFEASIBLE;
+    if (infeasible_down) return PROBE_DOWN_INFEASIBLE;
     return changed_part + outcome_part;
   }
 };

@@ -39,7 +39,7 @@ constexpr int32_t kRepeatCap = 64;
 // A column singleton that its cost drives without limit (or a row whose
 // multiplier has the wrong sign) proves no infeasibility: the model may be
 // unbounded, and the search decides on the unreduced model.
-constexpr int kUnboundedOrInfeasible = -2;
+constexpr PassResult kUnboundedOrInfeasible = PASS_UNBOUNDED;
 
 struct Pass {
   MipPresolveWork* w;
@@ -135,12 +135,12 @@ struct Pass {
 
   // The propagation from a column: the rows of j and of every column they
   // move, in turn.
-  int propagate_from(int32_t j) {
+  PassResult propagate_from(int32_t j) {
     int32_t count = 1;
     prop_list[0] = j;
     pw.col_marks[j] = 1;
-    int result = 0;
-    for (int32_t p = 0; p < count && result == 0; ++p) {
+    PassResult result = PASS_UNCHANGED;
+    for (int32_t p = 0; p < count && result == PASS_UNCHANGED; ++p) {
       const int32_t c = prop_list[p];
       const int32_t nr = rows_of(c);
       if (nr == 0) continue;
@@ -165,8 +165,8 @@ struct Pass {
         }
       }
       for (int32_t k = 0; k < out; ++k) sync_copy(pw.partners[k]);
-      if (r > 0 && r <= 2) changed = 1;
-      if (r < 0 || r >= 3) result = r;
+      if (pass_changed(r)) changed = 1;
+      if (pass_ends(r)) result = as_pass_result(r);
     }
     for (int32_t p = 0; p < count; ++p) pw.col_marks[prop_list[p]] = 0;
     return result;
@@ -177,8 +177,8 @@ struct Pass {
     for (int32_t c = 0; c < lp->ncols; ++c) sync_copy(c);
   }
 
-  int remove_fixed(int32_t j) {
-    if (mippre_edit_remove_fixed_column(w, record, stats, j) == 0) return 3;
+  PassResult remove_fixed(int32_t j) {
+    if (mippre_edit_remove_fixed_column(w, record, stats, j) == 0) return PASS_OUT_OF_MEMORY;
     changed = 1;
     return propagate_from(j);
   }
@@ -272,7 +272,7 @@ struct Pass {
 
   // Housekeeping: compaction, and the columns and rows that shrank
   // reduced again.
-  int housekeeping() {
+  PassResult housekeeping() {
     const LMatrix* rm = lp->row_matrix;
     const int64_t free_slots = static_cast<int64_t>(rm->nnz_cap) - rm->start[rm->nvec];
     if (probe_wants_compaction(stats->nonzeros, nnz_at_compaction, free_slots, pw.n_subs)) {
@@ -286,46 +286,47 @@ struct Pass {
         const int r = mippresl_process_column_singleton(w, record, params, stats, 0, c, 0, 0,
                                                         nullptr, nullptr, nullptr);
         if (r < 0) return kUnboundedOrInfeasible;
-        if (r >= 3) return r;
-        if (r > 0) changed = 1;
+        if (r >= PASS_OUT_OF_MEMORY) return as_pass_result(r);
+        if (r > PASS_UNCHANGED) changed = 1;
       }
       sync_all();
     }
     if (pw.change_flags & PROBE_ROW_SHRANK) {
-      const int r = mippre_row_reduction_pass(w, record, params, stats, nullptr, pw.temp, 1, 0,
-                                              pw.lower, pw.upper);
-      if (r < 0 || r >= 3) return r;
-      if (r > 0) changed = 1;
+      const PassResult r = mippre_row_reduction_pass(w, record, params, stats, nullptr, pw.temp,
+                                                     1, 0, pw.lower, pw.upper);
+      if (pass_ends(r)) return r;
+      if (r > PASS_UNCHANGED) changed = 1;
       sync_all();
     }
     pw.change_flags = 0;
-    return 0;
+    return PASS_UNCHANGED;
   }
 
   // The end of a sweep: the row pass and the singleton scan until both
   // rest.
-  int end_of_sweep() {
+  PassResult end_of_sweep() {
     for (;;) {
-      const int r = mippre_row_reduction_pass(w, record, params, stats, nullptr, pw.temp, 1, 0,
-                                              pw.lower, pw.upper);
-      if (r < 0 || r >= 3) return r;
+      const PassResult r = mippre_row_reduction_pass(w, record, params, stats, nullptr, pw.temp,
+                                                     1, 0, pw.lower, pw.upper);
+      if (pass_ends(r)) return r;
       int32_t processed = 0;
       for (int32_t c = 0; c < lp->ncols; ++c) {
         if (w->col_nrows[c] != 1) continue;
         const int s = mippresl_process_column_singleton(w, record, params, stats, 0, c, 0, 0,
                                                         nullptr, nullptr, nullptr);
         if (s < 0) return kUnboundedOrInfeasible;
-        if (s >= 3) return s;
-        if (s > 0) ++processed;
+        if (s >= PASS_OUT_OF_MEMORY) return as_pass_result(s);
+        if (s > PASS_UNCHANGED) ++processed;
       }
       sync_all();
-      if (r > 0 || processed > 0) changed = 1;
-      if (r == 0 && processed == 0) return 0;
+      if (r > PASS_UNCHANGED || processed > 0) changed = 1;
+      if (r == PASS_UNCHANGED && processed == 0) return PASS_UNCHANGED;
     }
   }
 
-  // Moves j's bound after a one-sided probe: 0, or a result to return.
-  int one_sided(int32_t j, int32_t k, int upper_side_failed, int32_t down, int32_t up) {
+  // Moves j's bound after a one-sided probe: PASS_UNCHANGED, or a result to
+  // return.
+  PassResult one_sided(int32_t j, int32_t k, int upper_side_failed, int32_t down, int32_t up) {
     // A split lies inside the bounds: either move is inward.
     assert(upper_side_failed ? down < ip->int_upper[k] && down >= ip->int_lower[k]
                              : up > ip->int_lower[k] && up <= ip->int_upper[k]);
@@ -339,17 +340,17 @@ struct Pass {
       ip->int_lower[k] = up;
       w->col_lower[j] = pw.lower[j] = up;
     }
-    return 0;
+    return PASS_UNCHANGED;
   }
 
-  int run(int32_t* status, int32_t* stop) {
+  PassResult run(int32_t* status, int32_t* stop) {
     *stop = 0;
     *status = 0;
-    if (w->col_probe == nullptr) return 0;
+    if (w->col_probe == nullptr) return PASS_UNCHANGED;
     try {
       allocate();
     } catch (const std::bad_alloc&) {
-      return 3;
+      return PASS_OUT_OF_MEMORY;
     }
     lifting = (a.level & MIPPRE_LEVEL_LIFTING) != 0 && a.lift_mode != 0;
     start_nnz = nnz_at_compaction = stats->nonzeros;
@@ -366,9 +367,9 @@ struct Pass {
                                const_cast<double*>(pw.ge_threshold),
                                const_cast<double*>(pw.le_threshold), w->col_nrows);
     reserve_lifting_room(ncand);
-    int result = 0;
+    PassResult result = PASS_UNCHANGED;
     bool give_up = false;
-    for (int32_t sweep = 0; sweep < kSweeps && ncand > 0 && result == 0; ++sweep) {
+    for (int32_t sweep = 0; sweep < kSweeps && ncand > 0 && result == PASS_UNCHANGED; ++sweep) {
       // Rows touched since the last sweep make their columns worth probing.
       for (int32_t i = 0; i < lp->nrows; ++i) {
         if ((lp->row_flags[i] & PRESOLVE_ROW_MARKED) == 0) continue;
@@ -409,7 +410,7 @@ struct Pass {
                                                 ip->col_to_int, ip->int_lower, ip->int_upper,
                                                 w->row_rhs, w->col_lower, w->col_upper,
                                                 w->col_nrows, 1);
-          if (t < 0) return -1;
+          if (t < 0) return PASS_INFEASIBLE;
           if (t > 0) {
             sync_copy(j);
             if (fixed(j)) {
@@ -438,39 +439,39 @@ struct Pass {
                                        lift_cap};
           const int r = probe_one_column(w, params, stats, record, j, lo, up, hi, down,
                                          settings, &pw);
-          if (r >= 3) return r;
+          if (r >= PROBE_FAILED) return as_pass_result(r);
           if (probe_copy_check != nullptr) probe_copy_check(w, stats);
           ++probes;
           if (pw.found != 0) {
             *status = 1;
             changed = 1;
-            if (r > 1) rewritten = 1;
+            if (r > PROBE_REDUCED) rewritten = 1;
           }
-          if (r != 0 || pw.found != 0) {
+          if (r != PROBE_NOTHING || pw.found != 0) {
             sweep_changed = true;
             found = true;
           }
-          if (r == -3) return -1;
-          if (r == -2 || r == -1) {
-            one_sided(j, k, r == -2, down, up);
+          if (r == PROBE_BOTH_INFEASIBLE) return PASS_INFEASIBLE;
+          if (r == PROBE_UP_INFEASIBLE || r == PROBE_DOWN_INFEASIBLE) {
+            one_sided(j, k, r == PROBE_UP_INFEASIBLE, down, up);
             if (fixed(j)) {
-              const int rr = remove_fixed(j);
-              if (rr != 0) return rr;
+              const PassResult rr = remove_fixed(j);
+              if (rr != PASS_UNCHANGED) return rr;
             } else {
               mippresl_mark_column_rows(w, j);
               state(j)[0] &= static_cast<uint8_t>(~PROBE_DONE);
               probe_after_one_sided(ip->int_lower[k], ip->int_upper[k], &s, &fixings);
-              const int rr = propagate_from(j);
-              if (rr != 0) return rr;
+              const PassResult rr = propagate_from(j);
+              if (rr != PASS_UNCHANGED) return rr;
               again = w->col_nrows[j] >= 0 && !fixed(j) && ++repeats < kRepeatCap;
             }
             break;
           }
-          if (r > 0) {
+          if (r > PROBE_NOTHING) {
             if (*status == 0) *status = -1;
             changed = 1;
-            const int rr = propagate_from(j);
-            if (rr != 0) return rr;
+            const PassResult rr = propagate_from(j);
+            if (rr != PASS_UNCHANGED) return rr;
             break;
           }
           // Nothing on a general integer: once more at the other end.
@@ -491,24 +492,24 @@ struct Pass {
         }
         if (again) {
           --idx;  // probed again at once
-          const int h = housekeeping();
-          if (h != 0) return h;
+          const PassResult h = housekeeping();
+          if (h != PASS_UNCHANGED) return h;
           continue;
         }
         probe_record_visit(state(j), w->col_nrows[j], ip->int_lower[k], ip->int_upper[k],
                            found ? 1 : 0, &s, &fixings);
         s = 1, fixings = 0, repeats = 0;
-        const int h = housekeeping();
-        if (h != 0) return h;
+        const PassResult h = housekeeping();
+        if (h != PASS_UNCHANGED) return h;
       }
-      if (result != 0) break;
+      if (result != PASS_UNCHANGED) break;
       if (sweep_changed && sweep < 3 && !a.more_effort) {
-        const int r = end_of_sweep();
-        if (r != 0) return r;
+        const PassResult r = end_of_sweep();
+        if (r != PASS_UNCHANGED) return r;
       }
       if (give_up || !sweep_changed || a.more_effort || *stop != 0) break;
     }
-    if (result != 0) return result;
+    if (result != PASS_UNCHANGED) return result;
     // End of the pass: compaction, link rows, substitution.
     if (rewritten || changed || pw.n_subs > 0 || room_made)
       mippresl_compact_columns(lp, w->col_nrows, 1);
@@ -520,17 +521,18 @@ struct Pass {
         iscr.assign(2 * (static_cast<size_t>(lp->ncols) + 1) + PROBE_SUBSTITUTION_CAP + 16, 0);
         dscr.assign(2 * (static_cast<size_t>(lp->nrows) + PROBE_SUBSTITUTION_CAP) + 16, 0.0);
       } catch (const std::bad_alloc&) {
-        return 3;
+        return PASS_OUT_OF_MEMORY;
       }
-      const int r = probe_substitute_recorded(w, pw.subs, pw.n_subs, iscr.data(), dscr.data(),
-                                              params, record, stats, &sub_changed);
-      if (r != 0) return r;
+      const PassResult r = probe_substitute_recorded(w, pw.subs, pw.n_subs, iscr.data(),
+                                                     dscr.data(), params, record, stats,
+                                                     &sub_changed);
+      if (r != PASS_UNCHANGED) return r;
       if (sub_changed) changed = 1;
     }
     // Rows the pass rewrote ask for a reduced model like any found reduction.
     if (rewritten) *status = 1;
-    if (*stop != 0) *stop = *stop < 0 ? MIPPRE_STOP_INTERRUPT : MIPPRE_STOP_TIME;
-    return changed;
+    if (*stop != 0) *stop = *stop < 0 ? PASS_STOP_INTERRUPT : PASS_STOP_TIME;
+    return pass_changed_if(changed);
   }
 };
 
@@ -556,15 +558,15 @@ void count_binaries(MipPresolveWork* w, PresolveCounts* stats) {
   }
 }
 
-int run_pass(void* ctx, int32_t round, int restricted, int apply, int32_t* status,
-             int32_t* stop) {
+PassResult run_pass(void* ctx, int32_t round, int restricted, int apply, int32_t* status,
+                    int32_t* stop) {
   StepContext* sc = static_cast<StepContext*>(ctx);
   MippreCall* c = sc->call;
   const ProbePassArgs args{round,         restricted,   apply,         sc->more_effort,
                            sc->level,     sc->lift_mode, c->time_limit, c->start};
-  const int r = probe_probing_pass(c->work, c->mip, c->record, c->stats, c->model, args, status,
-                                   stop);
-  if (r == 1) sc->reduced = 1;
+  const PassResult r = probe_probing_pass(c->work, c->mip, c->record, c->stats, c->model, args,
+                                          status, stop);
+  if (r == PASS_CHANGED) sc->reduced = 1;
   if (r < 0) sc->negative = r;
   count_binaries(c->work, c->stats);
   return r;
@@ -572,36 +574,39 @@ int run_pass(void* ctx, int32_t round, int restricted, int apply, int32_t* statu
 
 }  // namespace
 
-int probe_probing_pass(MipPresolveWork* work, const MipParamBlock* params,
-                       PresolveRecord* record, PresolveCounts* stats, QuorvModel* model,
-                       const ProbePassArgs& args, int32_t* status, int32_t* stop) {
+PassResult probe_probing_pass(MipPresolveWork* work, const MipParamBlock* params,
+                              PresolveRecord* record, PresolveCounts* stats, QuorvModel* model,
+                              const ProbePassArgs& args, int32_t* status, int32_t* stop) {
   Pass pass(work, params, record, stats, model, args);
-  const int r = pass.run(status, stop);
-  if (probe_copy_check != nullptr && r >= 0 && r < 3) probe_copy_check(work, stats);
+  const PassResult r = pass.run(status, stop);
+  if (probe_copy_check != nullptr && !pass_ends(r)) probe_copy_check(work, stats);
   return r;
 }
 
-int mippre_probing_step(MippreCall* c, int lift_mode) {
+PassResult mippre_probing_step(MippreCall* c, int lift_mode) {
   MipPresolveWork* w = c->work;
   MippreSweepState& st = c->state;
   if (w->col_probe == nullptr) w->col_probe = c->col_info;
-  if (st.again != 0 || st.pro_stop != 0 || (c->level & MIPPRE_LEVEL_PROBING) == 0) return 0;
+  if (st.again != 0 || st.pro_stop != 0 || (c->level & MIPPRE_LEVEL_PROBING) == 0)
+    return PASS_UNCHANGED;
   if (w->probing_enabled == 0 || w->col_probe == nullptr) {
     st.pro_stop = 1;
-    return 0;
+    return PASS_UNCHANGED;
   }
   // The call count the sweeps' probing gates read.
   ++st.pro_count;
   StepContext ctx{c, c->level, (c->level & MIPPRE_LEVEL_NO_LIMITS) != 0 ? 1 : 0, lift_mode, 0, 0};
   const int apply = (c->level & MIPPRE_LEVEL_COEFFICIENTS) != 0 ? 1 : 0;
   int32_t status = 0, stop = 0;
-  const int r = probe_step_runs(run_pass, &ctx, w, &c->stats->int_cols, &c->stats->bin_cols,
-                                apply, lift_mode, &st.pro_aux, &status, &stop);
+  const PassResult r = probe_step_runs(run_pass, &ctx, w, &c->stats->int_cols,
+                                       &c->stats->bin_cols, apply, lift_mode, &st.pro_aux,
+                                       &status, &stop);
   if (w->probing_enabled == 0) st.pro_stop = 1;
-  if (r == 3) return 3;
-  if (r < 0) return ctx.negative == kUnboundedOrInfeasible ? kUnboundedOrInfeasible : -1;
+  if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
+  if (r < 0)
+    return ctx.negative == kUnboundedOrInfeasible ? kUnboundedOrInfeasible : PASS_INFEASIBLE;
   // Whatever the pass reduced stands, also when it asked to stop.
-  const bool reduced = r == 1 || ctx.reduced != 0;
+  const bool reduced = r == PASS_CHANGED || ctx.reduced != 0;
   // The pass status goes to the loop's change count: 1 when a probe
   // rewrote rows or found structure (a reduced model is needed), -1 when
   // only bounds moved (the builder sees removed columns for itself).
@@ -610,7 +615,7 @@ int mippre_probing_step(MippreCall* c, int lift_mode) {
     st.again = 1;
     st.dirty = 1;
   }
-  if (stop != 0) return stop;
-  if (!reduced) return 0;
+  if (stop != 0) return as_pass_result(stop);
+  if (!reduced) return PASS_UNCHANGED;
   return mippre_report_pass(c, MIPPRE_PASS_PROBING);
 }

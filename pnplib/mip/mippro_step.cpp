@@ -23,15 +23,15 @@ void count_unit_ranges(const MipPresolveWork* work, int32_t* live, int32_t* unit
 
 }  // namespace
 
-int probe_step_runs(ProbePassRun pass, void* ctx, const MipPresolveWork* work,
-                    const int32_t* nint, const int32_t* nbin, int apply, int lift_mode,
-                    int32_t* round, int32_t* status, int32_t* stop) {
+PassResult probe_step_runs(ProbePassRun pass, void* ctx, const MipPresolveWork* work,
+                           const int32_t* nint, const int32_t* nbin, int apply, int lift_mode,
+                           int32_t* round, int32_t* status, int32_t* stop) {
   const int32_t r = *round;
   int32_t last = r, pass_status = 0;
   *stop = 0;
-  int res = pass(ctx, r, 0, r > 0 ? apply : 0, &pass_status, stop);
+  PassResult res = pass(ctx, r, 0, r > 0 ? apply : 0, &pass_status, stop);
   bool second = false, third = false;
-  if (res == 0 && *stop == 0) {
+  if (res == PASS_UNCHANGED && *stop == 0) {
     if (*nint == *nbin) {
       second = apply != 0 && r == 0;
     } else if (r == 0) {
@@ -46,7 +46,7 @@ int probe_step_runs(ProbePassRun pass, void* ctx, const MipPresolveWork* work,
     res = pass(ctx, last, *nint != *nbin ? 1 : 0, apply + 10, &pass_status, stop);
     third = *nint != *nbin;
   }
-  if (third && res == 0 && *stop == 0) {
+  if (third && res == PASS_UNCHANGED && *stop == 0) {
     int32_t live = 0, unit = 0;
     count_unit_ranges(work, &live, &unit);
     if (live != unit) {
@@ -59,9 +59,9 @@ int probe_step_runs(ProbePassRun pass, void* ctx, const MipPresolveWork* work,
   *round = last + 1;
   // Failure codes of any size stay failures: a code of 4 or 5 must not read
   // as a stop request.
-  if (res >= 3) return 3;
-  if (res < 0) return -1;
+  if (res >= PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
+  if (res < 0) return PASS_INFEASIBLE;
   // A stop request is handed up whether or not the pass reduced the model.
-  if (*stop != 0) return *stop;
-  return res == 0 ? 0 : 1;
+  if (*stop != 0) return as_pass_result(*stop);
+  return pass_changed_if(res != PASS_UNCHANGED);
 }

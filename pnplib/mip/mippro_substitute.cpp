@@ -7,10 +7,10 @@
 #include "pnplib/mip/mipeli.h"
 #include "pnplib/mip/mippro.h"
 
-int probe_substitute_recorded(MipPresolveWork* work, const ProbeSubstitution* records, int32_t n,
-                              int32_t* int_scratch, double* dbl_scratch,
-                              const MipParamBlock* params, PresolveRecord* record,
-                              PresolveCounts* counts, int* changed) {
+PassResult probe_substitute_recorded(MipPresolveWork* work, const ProbeSubstitution* records,
+                                     int32_t n, int32_t* int_scratch, double* dbl_scratch,
+                                     const MipParamBlock* params, PresolveRecord* record,
+                                     PresolveCounts* counts, int* changed) {
   BbLpData* lp = work->lp;
   int32_t kept = 0;
   for (int32_t i = 0; i < n; ++i) {
@@ -21,13 +21,13 @@ int probe_substitute_recorded(MipPresolveWork* work, const ProbeSubstitution* re
     // A row whose columns left the model is overwritten by the next record.
     if (work->col_nrows[s.binary] > 0 && work->col_nrows[s.dependent] > 0) ++kept;
   }
-  if (kept == 0) return 0;
+  if (kept == 0) return PASS_UNCHANGED;
   const int r = mipeli_substitute_columns(work, lp, work->intdata, work->col_lower,
                                           work->col_upper, work->cost, work->row_rhs,
                                           work->col_nrows, int_scratch, dbl_scratch, params,
                                           record, counts, kept);
-  if (r == 2) return 3;
-  if (r < 0) return -1;
-  if (r != 0) *changed = 1;
-  return 0;
+  if (r == MIPELI_SUBSTITUTION_NO_MEMORY) return PASS_OUT_OF_MEMORY;
+  if (r < 0) return PASS_INFEASIBLE;
+  if (r != MIPELI_NOTHING_SUBSTITUTED) *changed = 1;
+  return PASS_UNCHANGED;
 }

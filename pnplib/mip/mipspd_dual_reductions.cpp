@@ -90,7 +90,7 @@ struct Pass {
 
 // A continuous column fixed at v: the other bound moves in the sums, then
 // the column leaves with its record.
-int fix_continuous(Pass& p, int32_t j, double v) {
+PassResult fix_continuous(Pass& p, int32_t j, double v) {
   MipPresolveWork* w = p.work;
   BbLpData* lp = w->lp;
   if (w->col_lower[j] != v) {
@@ -101,7 +101,8 @@ int fix_continuous(Pass& p, int32_t j, double v) {
     bblpdata_change_upper(lp, j, w->col_upper[j], v);
     w->col_upper[j] = v;
   }
-  return mippresl_push_column_removed(w, p.record, j, p.stats) == 0 ? 3 : 0;
+  return mippresl_push_column_removed(w, p.record, j, p.stats) == 0 ? PASS_OUT_OF_MEMORY
+                                                                    : PASS_UNCHANGED;
 }
 
 // Whether row i holds only column j and one other live column and holds
@@ -137,7 +138,7 @@ bool redundant_at(const MipPresolveWork* w, int32_t i, int32_t j, double v, doub
 // An integer column fixed at its bound on side `up`. Its two-column rows
 // of the mixed-sign unit class that hold for any value of the other column
 // once it sits there leave first (they would only remain as bounds).
-int fix_integer(Pass& p, int32_t j, bool up) {
+PassResult fix_integer(Pass& p, int32_t j, bool up) {
   MipPresolveWork* w = p.work;
   BbLpData* lp = w->lp;
   BbIpData* ip = w->intdata;
@@ -159,20 +160,21 @@ int fix_integer(Pass& p, int32_t j, bool up) {
     ip->int_upper[q] = ip->int_lower[q];
     w->col_upper[j] = w->col_lower[j];
   }
-  return mippresl_remove_column(w, p.record, j, p.stats, 1) == 0 ? 3 : 0;
+  return mippresl_remove_column(w, p.record, j, p.stats, 1) == 0 ? PASS_OUT_OF_MEMORY
+                                                                 : PASS_UNCHANGED;
 }
 
 // A continuous column alone in its row whose cost pushes it up (increasing
 // side, every row lets it decrease) or down: the row becomes an equality
 // when the column can always reach the row's bound, else the column gets
 // the bound it can always reach. 0 or 3.
-int singleton_rules(Pass& p, int32_t j, bool increasing, double c) {
+PassResult singleton_rules(Pass& p, int32_t j, bool increasing, double c) {
   MipPresolveWork* w = p.work;
   BbLpData* lp = w->lp;
   const BbIpData* ip = w->intdata;
   double a = 0.0;
   const int32_t k = first_row(w, j, &a, true);
-  if (k < 0 || a == 0.0) return 0;
+  if (k < 0 || a == 0.0) return PASS_UNCHANGED;
   const bool nonlinear = (lp->row_flags[k] & BB_ROW_NONLINEAR) != 0;
   if (increasing && (lp->row_flags[k] & BB_ROW_STALE) && !nonlinear) {
     bblpdata_recompute_row(lp, w->row_rhs, w->col_lower, w->col_upper, ip->col_to_int,
@@ -180,9 +182,9 @@ int singleton_rules(Pass& p, int32_t j, bool increasing, double c) {
   }
   if (!(w->col_lower[j] > -BB_INF) || (lp->row_flags[k] & (BB_ROW_STALE | BB_ROW_NONLINEAR)) ||
       (lp->row_flags[k] & BB_ROW_DROPPED) || ip->col_to_int[j] >= 0)
-    return 0;
+    return PASS_UNCHANGED;
   const int32_t sense = lp->row_sense[k];
-  if (sense != BB_SENSE_L && sense != BB_SENSE_G) return 0;
+  if (sense != BB_SENSE_L && sense != BB_SENSE_G) return PASS_UNCHANGED;
   const double L = w->col_lower[j], U = w->col_upper[j];
   // The row's sums without column j, read afresh from its entries: taking
   // j's term back out of the stored sums loses the rest of the row when
@@ -215,21 +217,21 @@ int singleton_rules(Pass& p, int32_t j, bool increasing, double c) {
     equality = a > 0 ? (N == Fmax + 1 && Rmax / a >= L) : (N == Fmin + 1 && Rmin / a >= L);
   }
   if (equality) {
-    if (p.keep_inequalities != 0) return 0;
+    if (p.keep_inequalities != 0) return PASS_UNCHANGED;
     drop_slack(lp, k);
     if (!(lp->row_flags[k] & BB_ROW_STALE)) ++lp->stale_rows;
     lp->row_flags[k] |= BB_ROW_STALE;
     mark_row_columns(w, k);
     lp->row_type[k] = RC_MIXED;
     p.changed = true;
-    return 0;
+    return PASS_UNCHANGED;
   }
   const double z = p.params->zeroTol;
   if (increasing) {
     double v = -BB_INF;
     if (a > 0 && N == Fmax + 1) v = Rmax / a;
     if (a < 0 && N == Fmin + 1) v = Rmin / a;
-    if (!(v > L)) return 0;
+    if (!(v > L)) return PASS_UNCHANGED;
     const double nl = std::fmin(v, U);
     bblpdata_change_lower(lp, j, L, nl);
     w->col_lower[j] = nl;
@@ -241,7 +243,7 @@ int singleton_rules(Pass& p, int32_t j, bool increasing, double c) {
     double v = BB_INF;
     if (a > 0 && N == Fmin + 1) v = Rmin / a;
     if (a < 0 && N == Fmax + 1) v = Rmax / a;
-    if (!(v < U)) return 0;
+    if (!(v < U)) return PASS_UNCHANGED;
     const double nu = std::fmax(v, L);
     bblpdata_change_upper(lp, j, U, nu);
     w->col_upper[j] = nu;
@@ -250,7 +252,7 @@ int singleton_rules(Pass& p, int32_t j, bool increasing, double c) {
       return fix_continuous(p, j, nu);
     }
   }
-  return 0;
+  return PASS_UNCHANGED;
 }
 
 bool binary_column(const MipPresolveWork* w, int32_t j) {
@@ -265,11 +267,11 @@ bool binary_column(const MipPresolveWork* w, int32_t j) {
 // heavy and no cheaper gives its 1 up, or when the row has room for it
 // with that member at 0; or, with no such member, when the free members
 // together weigh enough to make room and cost no more to give up. Dual.
-int knapsack_dominance(Pass& p, int32_t j, int32_t i, double aj) {
+PassResult knapsack_dominance(Pass& p, int32_t j, int32_t i, double aj) {
   MipPresolveWork* w = p.work;
   const BbLpData* lp = w->lp;
   const int32_t sense = lp->row_sense[i];
-  if (sense != BB_SENSE_L && sense != BB_SENSE_G) return 0;
+  if (sense != BB_SENSE_L && sense != BB_SENSE_G) return PASS_UNCHANGED;
   const double s = sense == BB_SENSE_L ? 1.0 : -1.0;
   const double obj = lp->obj_sense;
   const LMatrix* rm = lp->row_matrix;
@@ -283,7 +285,7 @@ int knapsack_dominance(Pass& p, int32_t j, int32_t i, double aj) {
     const double a = rm->value[e];
     if (a == 0.0 || w->col_nrows[k] < 0) continue;
     // Literals take 0 or 1 only.
-    if (!binary_column(w, k)) return 0;
+    if (!binary_column(w, k)) return PASS_UNCHANGED;
     if (s * a < 0) H += std::fabs(a);
     if (k == j) continue;
     const double sk = s * a > 0 ? 1.0 : -1.0;
@@ -302,18 +304,18 @@ int knapsack_dominance(Pass& p, int32_t j, int32_t i, double aj) {
       best_w = std::fabs(a);
     }
   }
-  if (others == 0) return 0;
+  if (others == 0) return PASS_UNCHANGED;
   const double cpj = cj * sj;
-  if (cpj > 0) return 0;
+  if (cpj > 0) return PASS_UNCHANGED;
   const double R = H + p.params->feasTol;
   if (R < S || mc < cpj || nf == 0) {
-    if (best < 0 || R < S - best_w + std::fabs(aj)) return 0;
+    if (best < 0 || R < S - best_w + std::fabs(aj)) return PASS_UNCHANGED;
   } else if (best < 0) {
-    if (!(B >= cpj && F >= std::fabs(aj))) return 0;
+    if (!(B >= cpj && F >= std::fabs(aj))) return PASS_UNCHANGED;
   }
   // The literal at 1.
-  const int r = fix_integer(p, j, sj > 0);
-  return r != 0 ? r : 1;
+  const PassResult r = fix_integer(p, j, sj > 0);
+  return r != PASS_UNCHANGED ? r : PASS_CHANGED;
 }
 
 // A unit member j alone in a plant-location row of binaries (literals in
@@ -324,14 +326,14 @@ int knapsack_dominance(Pass& p, int32_t j, int32_t i, double aj) {
 // 1 (with more unit members than the row's bound allows, a 1 for j could
 // break the row). Dual. The big member's own case (the merge) is not
 // compared. 0, 1 or 3.
-int plant_member_dominance(Pass& p, int32_t j, int32_t i, double aj) {
+PassResult plant_member_dominance(Pass& p, int32_t j, int32_t i, double aj) {
   MipPresolveWork* w = p.work;
   const BbLpData* lp = w->lp;
   const int32_t sense = lp->row_sense[i];
-  if (sense != BB_SENSE_L && sense != BB_SENSE_G && sense != BB_SENSE_E) return 0;
+  if (sense != BB_SENSE_L && sense != BB_SENSE_G && sense != BB_SENSE_E) return PASS_UNCHANGED;
   const double s = sense == BB_SENSE_G ? -1.0 : 1.0;
   const double eps1 = p.params->feasTol;
-  if (std::fabs(aj) > 1.0 + eps1) return 0;
+  if (std::fabs(aj) > 1.0 + eps1) return PASS_UNCHANGED;
   const LMatrix* rm = lp->row_matrix;
   double H = s * w->row_rhs[i], units = 0.0, ay = 0.0;
   int32_t y = -1, big = 0;
@@ -339,7 +341,7 @@ int plant_member_dominance(Pass& p, int32_t j, int32_t i, double aj) {
     const int32_t k = rm->index[e];
     const double a = rm->value[e];
     if (a == 0.0 || w->col_nrows[k] < 0) continue;
-    if (!binary_column(w, k)) return 0;
+    if (!binary_column(w, k)) return PASS_UNCHANGED;
     if (s * a < 0) H += std::fabs(a);
     if (std::fabs(std::fabs(a) - 1.0) <= p.params->zeroTol) {
       units += 1.0;
@@ -350,25 +352,25 @@ int plant_member_dominance(Pass& p, int32_t j, int32_t i, double aj) {
         ay = a;
       }
     } else {
-      return 0;
+      return PASS_UNCHANGED;
     }
   }
-  if (big != 1 || y == j) return 0;
+  if (big != 1 || y == j) return PASS_UNCHANGED;
   const bool y_free = (s * ay < 0 && lp->col_class[y] == CC_UP_FREE) ||
                       (s * ay > 0 && lp->col_class[y] == CC_DOWN_FREE);
-  if (!y_free) return 0;
+  if (!y_free) return PASS_UNCHANGED;
   const double obj = lp->obj_sense;
   const double sj = s * aj > 0 ? 1.0 : -1.0, sy = s * ay > 0 ? 1.0 : -1.0;
   const double cj = obj * w->cost[j] * sj, cy = obj * w->cost[y] * sy;
-  if (cj < 0 && cy < cj) return 0;
-  if (cj >= 0 && sense == BB_SENSE_E) return 0;
+  if (cj < 0 && cy < cj) return PASS_UNCHANGED;
+  if (cj >= 0 && sense == BB_SENSE_E) return PASS_UNCHANGED;
   if (cj < 0) {
-    if (sense == BB_SENSE_E || units > H + eps1) return 0;
-    const int r = fix_integer(p, y, sy < 0);  // y's literal at 0
-    if (r != 0) return r;
+    if (sense == BB_SENSE_E || units > H + eps1) return PASS_UNCHANGED;
+    const PassResult r = fix_integer(p, y, sy < 0);  // y's literal at 0
+    if (r != PASS_UNCHANGED) return r;
   }
-  const int r = fix_integer(p, j, (cj < 0) == (sj > 0));
-  return r != 0 ? r : 1;
+  const PassResult r = fix_integer(p, j, (cj < 0) == (sj > 0));
+  return r != PASS_UNCHANGED ? r : PASS_CHANGED;
 }
 
 // The big member j of plant-location row i takes the place of the unit
@@ -376,7 +378,7 @@ int plant_member_dominance(Pass& p, int32_t j, int32_t i, double aj) {
 // member k, their entries in other rows summed onto j by row, their costs
 // onto j, row i removed. Nothing changes when the undo stack cannot grow
 // (3) or the column matrix has no room (0); 1 when merged.
-int plant_merge(Pass& p, int32_t j, int32_t i, double s, double aj) {
+PassResult plant_merge(Pass& p, int32_t j, int32_t i, double s, double aj) {
   MipPresolveWork* w = p.work;
   BbLpData* lp = w->lp;
   const BbIpData* ip = w->intdata;
@@ -390,21 +392,21 @@ int plant_merge(Pass& p, int32_t j, int32_t i, double s, double aj) {
   for (int32_t e = rm->start[i]; e < rm->start[i + 1]; ++e) {
     const int32_t k = rm->index[e];
     if (k == j || rm->value[e] == 0.0 || w->col_nrows[k] < 0) continue;
-    if (lp->col_flags != nullptr && (lp->col_flags[k] & BB_COL_NONLINEAR)) return 0;
+    if (lp->col_flags != nullptr && (lp->col_flags[k] & BB_COL_NONLINEAR)) return PASS_UNCHANGED;
     ++units;
     for (int32_t q = cm->start[k]; q < cm->start[k + 1]; ++q) {
       const int32_t r = cm->index[q];
       if (r == i || cm->value[q] == 0.0 || (lp->row_flags[r] & BB_ROW_DROPPED)) continue;
-      if (lp->row_flags[r] & BB_ROW_NONLINEAR) return 0;
+      if (lp->row_flags[r] & BB_ROW_NONLINEAR) return PASS_UNCHANGED;
       ++entries;
     }
   }
-  if (mippre_edit_reserve(p.record, 3 * units, 0) == 0) return 3;
+  if (mippre_edit_reserve(p.record, 3 * units, 0) == 0) return PASS_OUT_OF_MEMORY;
   const int32_t len = cm->start[j + 1] - cm->start[j];
   const int32_t grow = entries > len ? entries - len : 0;
   if (grow > 0 && cm->nnz_cap - cm->start[cm->nvec] < grow) {
     mippresl_compact_columns(lp, w->col_nrows, 0);
-    if (cm->nnz_cap - cm->start[cm->nvec] < grow) return 0;
+    if (cm->nnz_cap - cm->start[cm->nvec] < grow) return PASS_UNCHANGED;
   }
   const double sj = s * aj > 0 ? 1.0 : -1.0;
   int32_t nslots = 0;
@@ -499,7 +501,7 @@ int plant_merge(Pass& p, int32_t j, int32_t i, double s, double aj) {
     cm->index[e] = t < kept ? p.slot_row[t] : lp->nrows - 1;
     cm->value[e] = t < kept ? p.slot_value[t] : 0.0;
   }
-  return 1;
+  return PASS_CHANGED;
 }
 
 // Sets coefficient a of column j in row i in both matrix copies and
@@ -528,11 +530,11 @@ void set_coefficient(MipPresolveWork* w, int32_t i, int32_t j, double a) {
 // unit literals equal to the open literal, and the members merge into j
 // (dual). A weight above the unit count first comes down to it (the same
 // binary points), or the merge would forbid opening. 0, 1 or 3.
-int plant_big_dominance(Pass& p, int32_t j, int32_t i, double aj) {
+PassResult plant_big_dominance(Pass& p, int32_t j, int32_t i, double aj) {
   MipPresolveWork* w = p.work;
   BbLpData* lp = w->lp;
   const int32_t sense = lp->row_sense[i];
-  if (sense != BB_SENSE_L && sense != BB_SENSE_G && sense != BB_SENSE_E) return 0;
+  if (sense != BB_SENSE_L && sense != BB_SENSE_G && sense != BB_SENSE_E) return PASS_UNCHANGED;
   const double s = sense == BB_SENSE_G ? -1.0 : 1.0;
   const double eps0 = p.params->zeroTol, eps1 = p.params->feasTol;
   const double obj = lp->obj_sense;
@@ -545,10 +547,10 @@ int plant_big_dominance(Pass& p, int32_t j, int32_t i, double aj) {
     const int32_t k = rm->index[e];
     const double a = rm->value[e];
     if (a == 0.0 || w->col_nrows[k] < 0) continue;
-    if (!binary_column(w, k)) return 0;
+    if (!binary_column(w, k)) return PASS_UNCHANGED;
     if (s * a < 0) H += std::fabs(a);
     if (k == j) continue;
-    if (std::fabs(std::fabs(a) - 1.0) > eps0) return 0;
+    if (std::fabs(std::fabs(a) - 1.0) > eps0) return PASS_UNCHANGED;
     const double ck = obj * w->cost[k] * (s * a > 0 ? 1.0 : -1.0);
     if (U == 0 || ck < m_min) m_min = ck;
     if (U == 0 || ck > m_max) m_max = ck;
@@ -560,26 +562,26 @@ int plant_big_dominance(Pass& p, int32_t j, int32_t i, double aj) {
       all_free = false;
   }
   const double A = std::fabs(aj);
-  if (H < A - eps1 || U == 0) return 0;
+  if (H < A - eps1 || U == 0) return PASS_UNCHANGED;
   const double sj = s * aj > 0 ? 1.0 : -1.0;
   const double cj = obj * w->cost[j] * sj;
   if (!(all_free && cj < 0 && Sn < cj)) {
     // Open j when its open literal costs nothing.
-    if (!all_free || sense == BB_SENSE_E || cj < 0) return 0;
-    const int r = fix_integer(p, j, sj < 0);
-    if (r != 0) return r;
+    if (!all_free || sense == BB_SENSE_E || cj < 0) return PASS_UNCHANGED;
+    const PassResult r = fix_integer(p, j, sj < 0);
+    if (r != PASS_UNCHANGED) return r;
     lp->row_type[i] = RC_KNAP;
-    return 1;
+    return PASS_CHANGED;
   }
   // The merge test.
-  if (P > 0 || cj > Sn - m_max) return 0;
-  if (!(cj <= Sn - m_min)) return 0;
+  if (P > 0 || cj > Sn - m_max) return PASS_UNCHANGED;
+  if (!(cj <= Sn - m_min)) return PASS_UNCHANGED;
   // The row must read exactly  sum <= A * open  (H = A) for the closed
   // point to stay; a weight above U comes down to U (the complemented
   // orientation would move the right-hand side too: left alone).
-  if (std::fabs(H - A) >= eps1) return 0;
+  if (std::fabs(H - A) >= eps1) return PASS_UNCHANGED;
   if (A > U + eps1) {
-    if (sj > 0) return 0;
+    if (sj > 0) return PASS_UNCHANGED;
     set_coefficient(w, i, j, aj > 0 ? U : -U);
     H = U;
   }
@@ -591,7 +593,7 @@ int plant_big_dominance(Pass& p, int32_t j, int32_t i, double aj) {
     lp->row_flags[i] |= BB_ROW_STALE;
     mark_row_columns(w, i);
     lp->row_type[i] = RC_MIXED;
-    return 1;
+    return PASS_CHANGED;
   }
   return plant_merge(p, j, i, s, aj);
 }
@@ -606,13 +608,13 @@ int plant_big_dominance(Pass& p, int32_t j, int32_t i, double aj) {
 // the others 0; a j no cheaper than the cheapest member of a covering row
 // gives its 1 away; any other j sits where its own cost puts it. Dual.
 // Knapsack and plant-location rows are not compared. 0, 1 or 3.
-int single_row_dominance(Pass& p, int32_t j) {
+PassResult single_row_dominance(Pass& p, int32_t j) {
   MipPresolveWork* w = p.work;
   BbLpData* lp = w->lp;
-  if (!binary_column(w, j)) return 0;
+  if (!binary_column(w, j)) return PASS_UNCHANGED;
   double aj = 0.0;
   const int32_t i = first_row(w, j, &aj, false);
-  if (i < 0 || (lp->row_flags[i] & BB_ROW_NONLINEAR)) return 0;
+  if (i < 0 || (lp->row_flags[i] & BB_ROW_NONLINEAR)) return PASS_UNCHANGED;
   const uint8_t type = lp->row_type[i];
   const bool packing_class = type == RC_GUB || type == RC_GUB_REV;
   const bool covering_class = type == RC_GLB || type == RC_GLB_REV;
@@ -622,9 +624,9 @@ int single_row_dominance(Pass& p, int32_t j) {
     if (std::fabs(aj) > 1.0 + p.params->feasTol) return plant_big_dominance(p, j, i, aj);
     return plant_member_dominance(p, j, i, aj);
   }
-  if (!packing_class && !covering_class) return 0;
+  if (!packing_class && !covering_class) return PASS_UNCHANGED;
   const int32_t sense = lp->row_sense[i];
-  if (sense != BB_SENSE_L && sense != BB_SENSE_G) return 0;
+  if (sense != BB_SENSE_L && sense != BB_SENSE_G) return PASS_UNCHANGED;
   const double s = sense == BB_SENSE_L ? 1.0 : -1.0;
   const double eps1 = p.params->feasTol;
   const LMatrix* rm = lp->row_matrix;
@@ -635,7 +637,8 @@ int single_row_dominance(Pass& p, int32_t j) {
     const int32_t k = rm->index[e];
     const double a = rm->value[e];
     if (a == 0.0 || w->col_nrows[k] < 0) continue;
-    if (!binary_column(w, k) || std::fabs(std::fabs(a) - 1.0) > p.params->zeroTol) return 0;
+    if (!binary_column(w, k) || std::fabs(std::fabs(a) - 1.0) > p.params->zeroTol)
+      return PASS_UNCHANGED;
     if (s * a < 0) A += 1.0;
     ++members;
   }
@@ -643,7 +646,7 @@ int single_row_dominance(Pass& p, int32_t j) {
   double tau = 0.0;
   if (packing_class && std::fabs(A - 1.0) < eps1) tau = -1.0;
   if (covering_class && std::fabs(members - A - 1.0) < eps1) tau = 1.0;
-  if (tau == 0.0 || members < 2) return 0;
+  if (tau == 0.0 || members < 2) return PASS_UNCHANGED;
   const double turn = tau < 0 ? 1.0 : -1.0;  // literal signs of the covering reading turn
   const double obj = lp->obj_sense;
   double mc = 0.0;
@@ -656,7 +659,7 @@ int single_row_dominance(Pass& p, int32_t j) {
     // The literal must move towards 0 (packing) or 1 (covering) freely:
     // x_k down or up as the literal's sign says.
     const bool x_down = (tau < 0) == (sigma > 0);
-    if (lp->col_class[k] != (x_down ? CC_DOWN_FREE : CC_UP_FREE)) return 0;
+    if (lp->col_class[k] != (x_down ? CC_DOWN_FREE : CC_UP_FREE)) return PASS_UNCHANGED;
     const double ck = sigma * obj * w->cost[k];
     if (first || ck < mc) mc = ck;
     first = false;
@@ -665,15 +668,15 @@ int single_row_dominance(Pass& p, int32_t j) {
   const double cj = sj * obj * w->cost[j];
   bool literal_one;
   if (tau > 0) {
-    if (cj > 0 && cj < mc) return 0;
+    if (cj > 0 && cj < mc) return PASS_UNCHANGED;
     literal_one = cj <= 0;
   } else {
-    if (cj < 0 && !(cj <= mc)) return 0;
+    if (cj < 0 && !(cj <= mc)) return PASS_UNCHANGED;
     literal_one = cj < 0;
   }
   // x_j = 1 exactly when its literal and the literal's sign agree.
-  int r = fix_integer(p, j, literal_one == (sj > 0));
-  if (r != 0) return r;
+  PassResult r = fix_integer(p, j, literal_one == (sj > 0));
+  if (r != PASS_UNCHANGED) return r;
   if (tau < 0 && literal_one) {
     for (int32_t e = rm->start[i]; e < rm->start[i + 1]; ++e) {
       const int32_t k = rm->index[e];
@@ -681,22 +684,23 @@ int single_row_dominance(Pass& p, int32_t j) {
       if (a == 0.0 || w->col_nrows[k] < 0 || k == j) continue;
       const double sigma = s * a > 0 ? 1.0 : -1.0;
       r = fix_integer(p, k, sigma < 0);
-      if (r != 0) return r;
+      if (r != PASS_UNCHANGED) return r;
     }
   }
-  return 1;
+  return PASS_CHANGED;
 }
 
 }  // namespace
 
-int mipdub_dual_reductions(MipPresolveWork* work, PresolveRecord* record,
-                           const MipParamBlock* params, PresolveCounts* stats,
-                           int32_t* int_scratch, double* real_scratch, int keep_inequalities) {
+PassResult mipdub_dual_reductions(MipPresolveWork* work, PresolveRecord* record,
+                                  const MipParamBlock* params, PresolveCounts* stats,
+                                  int32_t* int_scratch, double* real_scratch,
+                                  int keep_inequalities) {
   BbLpData* lp = work->lp;
   BbIpData* ip = work->intdata;
   const int32_t n = lp->ncols, m = lp->nrows;
   const int32_t nm = n > m ? n : m;
-  if (lp->col_class == nullptr || ip == nullptr || ip->col_to_int == nullptr) return 0;
+  if (lp->col_class == nullptr || ip == nullptr || ip->col_to_int == nullptr) return PASS_UNCHANGED;
   Pass p{work, record, params, stats, keep_inequalities};
   p.row_slot = int_scratch;
   p.slot_row = int_scratch + nm;
@@ -730,13 +734,13 @@ int mipdub_dual_reductions(MipPresolveWork* work, PresolveRecord* record,
     drop_slack(lp, i);
     r = mippresl_process_column_singleton(work, record, params, stats, 1, j, 0, 0, nullptr,
                                           nullptr, nullptr);
-    if (r < 0 || r > 2) return r;
-    if (r == 0) {
+    if (pass_ends(r)) return as_pass_result(r);
+    if (r == PASS_UNCHANGED) {
       restore_slack(lp, i, sense);
       continue;
     }
     p.changed = true;
-    if (r == 2) p.compact = true;
+    if (r == PASS_AGAIN) p.compact = true;
     // The row is an equality now: its columns no longer move freely. The
     // singleton step may have left it an inequality over the other columns
     // (the singleton's range turned into its slack): the locks spoke of the
@@ -775,52 +779,53 @@ int mipdub_dual_reductions(MipPresolveWork* work, PresolveRecord* record,
     if (cls == CC_UP_FREE) {
       const bool huge = work->col_upper[j] >= kHugeBound;
       if (c <= z && !(huge && std::fabs(work->cost[j]) <= z)) {
-        if (huge) return -2;
-        const int res = integer ? fix_integer(p, j, true) : fix_continuous(p, j, work->col_upper[j]);
-        if (res != 0) return res;
+        if (huge) return PASS_UNBOUNDED;
+        const PassResult res =
+            integer ? fix_integer(p, j, true) : fix_continuous(p, j, work->col_upper[j]);
+        if (res != PASS_UNCHANGED) return res;
         p.changed = true;
         continue;
       }
       if (work->col_nrows[j] == 1 && integer) {
-        const int res = single_row_dominance(p, j);
-        if (res == 3) return 3;
-        if (res != 0) {
+        const PassResult res = single_row_dominance(p, j);
+        if (res == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
+        if (res != PASS_UNCHANGED) {
           p.changed = true;
           p.compact = true;
         }
       } else if (work->col_nrows[j] == 2 && integer) {
-        const int res = mipdub_two_row_dominance(work, j, record, params, stats, int_scratch,
+        const PassResult res = mipdub_two_row_dominance(work, j, record, params, stats, int_scratch,
                                                  real_scratch, int_scratch + nm);
-        if (res == 3) return 3;
-        if (res != 0) p.changed = true;
+        if (res == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
+        if (res != PASS_UNCHANGED) p.changed = true;
       }
       if (work->col_nrows[j] == 1 && c > -z) {
-        const int res = singleton_rules(p, j, false, c);
-        if (res != 0) return res;
+        const PassResult res = singleton_rules(p, j, false, c);
+        if (res != PASS_UNCHANGED) return res;
       }
     } else {
       const bool huge = work->col_lower[j] <= -kHugeBound;
       if (c >= -z && !(huge && std::fabs(work->cost[j]) <= z)) {
-        if (huge) return -2;
-        const int res =
+        if (huge) return PASS_UNBOUNDED;
+        const PassResult res =
             integer ? fix_integer(p, j, false) : fix_continuous(p, j, work->col_lower[j]);
-        if (res != 0) return res;
+        if (res != PASS_UNCHANGED) return res;
         p.changed = true;
         continue;
       }
       if (work->col_nrows[j] == 1 && integer) {
-        const int res = single_row_dominance(p, j);
-        if (res == 3) return 3;
-        if (res != 0) p.changed = true;
+        const PassResult res = single_row_dominance(p, j);
+        if (res == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
+        if (res != PASS_UNCHANGED) p.changed = true;
       } else if (work->col_nrows[j] == 2 && integer) {
-        const int res = mipdub_two_row_dominance(work, j, record, params, stats, int_scratch,
+        const PassResult res = mipdub_two_row_dominance(work, j, record, params, stats, int_scratch,
                                                  real_scratch, int_scratch + nm);
-        if (res == 3) return 3;
-        if (res != 0) p.changed = true;
+        if (res == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
+        if (res != PASS_UNCHANGED) p.changed = true;
       }
       if (work->col_nrows[j] == 1 && c < z) {
-        const int res = singleton_rules(p, j, true, c);
-        if (res != 0) return res;
+        const PassResult res = singleton_rules(p, j, true, c);
+        if (res != PASS_UNCHANGED) return res;
       }
     }
   }
@@ -830,5 +835,5 @@ int mipdub_dual_reductions(MipPresolveWork* work, PresolveRecord* record,
     mippresl_compact_columns(lp, work->col_nrows, 1);
     lmatrix_transpose(lp->row_matrix, lp->col_matrix);
   }
-  return p.changed ? 1 : 0;
+  return p.changed ? PASS_CHANGED : PASS_UNCHANGED;
 }

@@ -180,7 +180,7 @@ void for_members(const MipPresolveWork* w, const RowView& v, int32_t j, F f) {
 
 // Column k (coefficient a in a row of orientation o) at literal 0: its
 // lower bound when o * a >= 0, else its upper bound. 0 or 3.
-int fix_literal_zero(TwoRows& c, int32_t k, double o, double a) {
+PassResult fix_literal_zero(TwoRows& c, int32_t k, double o, double a) {
   MipPresolveWork* w = c.w;
   BbIpData* ip = w->intdata;
   const int32_t q = ip->col_to_int[k];
@@ -194,7 +194,8 @@ int fix_literal_zero(TwoRows& c, int32_t k, double o, double a) {
     w->col_lower[k] = w->col_upper[k];
   }
   c.changed = true;
-  return mippresl_remove_column(w, c.record, k, c.stats, 1) == 0 ? 3 : 0;
+  return mippresl_remove_column(w, c.record, k, c.stats, 1) == 0 ? PASS_OUT_OF_MEMORY
+                                                                 : PASS_UNCHANGED;
 }
 
 // The literal of column k (coefficient a, orientation o): k or its
@@ -202,13 +203,13 @@ int fix_literal_zero(TwoRows& c, int32_t k, double o, double a) {
 int32_t literal(int32_t k, double o, double a, int32_t n) { return o * a > 0 ? k : k + n; }
 
 // Case C. sigma orients each row as covering.
-int covering_pair(TwoRows& c, int32_t j, const RowView& A, const RowView& B) {
+PassResult covering_pair(TwoRows& c, int32_t j, const RowView& A, const RowView& B) {
   MipPresolveWork* w = c.w;
   const BbLpData* lp = w->lp;
   const double obj = lp->obj_sense;
   const double cj = obj * w->cost[j] * sgn(A.orient * A.aj);
   // j's literal at 1 must cost: the exchanges below give that cost up.
-  if (!(cj > 0)) return 0;
+  if (!(cj > 0)) return PASS_UNCHANGED;
   int32_t bestA = -1, bestB = -1;
   double mA = 0.0, mB = 0.0;
   for_members(w, A, j, [&](int32_t k, double a) {
@@ -219,7 +220,7 @@ int covering_pair(TwoRows& c, int32_t j, const RowView& A, const RowView& B) {
   });
   auto clear = [&]() { for_members(w, A, j, [&](int32_t k, double) { c.mark[k] = 0; }); };
   bool stopped = false;
-  int result = 0;
+  PassResult result = PASS_UNCHANGED;
   for_members(w, B, j, [&](int32_t k, double a) {
     if (stopped || !dual_free(lp, k)) return;
     const double ck = obj * w->cost[k] * sgn(B.orient * a);
@@ -235,9 +236,9 @@ int covering_pair(TwoRows& c, int32_t j, const RowView& A, const RowView& B) {
     result = fix_literal_zero(c, j, A.orient, A.aj);
     return result;
   }
-  if (bestA < 0 || bestB < 0 || !(mA + mB <= cj)) return 0;
+  if (bestA < 0 || bestB < 0 || !(mA + mB <= cj)) return PASS_UNCHANGED;
   if (std::fmax(mA, mB) <= cj) return fix_literal_zero(c, j, A.orient, A.aj);
-  if (w->graph == nullptr || w->graph->n < lp->ncols) return 0;
+  if (w->graph == nullptr || w->graph->n < lp->ncols) return PASS_UNCHANGED;
   // Complement literals stand graph->n above their columns (the graph may
   // hold more columns than the copy).
   const int32_t n = w->graph->n;
@@ -250,11 +251,11 @@ int covering_pair(TwoRows& c, int32_t j, const RowView& A, const RowView& B) {
   });
   bnbgraph_add_edge(w->graph, literal(j, A.orient, A.aj, n), literal(k, X.orient, ak, n), 1,
                     3 * lp->ncols);
-  return 0;
+  return PASS_UNCHANGED;
 }
 
 // Case D. tau orients each row as packing.
-int packing_pair(TwoRows& c, int32_t j, const RowView& A, const RowView& B) {
+PassResult packing_pair(TwoRows& c, int32_t j, const RowView& A, const RowView& B) {
   MipPresolveWork* w = c.w;
   const BbLpData* lp = w->lp;
   const double obj = lp->obj_sense;
@@ -280,13 +281,13 @@ int packing_pair(TwoRows& c, int32_t j, const RowView& A, const RowView& B) {
     if (!has_mA || ck < mA) mA = ck, has_mA = true;
   });
   const bool a_all_free = a_free == a_members;
-  int result = 0;
+  PassResult result = PASS_UNCHANGED;
   bool has_mB = false;
   double mB = 0.0;
   // Members of B (fixings change nothing of B's vector: removed columns
   // only stop counting as members).
   for_members(w, B, j, [&](int32_t k, double a) {
-    if (result != 0 || w->col_nrows[k] <= 0) return;
+    if (result != PASS_UNCHANGED || w->col_nrows[k] <= 0) return;
     const double ck = obj * w->cost[k] * sgn(B.orient * a);
     if (c.mark[k] == 2) {
       if (dual_free(lp, k) && cj <= ck) result = fix_literal_zero(c, k, B.orient, a);
@@ -299,9 +300,10 @@ int packing_pair(TwoRows& c, int32_t j, const RowView& A, const RowView& B) {
     }
     if (!has_mB || ck < mB) mB = ck, has_mB = true;
   });
-  if (result == 0) {
+  if (result == PASS_UNCHANGED) {
     for_members(w, A, j, [&](int32_t k, double a) {
-      if (result != 0 || c.mark[k] >= 2 || w->col_nrows[k] <= 0 || !dual_free(lp, k)) return;
+      if (result != PASS_UNCHANGED || c.mark[k] >= 2 || w->col_nrows[k] <= 0 || !dual_free(lp, k))
+        return;
       const double ck = obj * w->cost[k] * sgn(A.orient * a);
       if (cj <= std::fmin(has_mB ? mB : 0.0, 0.0) + ck && (ck >= 0 || b_all_free))
         result = fix_literal_zero(c, k, A.orient, a);
@@ -316,20 +318,22 @@ int packing_pair(TwoRows& c, int32_t j, const RowView& A, const RowView& B) {
 
 }  // namespace
 
-int mipdub_two_row_dominance(MipPresolveWork* work, int32_t j, PresolveRecord* record,
-                             const MipParamBlock* params, PresolveCounts* stats, int32_t* mark,
-                             double* slot_value, int32_t* slot_row) {
+PassResult mipdub_two_row_dominance(MipPresolveWork* work, int32_t j, PresolveRecord* record,
+                                    const MipParamBlock* params, PresolveCounts* stats,
+                                    int32_t* mark, double* slot_value, int32_t* slot_row) {
   (void)slot_value;
   (void)slot_row;
   const BbLpData* lp = work->lp;
-  if (work->col_nrows[j] != 2 || !binary_column(work, j) || !dual_free(lp, j)) return 0;
+  if (work->col_nrows[j] != 2 || !binary_column(work, j) || !dual_free(lp, j))
+    return PASS_UNCHANGED;
   int32_t from = lp->col_matrix->start[j];
   double a1 = 0.0, a2 = 0.0;
   const int32_t r1 = next_row(work, j, &from, &a1);
   const int32_t r2 = r1 < 0 ? -1 : next_row(work, j, &from, &a2);
-  if (r2 < 0) return 0;
-  if ((lp->row_flags[r1] | lp->row_flags[r2]) & (BB_ROW_NONLINEAR | BB_ROW_STALE)) return 0;
-  if (!allowed_type(lp->row_type[r1]) || !allowed_type(lp->row_type[r2])) return 0;
+  if (r2 < 0) return PASS_UNCHANGED;
+  if ((lp->row_flags[r1] | lp->row_flags[r2]) & (BB_ROW_NONLINEAR | BB_ROW_STALE))
+    return PASS_UNCHANGED;
+  if (!allowed_type(lp->row_type[r1]) || !allowed_type(lp->row_type[r2])) return PASS_UNCHANGED;
   const bool first_is_a = lp->row_nnz[r1] <= lp->row_nnz[r2];
   RowView A = view_of(work, first_is_a ? r1 : r2, j, first_is_a ? a1 : a2, true);
   RowView B = view_of(work, first_is_a ? r2 : r1, j, first_is_a ? a2 : a1, false);
@@ -360,16 +364,16 @@ int mipdub_two_row_dominance(MipPresolveWork* work, int32_t j, PresolveRecord* r
       const uint8_t t = lp->row_type[v->row];
       const int32_t s = lp->row_sense[v->row];
       if (!orient(v, (t == RC_GLB_REV || t == RC_GUB || s == BB_SENSE_L) ? -1.0 : 1.0, 1))
-        return 0;
+        return PASS_UNCHANGED;
     }
     return covering_pair(c, j, A, B);
   }
-  if (!glb(A) && A.kind == 0) return 0;
-  if (A.kind == 0 || B.kind == 0) return 0;
+  if (!glb(A) && A.kind == 0) return PASS_UNCHANGED;
+  if (A.kind == 0 || B.kind == 0) return PASS_UNCHANGED;
   for (RowView* v : {&A, &B}) {
     const uint8_t t = lp->row_type[v->row];
     const int32_t s = lp->row_sense[v->row];
-    if (!orient(v, (t == RC_GUB_REV || s == BB_SENSE_G) ? -1.0 : 1.0, -1)) return 0;
+    if (!orient(v, (t == RC_GUB_REV || s == BB_SENSE_G) ? -1.0 : 1.0, -1)) return PASS_UNCHANGED;
   }
   return packing_pair(c, j, A, B);
 }

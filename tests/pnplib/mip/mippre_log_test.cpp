@@ -74,7 +74,7 @@ TEST(MipPhaseLog, ProgressCheck) {
   };
   const std::vector<Case> cases = {
       {"a reporting presolve forces location 12", 1, 0, 0, {12}},
-      {"a stop asked at location 12 is an interrupt", 1, 1, MIPPRE_STOP_INTERRUPT, {12}},
+      {"a stop asked at location 12 is an interrupt", 1, 1, PASS_STOP_INTERRUPT, {12}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -96,7 +96,7 @@ TEST(MipPhaseLog, ProgressCheck) {
   QVsetCallback(m.pw.model(), progress, &p);
   const Timestamp past{timer_now().seconds - 5, 0};
   EXPECT_EQ(mippre_log_phase(&m.w, &m.counts, m.pw.model(), "sp1", 2, 1, past, 0),
-            MIPPRE_STOP_TIME);
+            PASS_STOP_TIME);
   for (int location : p.locations) EXPECT_EQ(location, 5);
 }
 

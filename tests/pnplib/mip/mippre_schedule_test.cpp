@@ -30,20 +30,22 @@ struct Script {
 };
 Script* g = nullptr;
 
-int answer(const char* name, int arg = 0) {
+PassResult answer(const char* name, int arg = 0) {
   g->calls.push_back(name);
   g->args[name].push_back(arg);
   auto& q = g->answers[name];
-  if (q.empty()) return 0;
+  if (q.empty()) return PASS_UNCHANGED;
   const int r = q.front();
   q.pop_front();
-  return r;
+  return as_pass_result(r);
 }
 
 using A = const MipprePassArgs&;
+PassResult no_upkeep(MippreCall*, A) { return PASS_UNCHANGED; }
 // The scripted passes: each answers from the script under its key; the
 // names are the library's, since the phases report under them, and each
-// row's phase code is kCode plus its id.
+// row's phase code is kCode plus its id. The upkeep leaves the copy alone;
+// the report logs the reported pass's row and the progress check counts.
 constexpr int32_t kCode = 1000;
 constexpr MipprePass kMockPasses[] = {
     {MIPPRE_PASS_SCALE, "sca", kCode + MIPPRE_PASS_SCALE,
@@ -102,31 +104,30 @@ constexpr MipprePass kMockPasses[] = {
      [](MippreCall*, A) { return answer("sp3-finish"); }},
     {MIPPRE_PASS_UNIT_RANGES, "unit ranges", kCode + MIPPRE_PASS_UNIT_RANGES,
      [](MippreCall*, A) { return answer("shift"); }},
+    {MIPPRE_UPKEEP_COMPACT_COLUMNS, "compact columns", 0, no_upkeep},
+    {MIPPRE_UPKEEP_COMPACT_ROWS, "compact rows", 0, no_upkeep},
+    {MIPPRE_UPKEEP_TRANSPOSE_ROWS, "transpose rows", 0, no_upkeep},
+    {MIPPRE_UPKEEP_CLASSIFY_ROWS, "classify rows", 0, no_upkeep},
+    {MIPPRE_UPKEEP_CLASSIFY_COLUMNS, "classify columns", 0, no_upkeep},
+    {MIPPRE_UPKEEP_RECOMPUTE_STALE_ROWS, "recompute stale rows", 0, no_upkeep},
+    {MIPPRE_UPKEEP_CLEAR_GUB_MARKS, "clear GUB marks", 0, no_upkeep},
+    {MIPPRE_UPKEEP_REPORT, "report", 0,
+     [](MippreCall* c, A a) {
+       g->reports.push_back(c->schedule[a.reported].name);
+       g->codes.push_back(c->schedule[a.reported].code);
+       return static_cast<int>(g->reports.size()) - 1 == g->stop_at_report ? PASS_STOP_TIME
+                                                                            : PASS_UNCHANGED;
+     }},
+    {MIPPRE_UPKEEP_PROGRESS, "progress", 0,
+     [](MippreCall*, A) {
+       ++g->progress_checks;
+       return PASS_UNCHANGED;
+     }},
 };
 static_assert(mippre_pass_table_in_order(kMockPasses, sizeof kMockPasses / sizeof kMockPasses[0]));
 
-const MippreSchedule kMock = {
-    kMockPasses,
-    [](MippreCall*) {},
-    [](MippreCall*) {},
-    [](MippreCall*) {},
-    [](MippreCall*) { return 0; },
-    [](MippreCall*) {},
-    [](MippreCall*) {},
-    [](MippreCall*, int) {},
-    [](MippreCall*, const char* name, int32_t code) {
-      g->reports.push_back(name);
-      g->codes.push_back(code);
-      return static_cast<int>(g->reports.size()) - 1 == g->stop_at_report ? MIPPRE_STOP_TIME : 0;
-    },
-    [](MippreCall*) {
-      ++g->progress_checks;
-      return 0;
-    },
-};
-
 struct LoopRun {
-  int result = 0;
+  PassResult result = PASS_UNCHANGED;
   int32_t changed = 0;
   MippreSweepState state{};
 };
@@ -139,7 +140,7 @@ LoopRun run(Script* s, int32_t level, int first_run = 0, int final_run = 1,
   PresolveCounts stats{10, 10, 5, 0, 30};
   int32_t gub_stale = 1;
   LoopRun out;
-  MippreCall c{&kMock, &work, nullptr, nullptr, nullptr, nullptr, level, 100, 0, -1,
+  MippreCall c{kMockPasses, &work, nullptr, nullptr, nullptr, nullptr, level, 100, 0, -1,
                &out.changed, &stats, 0, nullptr, Timestamp{}, first_run, &gub_stale, 1,
                final_run, first_of_two_runs, 1};
   if (phases != nullptr) {
@@ -225,11 +226,11 @@ TEST(MipPassLoop, SweepFollowsItsPhaseTable) {
 // A row of a scripted table: notes its name, whether its gate was open and
 // the progress checks so far; the first row asks for another sweep once.
 int g_again_asked = 0;
-int note_phase(MippreCall* c, const char* name, bool open) {
+PassResult note_phase(MippreCall* c, const char* name, bool open) {
   g->calls.push_back(std::string(name) + (open ? "" : " shut") + " " +
                      std::to_string(g->progress_checks));
   if (std::string(name) == "asks again" && g_again_asked++ == 0) c->state.again = 1;
-  return 0;
+  return MIPPRE_PHASE_GO_ON;
 }
 
 // The gate of a row: its level bit and its rules. A quiet row stands aside
@@ -352,7 +353,7 @@ TEST(MipPassLoop, StopsAndFailures) {
   Script t;
   t.answers["propagate"] = {1};
   t.stop_at_report = 0;
-  EXPECT_EQ(run(&t, MIPPRE_LEVEL_INT_ROWS).result, MIPPRE_STOP_TIME);
+  EXPECT_EQ(run(&t, MIPPRE_LEVEL_INT_ROWS).result, PASS_STOP_TIME);
   EXPECT_TRUE(calls_of(t, {"sp3-finish"}).empty());
 }
 
@@ -462,8 +463,9 @@ TEST(MipPassLoop, EliminationFillLimitWithQuadraticData) {
     work.lp = &lp;
     PresolveCounts stats{10, 10, 5, 0, 30};
     int32_t gub_stale = 1, changed = 0;
-    MippreCall c{&kMock, &work, nullptr, nullptr, nullptr, nullptr, MIPPRE_LEVEL_INT_ROWS, k.fill,
-                 0, -1, &changed, &stats, 0, nullptr, Timestamp{}, 0, &gub_stale, 1, 1, 0, 1};
+    MippreCall c{kMockPasses, &work, nullptr, nullptr, nullptr, nullptr, MIPPRE_LEVEL_INT_ROWS,
+                 k.fill, 0, -1, &changed, &stats, 0, nullptr, Timestamp{}, 0, &gub_stale, 1, 1,
+                 0, 1};
     runMIPPresolvePasses(&c);
     g = nullptr;
     EXPECT_EQ(c.fill_used, k.want);

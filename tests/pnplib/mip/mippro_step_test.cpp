@@ -25,14 +25,14 @@ struct Script {
   std::vector<Call> calls;
 };
 
-int scripted_pass(void* ctx, int32_t round, int restricted, int apply, int32_t* status,
-                  int32_t* stop) {
+PassResult scripted_pass(void* ctx, int32_t round, int restricted, int apply, int32_t* status,
+                         int32_t* stop) {
   Script* s = static_cast<Script*>(ctx);
   const size_t i = s->calls.size();
   s->calls.emplace_back(round, restricted, apply);
   if (static_cast<int32_t>(i) == s->stop_at) *stop = s->stop;
   if (s->status != 0) *status = s->status;
-  return i < s->results.size() ? s->results[i] : 0;
+  return i < s->results.size() ? as_pass_result(s->results[i]) : PASS_UNCHANGED;
 }
 
 struct StepCase {
