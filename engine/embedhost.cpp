@@ -75,7 +75,7 @@ void GETTXT(TlvContext &t, const char *prompt, int32_t pairs, char *line, int32_
           stop = hostServices().GETCALLINPUT(&t.HostHandle, rest, &ignored, &more);
           if (more <= 0) break;
         }
-        ERRMSH(t, 3);
+        refuseOverlongLine(t);
         continue;
       }
       n = count > kHostLineMax ? kHostLineMax : count;

@@ -163,7 +163,7 @@ void GETTXT(TlvContext &t, const char *prompt, int32_t pairs, char *line, int32_
             ::EVENTLOOP(rest, &piece, &flags);
             piece = static_cast<int32_t>(strnlen(rest, static_cast<std::size_t>(std::clamp(piece, 0, kHostRoom + 1))));
           }
-          ERRMSH(t, 3);
+          refuseOverlongLine(t);
           if ((flags & 1) == 0) continue;
         }
         if ((flags & 1) != 0) {

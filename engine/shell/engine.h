@@ -38,6 +38,9 @@ void echoLine(TlvContext &t, const char *prompt, int32_t pairs, const char *line
 // One line of the current TAKE file (at most lineCapacity characters, line
 // end dropped); false at the end of the file or on a read error.
 bool readTakeLine(TlvContext &t, char *buf, int32_t &n);
+// An input line too long for the line buffer, refused whole: message 3,
+// and the count that tells GETMOD its text lost a line.
+void refuseOverlongLine(TlvContext &t);
 // The error-code line " [Error Code:nnnnn]" between two blank lines.
 void printErrorCode(TlvContext &t, int32_t stream, int32_t code);
 void LPRINT(TlvContext &t, int32_t stream, const char *text, int32_t length);

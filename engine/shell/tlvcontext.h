@@ -363,6 +363,9 @@ struct TlvContext {
   int32_t indexEarlier[49] = {};
   char includeLine[kFileLineMax + 1] = {};
   int32_t includeLength = 0, includePos = 0;
+  // Whether the piece in includeLine ended its line in the file: a longer
+  // line comes in several pieces, which join without a break.
+  bool includeLineEnded = true;
   int32_t inCalc = 0, inSubmodel = 0;
   int32_t solveStartTime = 0, lastClock = -1, clockWrap = 0;
   void *xlxHandle = nullptr;
@@ -377,6 +380,11 @@ struct TlvContext {
   // stream number (entry 0, the console, is never used).
   int32_t *work = nullptr;
   bool endOfInput = false;
+  // Input lines refused as too long (message 3), and whether the model text
+  // lost one of them: such a text is not generated until a new one is
+  // entered.
+  int32_t overlongLines = 0;
+  bool modelTextDamaged = false;
   std::vector<std::FILE *> streams = std::vector<std::FILE *>(1, nullptr);
 
   // The solve side: the copies of the model text kept at the last

@@ -359,6 +359,20 @@ TEST(Go, EmptyGeneratedModelIsFeasibleWithNoIterations) {
   EXPECT_TRUE(hasLine(r.log, "  Total solver iterations:" + std::string(29, ' ') + "0"));
 }
 
+// The model taken a second time in one script is generated and solved
+// again: the second GO reports its objective and fills the host's doubles.
+TEST(Go, TheSameModelTakenTwiceInOneScriptSolvesTwice) {
+  const GoRun r = runGo(kM1, 3, "", "take " + testFile("tlv") + "\nGO\nSOLU\n");
+  ASSERT_EQ(r.rc, 0);
+  EXPECT_TRUE(r.errors.empty());
+  EXPECT_EQ(r.pointers, (std::vector<double>{3.0, 1.0, 9.0}));
+  const std::string objective = "  Objective value:" + std::string(30, ' ') + "9.000000";
+  EXPECT_EQ(std::count(r.log.begin(), r.log.end(), objective), 3);
+  EXPECT_EQ(std::count(r.log.begin(), r.log.end(),
+                       std::string(30, ' ') + "X        3.000000           0.0000000"),
+            3);
+}
+
 TEST(Go, TextOutputOfZeroAndTwoOperationsOnOneFile) {
   const std::string file = testFile("out.txt");
   std::remove(file.c_str());
