@@ -351,6 +351,9 @@ struct TlvContext {
   int32_t lastRowFound = 0;
   int32_t iterationCount = 0;
   int32_t primalAvailable = 0, dualAvailable = 0;
+  // True (-1) when the solver left no point and the rows' slacks were
+  // computed at the values the report shows (0 where none came back).
+  int32_t slackAtShownPoint = 0;
   int32_t varReducedCost = 0, rowSlack = 0, rowDual = 0, rowKind = 0;
   char scratchText[240] = {};
 

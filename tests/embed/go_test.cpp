@@ -373,6 +373,21 @@ TEST(Go, TheSameModelTakenTwiceInOneScriptSolvesTwice) {
             3);
 }
 
+// An integer search that ends unbounded leaves no point: the report shows
+// the values at 0 and the rows' slacks at those values, a row of kind >= or =
+// as the reports show them for a point.
+TEST(Go, AnUnboundedIntegerModelShowsTheSlacksOfItsValues) {
+  const GoRun r = runGo("MODEL:\nMAX = X + Y;\nX - Y <= 1;\nX + Y >= 1;\nX - Y + 2 = 0;\n"
+                        "@GIN(X); @GIN(Y);\nEND\n",
+                        0, "SET DUALCO 0\n");
+  EXPECT_NE(std::find(r.errors.begin(), r.errors.end(), 82), r.errors.end());
+  const std::string lead(50, ' ');
+  EXPECT_TRUE(hasLine(r.log, lead + "X       0.0000000"));
+  EXPECT_TRUE(hasLine(r.log, lead + "2        1.000000"));
+  EXPECT_TRUE(hasLine(r.log, lead + "3       -1.000000"));
+  EXPECT_TRUE(hasLine(r.log, lead + "4       -2.000000"));
+}
+
 TEST(Go, TextOutputOfZeroAndTwoOperationsOnOneFile) {
   const std::string file = testFile("out.txt");
   std::remove(file.c_str());
