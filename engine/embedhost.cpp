@@ -186,6 +186,6 @@ void GETRTIC(const char *, int32_t, double &, int32_t &status, int32_t) {
 
 // The embedding host has no command window to flush and no pager.
 void PRINTB() {}
-void MORE() {}
+bool MORE() { return false; }
 
 }  // namespace telvar

@@ -53,10 +53,11 @@ void RECORD(TlvContext &t, int32_t flag);
 void LUNGET2(TlvContext &t, int32_t &stream, int32_t mode);
 int32_t PAWS(TlvContext &t, const char *text, int32_t length, int32_t count);
 char GETKCH(const char *line, int32_t &pos, int32_t len);
-// PRINTB flushes the host's command window, MORE pauses its paged output:
-// each build of the engine has its own (empty for the embedding host).
+// PRINTB flushes the host's command window, MORE pauses its paged output
+// and is true when the user ended the listing there: each build of the
+// engine has its own (empty for the embedding host).
 void PRINTB();
-void MORE();
+bool MORE();
 // Empty hooks of hosts with windows.
 void STSMEM(int32_t minusFree, int32_t total);
 void SETTELVARSTABILITYFLAG(int32_t flag);

@@ -174,6 +174,9 @@ struct TlvContext {
   int32_t lineCapacity = kFileLineMax;
   int32_t baseInput = 0;
   int32_t listLineCount = 0;
+  // The user ended the listing at a page pause: the console shows nothing
+  // more of the command's output.
+  bool listingEnded = false;
   int32_t readPos = 0;
   int32_t batchMode = 0;
   int32_t nameUnits = 4;
