@@ -3,9 +3,13 @@
 // prompts show, MORE waits for Enter and WARN asks OK or Cancel; input that
 // is not a terminal gets no prompt and no pause (so a piped script prints
 // what a log would hold) and WARN answers OK.
+#include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -75,6 +79,36 @@ bool nextChars(char *out, int32_t *length) {
   return true;
 }
 
+// Ctrl-C at a page pause ends the listing. While the pause waits, Ctrl-C
+// has a handler of its own that interrupts the read (no SA_RESTART) and
+// leaves the library's flag alone: the next solve is not stopped by it. The
+// library's handler is back when the pause ends.
+volatile std::sig_atomic_t gPauseInterrupted = 0;
+
+void onPauseInterrupt(int) { gPauseInterrupted = 1; }
+
+class PauseInterrupt {
+ public:
+  PauseInterrupt() {
+    gPauseInterrupted = 0;
+    struct sigaction sa {};
+    sa.sa_handler = onPauseInterrupt;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;
+    installed_ = sigaction(SIGINT, &sa, &saved_) == 0;
+  }
+  ~PauseInterrupt() {
+    if (installed_) sigaction(SIGINT, &saved_, nullptr);
+  }
+  PauseInterrupt(const PauseInterrupt &) = delete;
+  PauseInterrupt &operator=(const PauseInterrupt &) = delete;
+  bool fired() const { return gPauseInterrupted != 0; }
+
+ private:
+  struct sigaction saved_ {};
+  bool installed_ = false;
+};
+
 // A prompt's cells up to the NUL cell.
 void showPrompt(const char *cells, bool lineEnd) {
   if (!interactive()) return;
@@ -89,12 +123,41 @@ extern "C" {
 
 TLV_EXPORT void PRINTB(void) { std::fflush(stdout); }
 
-TLV_EXPORT void MORE(void) {
-  if (!interactive()) return;
-  std::fputs(" -- Press Enter for more --", stdout);
-  std::fflush(stdout);
-  std::string ignored;
-  readLine(ignored);
+// Enter shows the next page; Q, Ctrl-C or the end of input ends the
+// listing. Ctrl-C stays blocked but for the wait itself (ppoll unblocks it
+// atomically), so one typed before the wait begins is not missed, and one
+// typed while the answer is read reaches the pause's handler, not the
+// library's.
+TLV_EXPORT int32_t MORE(void) {
+  if (!interactive()) return 0;
+  sigset_t interrupt, before;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  sigprocmask(SIG_BLOCK, &interrupt, &before);
+  std::string reply;
+  bool read = false;
+  bool interrupted = false;
+  {
+    const PauseInterrupt pause;
+    std::fputs(" -- Press Enter for more, Q to stop --", stdout);
+    std::fflush(stdout);
+    // A terminal hands over a line per read, which the last read took whole:
+    // nothing waits in standard input's buffer, and the poll sees the next.
+    struct pollfd typed {STDIN_FILENO, POLLIN, 0};
+    while (!pause.fired() && ppoll(&typed, 1, nullptr, &before) < 0 && errno == EINTR) {
+    }
+    if (!pause.fired()) read = readLine(reply);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    interrupted = pause.fired();
+  }
+  if (interrupted || !read) {
+    // An interrupted read leaves the error mark on standard input.
+    std::clearerr(stdin);
+    std::fputc('\n', stdout);
+    return 1;
+  }
+  const auto first = reply.find_first_not_of(' ');
+  return first != std::string::npos && (reply[first] == 'Q' || reply[first] == 'q') ? 1 : 0;
 }
 
 // Nothing is typed ahead of a prompt on a terminal's line.

@@ -75,7 +75,7 @@ void GETTXT(TlvContext &t, const char *prompt, int32_t pairs, char *line, int32_
           stop = hostServices().GETCALLINPUT(&t.HostHandle, rest, &ignored, &more);
           if (more <= 0) break;
         }
-        ERRMSH(t, 3);
+        refuseOverlongLine(t);
         continue;
       }
       n = count > kHostLineMax ? kHostLineMax : count;
@@ -186,6 +186,6 @@ void GETRTIC(const char *, int32_t, double &, int32_t &status, int32_t) {
 
 // The embedding host has no command window to flush and no pager.
 void PRINTB() {}
-void MORE() {}
+bool MORE() { return false; }
 
 }  // namespace telvar

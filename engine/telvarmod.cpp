@@ -96,6 +96,7 @@ int32_t loadModel(TlvContext &t, int32_t *work, const char *text, int32_t n) {
       MCOMP(t, work, text, n) == -1)
     return 1;
   t.modelLines = 0;
+  t.modelTextDamaged = false;
   int32_t status = resizeBlock(t, work, kTypeChar, n, t.textBlock);
   t.textSize = t.textBlock > 0 ? CharBlock(work, t.blocks, t.textBlock).size() : 0;
   if (status != kBlkDone) return status;

@@ -163,7 +163,7 @@ void GETTXT(TlvContext &t, const char *prompt, int32_t pairs, char *line, int32_
             ::EVENTLOOP(rest, &piece, &flags);
             piece = static_cast<int32_t>(strnlen(rest, static_cast<std::size_t>(std::clamp(piece, 0, kHostRoom + 1))));
           }
-          ERRMSH(t, 3);
+          refuseOverlongLine(t);
           if ((flags & 1) == 0) continue;
         }
         if ((flags & 1) != 0) {
@@ -227,11 +227,16 @@ void LPRINTLF(TlvContext &t, int32_t stream, const char *text, int32_t length, b
   const std::string out(text, static_cast<std::size_t>(n));
   std::FILE *f = streamFile(t, stream);
   if (stream == kConsoleUnit || f == nullptr) {
+    // Ended at a page pause: the rest of the command's output is not shown.
+    if (t.listingEnded) return;
     if (t.batchMode == 0 && outermostUnit(t) == kConsoleUnit && lineEnd && t.opt.LENPAG != 0 &&
         t.listLineCount >= t.opt.LENPAG) {
       ::PRINTB();
-      ::MORE();
       t.listLineCount = 0;
+      if (MORE()) {
+        t.listingEnded = true;
+        return;
+      }
     }
     ++t.listLineCount;
     int32_t one = 1, end = lineEnd ? 1 : 0, selector = 0;
@@ -317,35 +322,41 @@ void LUNGET2(TlvContext &t, int32_t &stream, int32_t mode) {
 
 void GETRTIC(const char *name, int32_t, double &value, int32_t &status, int32_t length) {
   // The host's response box asks for the value by the variable's name; the
-  // answer is the number on the next line. No number (an empty line, a word,
-  // the end of input) stops the request.
+  // answer is the number on the next line. An answer that is not a number
+  // is asked again; nothing (an empty line, the end of input) stops the
+  // request.
   std::string prompt(name, static_cast<std::size_t>(std::max(length, 0)));
   prompt += "?";
   if (prompt.size() % 2 != 0) prompt += ' ';
   const std::string cells = promptCells(prompt.data(), static_cast<int32_t>(prompt.size() / 2));
-  char buf[kHostRoom + 1];
-  std::memset(buf, 0, sizeof buf);
-  int32_t room = kHostRoom;
-  ::PRINTB();
-  ::GETRSPC(cells.data(), buf, &room);
-  const int32_t n = hostLineLength(buf, room);
-  const char *first = buf, *last = buf + n;
-  while (first < last && (*first == ' ' || *first == '\t')) ++first;
-  while (last > first && (last[-1] == ' ' || last[-1] == '\t' || last[-1] == '\r')) --last;
-  if (first < last && *first == '+') ++first;
-  double answer = 0.0;
-  const auto r = std::from_chars(first, last, answer);
-  if (first == last || r.ec != std::errc() || r.ptr != last || !std::isfinite(answer) ||
-      std::fabs(answer) >= kInfinity) {
-    status = 1;
+  for (;;) {
+    char buf[kHostRoom + 1];
+    std::memset(buf, 0, sizeof buf);
+    int32_t room = kHostRoom;
+    ::PRINTB();
+    ::GETRSPC(cells.data(), buf, &room);
+    const int32_t n = hostLineLength(buf, room);
+    const char *first = buf, *last = buf + n;
+    while (first < last && (*first == ' ' || *first == '\t')) ++first;
+    while (last > first && (last[-1] == ' ' || last[-1] == '\t' || last[-1] == '\r')) --last;
+    if (first == last) {
+      status = 1;
+      return;
+    }
+    if (*first == '+') ++first;
+    double answer = 0.0;
+    const auto r = std::from_chars(first, last, answer);
+    if (r.ec != std::errc() || r.ptr != last || !std::isfinite(answer) ||
+        std::fabs(answer) >= kInfinity)
+      continue;
+    value = answer;
+    status = 0;
     return;
   }
-  value = answer;
-  status = 0;
 }
 
 void PRINTB() { ::PRINTB(); }
-void MORE() { ::MORE(); }
+bool MORE() { return ::MORE() != 0; }
 
 }  // namespace telvar
 

@@ -53,7 +53,9 @@ TLV_EXPORT TLVTYPE *WNDPARAM(TLVTYPE *record);
 TLV_EXPORT int32_t TELVHEAPSZ(TLVTYPE *record, int32_t *bytes);
 
 /* Defined by the host. PRINTB flushes its command window; MORE waits until
- * the user asks for the next page; READCL fills the buffer (blank-filled,
+ * the user asks for the next page and returns 0, or nonzero when the user
+ * ends the listing there (the engine then shows nothing more of the
+ * command's output); READCL fills the buffer (blank-filled,
  * *length characters) with what is already typed on the command line.
  * TEXTOUTF writes a NUL-terminated text: output lines with cellLength 1,
  * selector 0 and *lineEnd 1 when the line ends there; prompts with
@@ -67,7 +69,7 @@ TLV_EXPORT int32_t TELVHEAPSZ(TLVTYPE *record, int32_t *bytes);
  * lets the user name a file to read (*mode 1) or write: room in *length
  * (199), the name's length back. */
 TLV_EXPORT void PRINTB(void);
-TLV_EXPORT void MORE(void);
+TLV_EXPORT int32_t MORE(void);
 TLV_EXPORT void READCL(char *buffer, int32_t *length);
 TLV_EXPORT void TEXTOUTF(const char *text, int32_t *cellLength, int32_t *lineEnd,
                          int32_t *selector);

@@ -58,11 +58,15 @@ void frame_log(QuorvModel* m, const char* text) {
 
 // Runs the progress check forced at `location` with the callback's view of
 // the model's queries, as the frames do after a solve. Returns its answer.
-int frame_callback(QuorvModel* m, int32_t location) {
+// Without pollInterrupt the callback runs but a Ctrl-C stays on the flag
+// (the answer is then 0).
+int frame_callback(QuorvModel* m, int32_t location, bool pollInterrupt = true) {
   LpSolution* sol = m->sol;
   sol->inCallback = 1;
   m->queryState = m->cbQueryState;
-  const int answer = runctl_check_progress(m, sol->startTime, -1, location, 1);
+  int answer = 0;
+  if (pollInterrupt) answer = runctl_check_progress(m, sol->startTime, -1, location, 1);
+  else runctl_report_progress(m, location, 1);
   m->queryState = 0;
   sol->inCallback = 0;
   return answer;
@@ -80,7 +84,10 @@ int optimize_barrier(QuorvModel* m) {
     m->inKitTask = 2;
     if (p->flagInnerNlp == 0 && p->flagDualModel == 0) {
       m->queryState = m->cbQueryState;
-      (void)runctl_check_progress(m, m->sol->startTime, -1, CB_LOC_OPTIMIZE, 1);
+      // Inside a MIP search its own tests act on a Ctrl-C: it stays on the
+      // flag for them.
+      if (p->mipActive != 0) runctl_report_progress(m, CB_LOC_OPTIMIZE, 1);
+      else (void)runctl_check_progress(m, m->sol->startTime, -1, CB_LOC_OPTIMIZE, 1);
       m->queryState = 0;
     }
     m->inKitTask = 0;
@@ -548,8 +555,10 @@ int optimize_lp(QuorvModel* m, int method) {
   }
   r = optimize_refuse_unchecked(m, p->feasTol, r, violation);
 
+  // Inside a MIP search its own tests act on a Ctrl-C: the report after a
+  // relaxation leaves it on the flag for them.
   if (m->callback != nullptr && p->flagInnerNlp == 0 && p->flagDualModel == 0)
-    (void)frame_callback(m, method == 1 ? CB_LOC_PRIMAL : CB_LOC_DUAL);
+    (void)frame_callback(m, method == 1 ? CB_LOC_PRIMAL : CB_LOC_DUAL, p->mipActive == 0);
   return r;
 }
 

@@ -307,7 +307,7 @@ int run_pass(BnbState* s, int32_t* cuts_added, int32_t* disagg_cuts, int32_t roo
   if (!stopped(*err)) {
     const bool print = kind.with_objective ? can_log(s, 4) : (kind.last != 0 && can_log(s, 3));
     if (kind.with_objective && *cuts_added > 0 && *err == 0 && s->print_level == 3 && can_log(s, 2))
-      *err = bandb_log_progress(s, 0, -1, 20);
+      *err = bandb_log_progress(s, 0, 20);
     if (*cuts_added > 0 && any_counted(counts)) {
       if (print) {
         bb_log_text(model, "\n");

@@ -205,11 +205,13 @@ BnbheuRun tree_between_run(BnbheuPhaseContext* c) {
 bool tree_restart_gate(BnbheuPhaseContext* c) { return c->heu_level >= 2; }
 
 // A restart in the tree files no exclusion rows (the caller's room is 0):
-// only new incumbents remain, and only a failed allocation is passed on.
+// only new incumbents remain, and only a failed allocation or a Ctrl-C is
+// passed on. The restart's inner searches took the Ctrl-C off the flag: kept
+// from the tree, it would be lost.
 BnbheuRun tree_restart_run(BnbheuPhaseContext* c) {
   int32_t result = 0;
   (void)tree_run(c, &result);
-  if (c->err != QVERR_NO_MEMORY) c->err = 0;
+  if (c->err != QVERR_NO_MEMORY && c->err != QVERR_INTERRUPT) c->err = 0;
   return end_on_error_or_result(c);
 }
 

@@ -285,7 +285,7 @@ int bandb_new_incumbent(BnbState* state, const double* x, double objective, int3
     }
   }
   if (better || offered) {
-    if (log_it && *err == 0) *err = bandb_log_progress(state, 1, -1, std::abs(tag));
+    if (log_it && *err == 0) *err = bandb_log_progress(state, 1, std::abs(tag));
     if (node >= 0) {
       node_fathom(node, state);
       bandb_prune_active_nodes(state);

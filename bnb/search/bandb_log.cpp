@@ -50,7 +50,7 @@ void write_counters(BnbState* s, QuorvModel* m, int32_t secs, double shown) {
 
 }  // namespace
 
-int bandb_log_progress(BnbState* state, int32_t reason, int32_t time_limit, int32_t source) {
+int bandb_log_progress(BnbState* state, int32_t reason, int32_t source) {
   QuorvModel* model = state->model;
   double D = 1.0;
   QVgetModelDouParameter(model, QV_DPARAM_OBJPRINTMUL, &D);
@@ -85,7 +85,9 @@ int bandb_log_progress(BnbState* state, int32_t reason, int32_t time_limit, int3
   } else if (mip != nullptr) {
     mip->newIpSol = 4;
   }
-  bandb_check_progress(state, model, time_limit, 5, 0);
+  // The log line is reported, not tested: the search's own tests stop it on
+  // a limit or a Ctrl-C, which must stay on the flag for them.
+  runctl_report_progress(model, 5, 0);
   if (mip != nullptr) mip->newIpSol = 0;
   if (mip != nullptr) {
     ++mip->logLines;

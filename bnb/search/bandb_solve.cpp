@@ -257,8 +257,16 @@ BnbRootAnswer bandb_solve_root(BnbState* state, int lp_status, int first, int* e
   *error = bandb_update_best_bound(state, state->snapshot.objective * state->lp.sense_mult,
                                    state->snapshot.x, state->time_limit, 1, 0);
   if (first) {
+    // The bound's report took a Ctrl-C off the flag: the search stops after
+    // the classification, as on an interrupt of the root's relaxation.
+    const bool interrupted = *error == QVERR_INTERRUPT;
     *error = bandb_classify_constraints(state);
     if (*error != 0) return restore(*error);
+    if (interrupted) {
+      *error = QVERR_INTERRUPT;
+      state->stop_reason = BNB_STOP_INTERRUPT;
+      return BNB_ROOT_ENDS;
+    }
     return BNB_ROOT_GOES_ON;
   }
   return *error == 0 ? BNB_ROOT_GOES_ON : BNB_ROOT_ENDS;
@@ -828,7 +836,7 @@ struct SolveDriver {
   // Finish: the closing progress line.
   void finish() {
     if (next != Next::kGap && next != Next::kDispatch && error == 0)
-      error = bandb_log_progress(state, 0, -1, -1);
+      error = bandb_log_progress(state, 0, -1);
   }
 
   // End dispatch: a limit that still meets a tolerance is no stop; the

@@ -646,7 +646,7 @@ constexpr int BNB_OFFER_COMBINED = 1;
 constexpr int BNB_OFFER_TREE_AT_CUTOFF = 2;
 int bandb_offer_solution(BnbState* state, const double* x, int32_t code, int* err,
                          int32_t time_limit, int32_t log_it);
-int bandb_log_progress(BnbState* state, int32_t reason, int32_t time_limit, int32_t source);
+int bandb_log_progress(BnbState* state, int32_t reason, int32_t source);
 
 // The tree search (node_fathom, bandb_prune_active_nodes, bandb_switch_node,
 // bandb_check_candidate) is declared in bnb/search/bandb_tree.h.

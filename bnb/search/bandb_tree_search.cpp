@@ -152,7 +152,7 @@ struct RuleMarks {
 // The opening progress line when an incumbent exists.
 int log_if_incumbent(BnbState* s) {
   if (s->status != BNB_HAS_INCUMBENT) return 0;
-  return bandb_log_progress(s, 2, -1, 0);
+  return bandb_log_progress(s, 2, 0);
 }
 
 struct RestartMarks {
@@ -644,7 +644,7 @@ struct TreeSearch {
   // interrupt and the time limit, and the gap tests.
   Turn node_stop_tests(int32_t node_solves) {
     if (s->branch_count != 0 && s->branch_count % progress_period == 0 && node_solves == 1) {
-      result = bandb_log_progress(s, 0, time_limit, 0);
+      result = bandb_log_progress(s, 0, 0);
       if (result != 0) return Turn::kStop;
     }
     const int p = bandb_check_progress(s, model, time_limit, 5, 1);
@@ -773,7 +773,9 @@ struct TreeSearch {
       bb_log_format(model, " %s", last_status == BNB_RELAX_INFEASIBLE ? "inf" : "cut");
     if (model->callback != nullptr) {
       if (mip != nullptr) mip->newIpSol = 0;
-      bandb_check_progress(s, model, -1, 5, 1);
+      // The node's end is reported, not tested: a Ctrl-C stays for the next
+      // node's test, which stops the search.
+      runctl_report_progress(model, 5, 1);
     }
     if (mip != nullptr) mip->newIpSol = 0;
     if (submip_restart) return Turn::kFinish;

@@ -45,6 +45,12 @@ constexpr int CB_PROGRESS_TIME_UP = 1;
 int runctl_check_progress(QuorvModel* model, Timestamp start, int32_t timeLimit, int32_t location,
                           int32_t force);
 
+// The progress report of a caller that does not act on the answer: the
+// callback runs as in runctl_check_progress, but an interrupt stays on the
+// flag for the solver's next check, which stops the solve. Taking it off
+// here would lose the user's Ctrl-C.
+void runctl_report_progress(QuorvModel* model, int32_t location, int32_t force);
+
 // The function-evaluation interface that QVsetFuncalc installs: serves values
 // through the model's function-value callback and derivatives through its
 // gradient callbacks, or by finite differences for rows they do not serve.

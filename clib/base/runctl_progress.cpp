@@ -31,10 +31,9 @@ int call_progress(QuorvModel* m, int32_t location) {
   return r;
 }
 
-}  // namespace
-
-int runctl_check_progress(QuorvModel* model, Timestamp start, int32_t timeLimit, int32_t location,
-                          int32_t force) {
+// The check itself; pollInterrupt false leaves the interrupt flag alone.
+int check_progress(QuorvModel* model, Timestamp start, int32_t timeLimit, int32_t location,
+                   int32_t force, bool pollInterrupt) {
   // Time limits count whole seconds of wall-clock time.
   bool timeUp = false;
   if (timeLimit >= 0) {
@@ -76,10 +75,21 @@ int runctl_check_progress(QuorvModel* model, Timestamp start, int32_t timeLimit,
   // The flag is honoured only while the model allows Ctrl-C. Reporting it
   // clears it and installs the handler afresh; a clear flag installs nothing,
   // so a caller who never asked for the handler keeps the platform's Ctrl-C.
-  if (lp == nullptr || lp->allowCntrlBreak == 0) return 0;
+  if (!pollInterrupt || lp == nullptr || lp->allowCntrlBreak == 0) return 0;
   if (runctl_interrupt_flag() != 0) {
     runctl_install_interrupt();
     return -1;
   }
   return 0;
+}
+
+}  // namespace
+
+int runctl_check_progress(QuorvModel* model, Timestamp start, int32_t timeLimit, int32_t location,
+                          int32_t force) {
+  return check_progress(model, start, timeLimit, location, force, true);
+}
+
+void runctl_report_progress(QuorvModel* model, int32_t location, int32_t force) {
+  (void)check_progress(model, Timestamp{}, -1, location, force, false);
 }

@@ -408,6 +408,15 @@ int ctrylle_get_start_point(QuorvModel* m, int* outcome, int* solved, int* badRo
   *badRow = 0;
   int rc = model_ensure_solution(m);
   if (rc != QVERR_OK) return rc;
+  // The roads add columns and take them off again, which clears the method
+  // word: it belongs to the solve that asked for the point, and stays.
+  struct KeepMethod {
+    QuorvModel* m;
+    int32_t method;
+    ~KeepMethod() {
+      if (m->sol != nullptr) m->sol->method = method;
+    }
+  } keepMethod{m, m->sol->method};
   *solved = 0;
   *outcome = CRASH_FAILED;
   if (m->numNlpObjNonzeros == 0 && m->numNlpNonzeros == 0) {

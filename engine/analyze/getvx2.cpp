@@ -265,7 +265,7 @@ void GETRVAL(const int32_t *, const TlvContext &t, int32_t row, double &slack, d
   dual = 0.0;
   if (t.rowSlack != 0) slack = RealBlock(t.work, t.blocks, t.rowSlack).get(row);
   if (t.rowDual != 0 && t.opt.DUALCO > 0) dual = RealBlock(t.work, t.blocks, t.rowDual).get(row);
-  if (t.primalAvailable) {
+  if (t.primalAvailable || t.slackAtShownPoint) {
     // A '>=' row reports its surplus; an equality row any slack as a
     // shortfall.
     const int32_t kind = rowKindOf(t, row);

@@ -287,6 +287,10 @@ void FREESORT(TlvContext &t) {
 
 void RLSMOD(TlvContext &t) {
   for (int32_t &g : t.model.genBlocks) rlsblk(t.blocks, g);
+  // The copy of the text at the last generation lets the next request skip
+  // generating: with the generated model gone, nothing may be skipped.
+  rlsblk(t.blocks, t.genTextBlock);
+  t.genTextLength = 0;
   t.constraintCount = t.variableCount = t.integerVariableCount = t.nonlinearVariableCount = 0;
   t.rowCount = 0;
 }

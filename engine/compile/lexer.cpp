@@ -45,9 +45,12 @@ void setMessageName(TlvContext &t, const std::string &name) { setTextArg(t.messa
 // ---- include files ----
 
 // The saved line of a suspended slot: word 1 its length, word 2 the read
-// position, then the characters.
+// position, word 3 whether it ended its line in the file, then the
+// characters.
+constexpr int32_t kSavedLineWords = 3;
+
 bool saveIncludeLine(TlvContext &t, int32_t slot) {
-  int32_t words = 2 + (t.includeLength + 3) / 4;
+  int32_t words = kSavedLineWords + (t.includeLength + 3) / 4;
   int32_t status = 0;
   int32_t &handle = t.openFileWord[slot];
   setblk(kTypeInt, words, t.work, t.blocks, handle, status);
@@ -55,7 +58,8 @@ bool saveIncludeLine(TlvContext &t, int32_t slot) {
   IntBlock b(t.work, t.blocks, handle);
   b.put(1, t.includeLength);
   b.put(2, t.includePos);
-  std::memcpy(reinterpret_cast<char *>(b.data() + 2), t.includeLine,
+  b.put(3, t.includeLineEnded ? 1 : 0);
+  std::memcpy(reinterpret_cast<char *>(b.data() + kSavedLineWords), t.includeLine,
               static_cast<std::size_t>(t.includeLength));
   return true;
 }
@@ -64,11 +68,13 @@ void restoreIncludeLine(TlvContext &t, int32_t slot) {
   int32_t &handle = t.openFileWord[slot];
   t.includeLength = 0;
   t.includePos = 0;
+  t.includeLineEnded = true;
   if (handle != 0) {
     IntBlock b(t.work, t.blocks, handle);
     t.includeLength = std::min(b.get(1), kFileLineMax);
     t.includePos = b.get(2);
-    std::memcpy(t.includeLine, reinterpret_cast<const char *>(b.data() + 2),
+    t.includeLineEnded = b.get(3) != 0;
+    std::memcpy(t.includeLine, reinterpret_cast<const char *>(b.data() + kSavedLineWords),
                 static_cast<std::size_t>(t.includeLength));
     rlsblk(t.blocks, handle);
   }
@@ -108,6 +114,7 @@ bool nextIncludeLine(TlvContext &t, int32_t &error) {
     }
     int32_t n = static_cast<int32_t>(std::strlen(buf));
     if (n == 0) continue;
+    t.includeLineEnded = buf[n - 1] == '\n';
     for (int32_t i = 0; i < n; ++i) {
       // Line ends, TABs and the CR of files written elsewhere all separate
       // tokens like a blank.
@@ -128,8 +135,11 @@ char GETKX5(TlvContext &t, char comment, bool &skipped, int32_t &error) {
   skipped = false;
   for (;;) {
     if (t.includePos >= t.includeLength) {
+      // Only the end of a line separates tokens: the next piece of a line
+      // longer than the buffer goes on where this one stopped.
+      const bool lineEnded = t.includeLineEnded;
       if (!nextIncludeLine(t, error)) return 0;
-      skipped = true;
+      if (lineEnded) skipped = true;
       continue;
     }
     const char c = t.includeLine[t.includePos++];
@@ -226,6 +236,7 @@ bool openInclude(TlvContext &t, int32_t p, int32_t len, int32_t &error) {
     ADDFILETOLIST(t, full, stream);
     t.includeLength = 0;
     t.includePos = 0;
+    t.includeLineEnded = true;
   }
   t.MODPTR = q;
   return true;

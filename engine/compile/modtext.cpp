@@ -161,6 +161,7 @@ void GETMOD(TlvContext &t, int32_t mode, int32_t hiddenInput, int32_t syntax,
   if (!extend) {
     RECOVR(t);
     t.modelLines = 0;
+    t.modelTextDamaged = false;
     if (!sizeText(t, kFirstTextSize) || !sizeIndex(t, kFirstIndexSize)) {
       ERRMSH(t, 0);
       t.lineLength = 0;
@@ -179,6 +180,7 @@ void GETMOD(TlvContext &t, int32_t mode, int32_t hiddenInput, int32_t syntax,
   }
   char chain = 0;
   int32_t scrambled = 0;
+  const int32_t refusedBefore = t.overlongLines;
   char endLetters[3] = {'E', 'N', 'D'};
   bool endSeen = false;
   for (;;) {
@@ -223,6 +225,9 @@ void GETMOD(TlvContext &t, int32_t mode, int32_t hiddenInput, int32_t syntax,
     if (!appendLine(t, line + from, kept)) break;
   }
   if (endSeen && syntax == 1 && newText) appendLine(t, endLetters, 3);
+  // A line refused as too long is missing from the text: what is left is not
+  // the model that was entered.
+  if (t.overlongLines != refusedBefore) t.modelTextDamaged = true;
   cutBlocks(t);
   t.lineLength = 0;
 }
@@ -233,6 +238,7 @@ bool replaceModelText(TlvContext &t, const std::vector<std::string> &lines) {
   t.model.titleLen = 0;
   RECOVR(t);
   t.modelLines = 0;
+  t.modelTextDamaged = false;
   if (!sizeText(t, kFirstTextSize) || !sizeIndex(t, kFirstIndexSize)) {
     ERRMSH(t, 0);
     return false;

@@ -35,12 +35,13 @@ void clearModelCounts(TlvContext &t) {
 }
 
 // The blocks the interpreters keep between runs: the write record and the
-// solution values they read.
+// solution values they read; and the copy of the text at the last
+// generation, which goes with the generated model it allowed to reuse.
 std::vector<int32_t *> runHandles(TlvContext &t) {
   WriteRecord &w = t.writeRecord;
   return {&w.textBlock,       &w.numberBlock, &w.itemKindBlock,         &w.itemIndexBlock,
           &t.varReducedCost,   &t.rowSlack,    &t.rowDual,               &t.rowKind,
-          &t.model.setParentList, &t.model.setCondCode};
+          &t.model.setParentList, &t.model.setCondCode, &t.genTextBlock};
 }
 
 }  // namespace
@@ -51,6 +52,7 @@ void INTMEM(TlvContext &t) {
   for (int32_t *h : runHandles(t)) *h = 0;
   t.writeRecord = WriteRecord{};
   t.modelLines = 0;
+  t.modelTextDamaged = false;
   t.lineIndexBlock = 0;
   t.textBlock = 0;
   t.textSize = 0;
@@ -71,6 +73,7 @@ void RECOVR(TlvContext &t) {
   recovr(t.blocks, std::span<int32_t *const>(run.data(), run.size()));
   t.writeRecord = WriteRecord{};
   t.model = ModelStore{};
+  t.genTextLength = 0;
   clearModelCounts(t);
 }
 

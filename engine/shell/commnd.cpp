@@ -692,6 +692,7 @@ void telvar::commandLoop(TlvContext &t, void **hostHandleAddress) {
       t.lineLength = 0;
       t.readPos = 0;
       t.listLineCount = 0;
+      t.listingEnded = false;
       t.commandActive = 0;
       std::memcpy(t.prompt, t.promptCommand, 2);
       t.userCallFlag = 0;

@@ -38,6 +38,9 @@ void echoLine(TlvContext &t, const char *prompt, int32_t pairs, const char *line
 // One line of the current TAKE file (at most lineCapacity characters, line
 // end dropped); false at the end of the file or on a read error.
 bool readTakeLine(TlvContext &t, char *buf, int32_t &n);
+// An input line too long for the line buffer, refused whole: message 3,
+// and the count that tells GETMOD its text lost a line.
+void refuseOverlongLine(TlvContext &t);
 // The error-code line " [Error Code:nnnnn]" between two blank lines.
 void printErrorCode(TlvContext &t, int32_t stream, int32_t code);
 void LPRINT(TlvContext &t, int32_t stream, const char *text, int32_t length);
@@ -50,10 +53,11 @@ void RECORD(TlvContext &t, int32_t flag);
 void LUNGET2(TlvContext &t, int32_t &stream, int32_t mode);
 int32_t PAWS(TlvContext &t, const char *text, int32_t length, int32_t count);
 char GETKCH(const char *line, int32_t &pos, int32_t len);
-// PRINTB flushes the host's command window, MORE pauses its paged output:
-// each build of the engine has its own (empty for the embedding host).
+// PRINTB flushes the host's command window, MORE pauses its paged output
+// and is true when the user ended the listing there: each build of the
+// engine has its own (empty for the embedding host).
 void PRINTB();
-void MORE();
+bool MORE();
 // Empty hooks of hosts with windows.
 void STSMEM(int32_t minusFree, int32_t total);
 void SETTELVARSTABILITYFLAG(int32_t flag);

@@ -75,7 +75,7 @@ bool readTakeLine(TlvContext &t, char *buf, int32_t &n) {
     if (length > capacity) {
       // Cut into pieces the line would read as other lines, or lose its
       // end: it is refused whole and reading goes on after it.
-      ERRMSH(t, 3);
+      refuseOverlongLine(t);
       if (c == EOF) return false;
       continue;
     }
@@ -83,6 +83,11 @@ bool readTakeLine(TlvContext &t, char *buf, int32_t &n) {
     std::memcpy(buf, tmp, static_cast<std::size_t>(n));
     return true;
   }
+}
+
+void refuseOverlongLine(TlvContext &t) {
+  ERRMSH(t, 3);
+  ++t.overlongLines;
 }
 
 bool nextWordOnLine(const TlvContext &t, const char *line, int32_t &pos, int32_t len, int32_t flag) {

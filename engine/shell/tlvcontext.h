@@ -175,6 +175,9 @@ struct TlvContext {
   int32_t lineCapacity = kFileLineMax;
   int32_t baseInput = 0;
   int32_t listLineCount = 0;
+  // The user ended the listing at a page pause: the console shows nothing
+  // more of the command's output.
+  bool listingEnded = false;
   int32_t readPos = 0;
   int32_t batchMode = 0;
   int32_t nameUnits = 4;
@@ -352,6 +355,9 @@ struct TlvContext {
   int32_t lastRowFound = 0;
   int32_t iterationCount = 0;
   int32_t primalAvailable = 0, dualAvailable = 0;
+  // True (-1) when the solver left no point and the rows' slacks were
+  // computed at the values the report shows (0 where none came back).
+  int32_t slackAtShownPoint = 0;
   int32_t varReducedCost = 0, rowSlack = 0, rowDual = 0, rowKind = 0;
   char scratchText[240] = {};
 
@@ -364,6 +370,9 @@ struct TlvContext {
   int32_t indexEarlier[49] = {};
   char includeLine[kFileLineMax + 1] = {};
   int32_t includeLength = 0, includePos = 0;
+  // Whether the piece in includeLine ended its line in the file: a longer
+  // line comes in several pieces, which join without a break.
+  bool includeLineEnded = true;
   int32_t inCalc = 0, inSubmodel = 0;
   int32_t solveStartTime = 0, lastClock = -1, clockWrap = 0;
   void *xlxHandle = nullptr;
@@ -378,6 +387,11 @@ struct TlvContext {
   // stream number (entry 0, the console, is never used).
   int32_t *work = nullptr;
   bool endOfInput = false;
+  // Input lines refused as too long (message 3), and whether the model text
+  // lost one of them: such a text is not generated until a new one is
+  // entered.
+  int32_t overlongLines = 0;
+  bool modelTextDamaged = false;
   std::vector<std::FILE *> streams = std::vector<std::FILE *>(1, nullptr);
 
   // The solve side: the copies of the model text kept at the last

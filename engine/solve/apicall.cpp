@@ -331,6 +331,11 @@ int32_t APIGETMIPSLACKS(QuorvModel *const &model, double *slacks) {
   return QVgetMIPSlacks(model, slacks);
 }
 
+int32_t APICALSLACKS(QuorvModel *const &model, const double *point, double *slacks,
+                     int32_t *errors) {
+  return QVcalSlacks(model, point, slacks, errors, 0, 0);
+}
+
 int32_t APIGETDUALMIPSOLUTION(QuorvModel *const &model, double *duals) {
   return QVgetDualMIPsolution(model, nullptr, duals, nullptr, nullptr, nullptr);
 }

@@ -131,6 +131,10 @@ int32_t APIGETSLACKS(QuorvModel *const &model, double *slacks);
 int32_t APIGETREDUCEDCOSTS(QuorvModel *const &model, double *costs);
 int32_t APIGETMIPSOLUTION(QuorvModel *const &model, double *objective, double *values);
 int32_t APIGETMIPSLACKS(QuorvModel *const &model, double *slacks);
+// The rows' slacks at a point of the engine's (every row evaluated);
+// *errors counts the rows whose evaluation failed.
+int32_t APICALSLACKS(QuorvModel *const &model, const double *point, double *slacks,
+                     int32_t *errors);
 int32_t APIGETDUALMIPSOLUTION(QuorvModel *const &model, double *duals);
 int32_t APIGETMIPREDUCEDCOSTS(QuorvModel *const &model, double *costs);
 int32_t APIGETCURRENTMIPSOLUTIONINFO(QuorvModel *const &model, int32_t *status,

@@ -38,16 +38,13 @@ double chopped(const TlvContext &t, double value, int32_t chop) {
   return value;
 }
 
-// One field of a range line: trimmed and right-justified in 17.
+// One field of a range line: the words right-justified in 17, a number in
+// the general field of 17 (fixed point keeps its four trailing blanks, so
+// the numbers of a column line up with the exponent forms).
 std::string rangeField(double value, bool isFirst) {
-  std::string text;
-  if (!isFirst && value >= kRangeInfinity) text = "INFINITY";
-  else if (value == 0.0) text = "0.0";
-  else text = fmtG(value, kFieldWidth, kFieldDigits);
-  const std::size_t first = text.find_first_not_of(' ');
-  const std::size_t last = text.find_last_not_of(' ');
-  text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-  return rightJustified(text, kFieldWidth);
+  if (!isFirst && value >= kRangeInfinity) return rightJustified("INFINITY", kFieldWidth);
+  if (value == 0.0) return rightJustified("0.0", kFieldWidth);
+  return fmtG(value, kFieldWidth, kFieldDigits);
 }
 
 void headerLines(TlvContext &t, const char *const (&texts)[3]) {

@@ -79,6 +79,7 @@ namespace {
 struct SolveRun {
   TlvContext &t;
   std::vector<double> first, second;
+  std::vector<double> shown;  // the library columns' values as stored
   bool textChecked = false;  // steps after the model-size read ran
   // The library model's dimensions, read before the solve and again after.
   int32_t nVars = 0, nCons = 0, nz = 0, qc = 0, nl = 0, nlObj = 0, vn = 0, cn = 0;
@@ -466,6 +467,7 @@ bool readVariableValues(SolveRun &run) {
   }
   if (!t.primalAvailable) FILLOUTD(run.first.data(), nVars, 0.0);
   if (!t.dualAvailable) FILLOUTD(run.second.data(), nVars, 0.0);
+  run.shown = run.first;
   if (!sizeVarArrays(t)) {
     outOfMemory(t);
     return false;
@@ -480,6 +482,18 @@ bool readVariableValues(SolveRun &run) {
     if (v <= reduced.size()) reduced.put(v, run.h == 1 ? -rc : rc);
   }
   return true;
+}
+
+// Where the solver left no point, the report shows the values as they were
+// stored (0 where none came back): the rows' slacks are those of that point.
+bool slacksAtShownPoint(SolveRun &run) {
+  int32_t errors = 0;
+  const bool computed =
+      !run.shown.empty() &&
+      APICALSLACKS(run.t.libModel, run.shown.data(), run.first.data(), &errors) == 0 &&
+      errors == 0;
+  run.t.slackAtShownPoint = computed ? -1 : 0;
+  return computed;
 }
 
 // Read-back of the rows: slacks and dual prices (signed for the objective's
@@ -509,7 +523,8 @@ bool readRowValues(SolveRun &run) {
     }
   }
   if (!t.dualAvailable) FILLOUTD(run.second.data(), static_cast<int32_t>(rows), 0.0);
-  if (!t.primalAvailable) FILLOUTD(run.first.data(), static_cast<int32_t>(rows), -1.0);
+  if (!t.primalAvailable && !slacksAtShownPoint(run))
+    FILLOUTD(run.first.data(), static_cast<int32_t>(rows), -1.0);
   if (!sizeRowArrays(t)) {
     outOfMemory(t);
     return false;
@@ -633,7 +648,7 @@ void SOLVEIT(TlvContext &t) {
     return;
   }
   t.solverStatus = kStatusUnknown;
-  t.primalAvailable = t.dualAvailable = 0;
+  t.primalAvailable = t.dualAvailable = t.slackAtShownPoint = 0;
   if (!readDimensions(run) || !startSolve(run) || !passSettings(run)) {
     run.finish();
     return;

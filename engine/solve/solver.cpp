@@ -59,6 +59,18 @@ void clearIntegerMarks(TlvContext &t) {
   for (int32_t v = 1; v <= marks.size(); ++v) marks.put(v, 0);
 }
 
+// GO, GEN, SMPS and SMPI on a text that lost a line refused as too long:
+// what is left is not the model that was entered, and it is neither solved
+// nor written until a new model is entered. Message 3 says why.
+bool damagedTextRefused(TlvContext &t, int32_t mode) {
+  if (!t.modelTextDamaged) return false;
+  if (mode != kModeGo && mode != kModeGen && mode != kModeSmps && mode != kModeSmpi) return false;
+  ERRMSH(t, 3);
+  t.lineLength = 0;
+  t.readPos = 1;
+  return true;
+}
+
 }  // namespace
 
 void SAVMOD(TlvContext &t, int32_t &copyBlock, int32_t &copyLength) {
@@ -188,7 +200,7 @@ int32_t SOLVER(TlvContext &t, int32_t mode, int32_t submodelCount, const int32_t
   t.logLines = kLogReset;
   t.logForce = 0;
   int32_t result = 0;
-  if (MODELISEMPTY(t, true) == 0) {
+  if (MODELISEMPTY(t, true) == 0 && !damagedTextRefused(t, mode)) {
     CLRSTS(0);
     STATUPD(t, 0, 0);
     UPDATESOLVEBUTTONS(1);

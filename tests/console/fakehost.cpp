@@ -31,7 +31,10 @@ extern "C" {
 
 TLV_EXPORT void PRINTB(void) {}
 
-TLV_EXPORT void MORE(void) { gHost->moreAt.push_back(gHost->out.size()); }
+TLV_EXPORT int32_t MORE(void) {
+  gHost->moreAt.push_back(gHost->out.size());
+  return gHost->moreAnswer;
+}
 
 TLV_EXPORT void READCL(char *, int32_t *) {}
 

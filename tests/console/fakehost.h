@@ -28,6 +28,7 @@ struct FakeHost {
   std::vector<std::string> prompts;      // TEXTOUTF texts of cell length 2
   std::vector<std::string> responsePrompts;
   std::vector<std::size_t> moreAt;       // out.size() at each MORE
+  int32_t moreAnswer = 0;                // MORE's answer: nonzero ends the listing
   std::vector<std::size_t> eventAt;      // out.size() at each EVENTLOOP
   std::vector<std::string> warnings;
   int32_t warnAnswer = 0;

@@ -177,21 +177,25 @@ TEST_F(ConsoleRun, TheEchoLeavesPasswordsOut) {
 TEST_F(ConsoleRun, OpenDataValuesAreAskedForByNameInTheResponseBox) {
   struct Case {
     std::vector<std::string> responses;
+    int asked;
     const char *printed;
   } cases[] = {
-      {{"5"}, "Objective value:                              15.00000"},
-      {{"  2.5e0 "}, "Objective value:                              7.500000"},
-      // No number: the request stops, as the user's cancel would.
-      {{"many"}, " A user interrupt occurred."},
-      {{}, " A user interrupt occurred."},
+      {{"5"}, 1, "Objective value:                              15.00000"},
+      {{"  2.5e0 "}, 1, "Objective value:                              7.500000"},
+      // A word is no number: the value is asked again.
+      {{"abc", "5"}, 2, "Objective value:                              15.00000"},
+      {{"many", "+", "1e400", "4"}, 4, "Objective value:                              12.00000"},
+      // Nothing typed: the request stops, as the user's cancel would.
+      {{"many", ""}, 2, " A user interrupt occurred."},
+      {{}, 1, " A user interrupt occurred."},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.printed);
     host = FakeHost{};
     host.responses.assign(c.responses.begin(), c.responses.end());
     run({"MODEL:", "MAX = 3*X;", "X <= CAP;", "DATA:", "CAP = ?;", "ENDDATA", "END", "GO"});
-    ASSERT_FALSE(host.responsePrompts.empty());
-    EXPECT_EQ(host.responsePrompts.front().substr(0, 4), "CAP?");
+    ASSERT_EQ(host.responsePrompts.size(), static_cast<std::size_t>(c.asked));
+    for (const std::string &prompt : host.responsePrompts) EXPECT_EQ(prompt.substr(0, 4), "CAP?");
     EXPECT_TRUE(host.printed(c.printed)) << host.text();
   }
 }

@@ -55,6 +55,20 @@ TEST_F(ConsoleRun, ListingsCountEachLineOnceForThePager) {
   EXPECT_LE(end - previous, 20u);
 }
 
+// The user ends a listing at a pause: nothing more of that command shows,
+// and the next command lists again.
+TEST_F(ConsoleRun, TheUserEndsAListingAtThePause) {
+  host.moreAnswer = 1;
+  run({"PAGE 10", "HELP SET", "MODEL:", "MAX = 2*X + 3*Y;", "X + Y <= 4;", "X + 3*Y <= 6;", "END",
+       "GO"});
+  ASSERT_GE(host.moreAt.size(), 2u);
+  // HELP SET stopped at its first pause.
+  EXPECT_EQ(host.moreAt[0] - host.eventAt.at(1), 10u);
+  EXPECT_EQ(host.eventAt.at(2), host.moreAt[0]);
+  // GO's report, paged as well, lists its first page.
+  EXPECT_TRUE(host.printed("Objective value:                              9.000000")) << host.text();
+}
+
 TEST_F(ConsoleRun, NoPagingInBatchModeOrWhileACommandFileRuns) {
   writeFile("help.ltx", "HELP SET\n");
   run({"PAGE 20", "TAKE help.ltx", "BATCH", "HELP SET"});

@@ -30,9 +30,21 @@ out=$(printf 'TAKE saved_model.tlv\nGO\nQUIT\n' | "$telvar")
 echo "$out" | grep -q "Objective value: *2100.000" || fail "objective 2100 after SAVE"
 rm -f saved_model.tlv
 # A typed line longer than the host's 202 characters is refused whole: its
-# pieces are not read as commands, and the lines after it are.
+# pieces are not read as commands, and the lines after it are. The model
+# that lost the line is not solved (message 3 again); the model typed anew
+# is.
 long=$(printf '%0300d' 0)
-out=$(printf 'MODEL:\nMAX = 2*X + 3*Y;\n%s\nX + Y <= 4;\nX + 3*Y <= 6;\nEND\nGO\nQUIT\n' "$long" | "$telvar")
-echo "$out" | grep -q "\[Error Code:    3\]" || fail "error 3 for a long line"
+model='MODEL:\nMAX = 2*X + 3*Y;\nX + Y <= 4;\nX + 3*Y <= 6;\nEND\n'
+out=$(printf "MODEL:\nMAX = 2*X + 3*Y;\n%s\nX + Y <= 4;\nX + 3*Y <= 6;\nEND\nGO\n${model}GO\nQUIT\n" "$long" | "$telvar")
+[ "$(echo "$out" | grep -c "\[Error Code:    3\]")" -eq 2 ] || fail "error 3 for a long line and its GO"
+[ "$(echo "$out" | grep -c "solution found")" -eq 1 ] || fail "one solve after a long line"
 echo "$out" | grep -q "Objective value: *9.000000" || fail "objective 9 after a long line"
+# The same model entered again solves again: typed, and taken from a file.
+out=$(printf "${model}GO\n${model}GO\nSOLU\nQUIT\n" | "$telvar")
+[ "$(echo "$out" | grep -c "Objective value: *9.000000")" -eq 3 ] || fail "9 on both GOs and SOLU"
+echo "$out" | grep -q "Error Code" && fail "an error on the model entered again"
+printf "$model" > again.tlv
+out=$(printf 'TAKE again.tlv\nGO\nTAKE again.tlv\nGO\nQUIT\n' | "$telvar")
+[ "$(echo "$out" | grep -c "Objective value: *9.000000")" -eq 2 ] || fail "9 on both GOs after TAKE"
+rm -f again.tlv
 echo "telvar scripts passed"

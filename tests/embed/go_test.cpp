@@ -359,6 +359,35 @@ TEST(Go, EmptyGeneratedModelIsFeasibleWithNoIterations) {
   EXPECT_TRUE(hasLine(r.log, "  Total solver iterations:" + std::string(29, ' ') + "0"));
 }
 
+// The model taken a second time in one script is generated and solved
+// again: the second GO reports its objective and fills the host's doubles.
+TEST(Go, TheSameModelTakenTwiceInOneScriptSolvesTwice) {
+  const GoRun r = runGo(kM1, 3, "", "take " + testFile("tlv") + "\nGO\nSOLU\n");
+  ASSERT_EQ(r.rc, 0);
+  EXPECT_TRUE(r.errors.empty());
+  EXPECT_EQ(r.pointers, (std::vector<double>{3.0, 1.0, 9.0}));
+  const std::string objective = "  Objective value:" + std::string(30, ' ') + "9.000000";
+  EXPECT_EQ(std::count(r.log.begin(), r.log.end(), objective), 3);
+  EXPECT_EQ(std::count(r.log.begin(), r.log.end(),
+                       std::string(30, ' ') + "X        3.000000           0.0000000"),
+            3);
+}
+
+// An integer search that ends unbounded leaves no point: the report shows
+// the values at 0 and the rows' slacks at those values, a row of kind >= or =
+// as the reports show them for a point.
+TEST(Go, AnUnboundedIntegerModelShowsTheSlacksOfItsValues) {
+  const GoRun r = runGo("MODEL:\nMAX = X + Y;\nX - Y <= 1;\nX + Y >= 1;\nX - Y + 2 = 0;\n"
+                        "@GIN(X); @GIN(Y);\nEND\n",
+                        0, "SET DUALCO 0\n");
+  EXPECT_NE(std::find(r.errors.begin(), r.errors.end(), 82), r.errors.end());
+  const std::string lead(50, ' ');
+  EXPECT_TRUE(hasLine(r.log, lead + "X       0.0000000"));
+  EXPECT_TRUE(hasLine(r.log, lead + "2        1.000000"));
+  EXPECT_TRUE(hasLine(r.log, lead + "3       -1.000000"));
+  EXPECT_TRUE(hasLine(r.log, lead + "4       -2.000000"));
+}
+
 TEST(Go, TextOutputOfZeroAndTwoOperationsOnOneFile) {
   const std::string file = testFile("out.txt");
   std::remove(file.c_str());

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -92,27 +93,33 @@ const char *const kTwoRows =
 
 // ---- the range report ----
 
+// The numbers stand in general fields of 17 (fixed point with its four
+// trailing blanks, cut at the line's end), the words right-justified.
 TEST(Range, ReportsCoefficientAndRightHandSideRanges) {
-  const ScriptRun r = runScript(kTwoRows, "SET DUALCO 2\nGO\nRANGE\n");
+  const ScriptRun r = runScript(std::string(kTwoRows).insert(std::strlen(kTwoRows) - 4, "X <= 10;\n"),
+                                "SET DUALCO 2\nGO\nRANGE\n");
   ASSERT_EQ(r.rc, 0);
   EXPECT_TRUE(r.errors.empty());
   const std::string lead(16, ' ');
+  const std::string name(23, ' ');
   const std::vector<std::string> want = {
       lead + "                      Objective Coefficient Ranges",
       lead + "                  Current        Allowable        Allowable",
       lead + "Variable      Coefficient         Increase         Decrease",
-      std::string(23, ' ') + "X         2.000000         1.000000         1.000000",
-      std::string(23, ' ') + "Y         3.000000         3.000000         1.000000",
+      name + "X     2.000000         1.000000         1.000000",
+      name + "Y     3.000000         3.000000         1.000000",
   };
   const std::vector<std::string> report = linesFrom(r.log, " Ranges in which the basis is unchanged:", 7);
   ASSERT_EQ(report.size(), 7u);
   EXPECT_EQ(std::vector<std::string>(report.begin() + 2, report.end()), want);
+  EXPECT_EQ(report[5].substr(24), "     2.000000    " "     1.000000    " "     1.000000");
   // Row 2 (X + Y <= 4) may rise by 2 and fall by 2; row 3 (X + 3Y <= 6)
-  // may rise by 6 and fall by 2.
+  // may rise by 6 and fall by 2; row 4 (X <= 10) rises without end.
   const std::vector<std::string> rows = blockAfter(r.log, lead + "                      RHS         Increase         Decrease");
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0], std::string(23, ' ') + "2         4.000000         2.000000         2.000000");
-  EXPECT_EQ(rows[1], std::string(23, ' ') + "3         6.000000         6.000000         2.000000");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], name + "2     4.000000         2.000000         2.000000");
+  EXPECT_EQ(rows[1], name + "3     6.000000         6.000000         2.000000");
+  EXPECT_EQ(rows[2], name + "4     10.00000             INFINITY     7.000000");
 }
 
 TEST(Range, RefusesWhatCannotBeReported) {

@@ -557,19 +557,19 @@ TEST_F(IncumbentFixture, OffsetCodesRecordTagsWithoutOffering) {
 
 TEST_F(IncumbentFixture, ProgressLinesHeaderTimingAndTags) {
   s.best_bound = -1e30;
-  bandb_log_progress(&s, 0, -1, 0);
+  bandb_log_progress(&s, 0, 0);
   EXPECT_EQ(log, std::string(kHeader) +
                      "\n        0      0        0  -1.000000e+30                           ");
   // The header comes back every 25 calls.
-  for (int i = 1; i < 25; ++i) bandb_log_progress(&s, 0, -1, 0);
+  for (int i = 1; i < 25; ++i) bandb_log_progress(&s, 0, 0);
   log.clear();
-  bandb_log_progress(&s, 0, -1, 0);
+  bandb_log_progress(&s, 0, 0);
   EXPECT_EQ(log.rfind(kHeader, 0), 0u);
   // Timing line every 10th call at print level 3 of the record.
   h.get()->mipsol->printLevel = 3;
   h.get()->mipsol->logLines = 9;
   log.clear();
-  bandb_log_progress(&s, 0, -1, 0);
+  bandb_log_progress(&s, 0, 0);
   EXPECT_NE(log.find("\n Total time:("), std::string::npos);
   // With an incumbent: the source tag and the seconds before the
   // approximate-optimality limit stops the search.
@@ -579,7 +579,7 @@ TEST_F(IncumbentFixture, ProgressLinesHeaderTimingAndTags) {
   s.aopt_time_limit = 100;
   s.per_opt_tol = 0.01;
   log.clear();
-  bandb_log_progress(&s, 1, -1, 5);
+  bandb_log_progress(&s, 1, 5);
   EXPECT_NE(log.find("  2.490000e+02   2.500000e+02 4.0e-03 (*T) (100opt)"), std::string::npos)
       << log;
   // A cutoff carried over from a caller shows in the incumbent column while
@@ -589,7 +589,7 @@ TEST_F(IncumbentFixture, ProgressLinesHeaderTimingAndTags) {
   s.use_cutoff_obj = 3;
   s.cutoff_obj = 260;
   log.clear();
-  bandb_log_progress(&s, 1, -1, 5);
+  bandb_log_progress(&s, 1, 5);
   EXPECT_NE(log.find("   2.600000e+02 1.0e+30  "), std::string::npos) << log;
 }
 
@@ -600,7 +600,7 @@ TEST_F(IncumbentFixture, MaximisationShowsModelSense) {
   s.incumbent_obj = 250;
   s.best_bound = -260;
   log.clear();
-  bandb_log_progress(&s, 0, -1, 0);
+  bandb_log_progress(&s, 0, 0);
   EXPECT_NE(log.find("2.600000e+02   2.500000e+02"), std::string::npos) << log;
 }
 

@@ -224,6 +224,8 @@ TEST_F(LoadFixture, PoolingOptimumAtLargeBoundsStandsAsLocalOptimum) {
 // starts there (after the heuristic, which cannot better a start whose rows
 // are all nonlinear) starts from the optimum's multipliers too, so the
 // whole solve costs what one solve from the start costs (8 iterations).
+// The method word stays the local solver's (7), also after the start-point
+// heuristic's columns came and went.
 TEST(NlpAttempts, AnAttemptFromTheLastOptimumAddsNoIterations) {
   Lists l;
   l.numbers = {25.0, 40.0};
@@ -254,6 +256,9 @@ TEST(NlpAttempts, AnAttemptFromTheLastOptimumAddsNoIterations) {
     ASSERT_EQ(QVgetInfo(m, QV_IINFO_NLP_ITER, &iterations), 0);
     EXPECT_GT(iterations, 0);
     EXPECT_LE(iterations, 8);
+    int method = -2;
+    ASSERT_EQ(QVgetInfo(m, QV_IINFO_METHOD, &method), 0);
+    EXPECT_EQ(method, 7);
     QVdeleteModel(&m);
     QVdeleteEnv(&env);
   }
