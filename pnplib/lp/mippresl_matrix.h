@@ -66,7 +66,8 @@ inline bool mippresl_huge_term(double a, const BbBound& b) {
 // the stored sums hold them are own: j's finite terms taken back out of the
 // stored sums, or, when one of them is huge, the other terms summed afresh
 // over `bounds`, the right-hand sides rhs and the live columns of mask. The
-// term count is the row's other entries with its slack.
+// term count is the row's other entries with its slack. Every reader that
+// needs a row's sums without one column takes them from here.
 BbTerms mippresl_row_rest(const BbLpData* lp, const BbBounds& bounds, const double* rhs,
                           const int32_t* mask, int32_t r, int32_t j, double a,
                           const BbBound& own);
