@@ -13,7 +13,7 @@
 #include "clib/nlpsolve/nlp_fd.h"
 #include "clib/simplex/spx_work.h"
 #include "clib/simplex/spx_work_link.h"
-#include "pnplib/lp/mippresl_record.h"
+#include "solve/solve_frame.h"
 #include "solve/solve_iis.h"
 
 extern "C" void quorv_install_solver_hooks() {
@@ -58,7 +58,8 @@ extern "C" void quorv_install_solver_hooks() {
   hooks.kit.intInfo = MSK_getnaintinf;
   hooks.kit.douInfo = MSK_getnadouinf;
 
-  hooks.freePresolveRecord = mippresl_free_record;
+  hooks.frame.release = solve_frame_release;
+  hooks.frame.presolvedModel = solve_frame_presolved_child;
   hooks.writeBasisMps = mpswrite_basis_as_mps;
   hooks.writeBasisText = mpswrite_basis_as_text;
   hooks.iisSubSolve = solve_iis_subsolve;
