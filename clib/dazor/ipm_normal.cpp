@@ -33,6 +33,8 @@ IpmNormal::~IpmNormal() { release(); }
 
 void IpmNormal::release() {
   if (common_ == nullptr) return;
+  ldl_.release();
+  if (formed_ != nullptr) cholmod_l_free_sparse(&formed_, common_);
   if (factor_ != nullptr) cholmod_l_free_factor(&factor_, common_);
   if (sparse_ != nullptr) cholmod_l_free_sparse(&sparse_, common_);
   cholmod_l_finish(common_);
@@ -101,10 +103,163 @@ int IpmNormal::setup(const IpmForm& form) {
   factor_ = cholmod_l_analyze(sparse_, common_);
   if (factor_ == nullptr)
     return common_->status == CHOLMOD_OUT_OF_MEMORY ? IPM_NORMAL_NO_MEMORY : IPM_NORMAL_FAILED;
+  // CHOLMOD's own rule for a supernodal factor: enough flops per entry that
+  // dense blocks pay.
+  if (common_->lnz > 0.0 && common_->fl / common_->lnz >= common_->supernodal_switch) {
+    const int rc = setup_formed();
+    if (rc != IPM_NORMAL_OK) return rc;
+  }
   deltaFactor_ = kDeltaFirst;
   relative_ = false;
   epsFactor_ = kRelativeFirst;
   return IPM_NORMAL_OK;
+}
+
+// The pattern of A_s A_sᵀ (upper triangle, every diagonal entry present)
+// and its supernodal analysis; the simplicial one stays when CHOLMOD keeps
+// the formed matrix simplicial after all.
+int IpmNormal::setup_formed() {
+  const int32_t m = form_->m;
+  const size_t ns = sparseCols_.size();
+  const auto* p = static_cast<const SuiteSparse_long*>(sparse_->p);
+  const auto* ri = static_cast<const SuiteSparse_long*>(sparse_->i);
+  // The sparse columns by rows, in column order within each row.
+  rowBegin_.assign(static_cast<size_t>(m) + 1, 0);
+  for (int64_t e = 0; e < p[ns]; ++e) ++rowBegin_[ri[e] + 1];
+  for (int32_t i = 0; i < m; ++i) rowBegin_[i + 1] += rowBegin_[i];
+  rowEntry_.resize(static_cast<size_t>(p[ns]));
+  rowCol_.resize(static_cast<size_t>(p[ns]));
+  {
+    std::vector<int64_t> next(rowBegin_.begin(), rowBegin_.end() - 1);
+    for (size_t k = 0; k < ns; ++k)
+      for (int64_t e = p[k]; e < p[k + 1]; ++e) {
+        const int64_t at = next[ri[e]]++;
+        rowEntry_[at] = e;
+        rowCol_[at] = static_cast<int64_t>(k);
+      }
+  }
+  // Column i of the upper triangle: the rows r ≤ i of the columns in row i.
+  std::vector<int64_t> colStart(static_cast<size_t>(m) + 1, 0), rows;
+  std::vector<int32_t> mark(m, -1);
+  std::vector<int64_t> col;
+  for (int32_t i = 0; i < m; ++i) {
+    col.clear();
+    mark[i] = i;
+    col.push_back(i);
+    for (int64_t t = rowBegin_[i]; t < rowBegin_[i + 1]; ++t) {
+      const int64_t k = rowCol_[t];
+      for (int64_t e = p[k]; e < p[k + 1] && ri[e] < i; ++e)
+        if (mark[ri[e]] != i) {
+          mark[ri[e]] = i;
+          col.push_back(ri[e]);
+        }
+    }
+    std::sort(col.begin(), col.end());
+    rows.insert(rows.end(), col.begin(), col.end());
+    colStart[i + 1] = static_cast<int64_t>(rows.size());
+  }
+  formed_ = cholmod_l_allocate_sparse(m, m, rows.size(), 1, 1, 1, CHOLMOD_REAL, common_);
+  if (formed_ == nullptr) return IPM_NORMAL_NO_MEMORY;
+  auto* fp = static_cast<SuiteSparse_long*>(formed_->p);
+  auto* fi = static_cast<SuiteSparse_long*>(formed_->i);
+  std::copy(colStart.begin(), colStart.end(), fp);
+  std::copy(rows.begin(), rows.end(), fi);
+  std::fill_n(static_cast<double*>(formed_->x), rows.size(), 0.0);
+  diagAt_.resize(m);
+  for (int32_t i = 0; i < m; ++i) diagAt_[i] = colStart[i + 1] - 1;
+  diagFormed_.assign(m, 0.0);
+  accum_.assign(m, 0.0);
+  // The analysis under the same ordering, left as the task set it.
+  const int supernodal = common_->supernodal;
+  const int rc = ldl_.analyze(formed_, common_);
+  common_->supernodal = supernodal;
+  if (rc != 0) {
+    ldl_.release();
+    cholmod_l_free_sparse(&formed_, common_);
+    return rc == 1 ? IPM_NORMAL_NO_MEMORY : IPM_NORMAL_FAILED;
+  }
+  if (!ldl_.supernodal()) {
+    ldl_.release();
+    cholmod_l_free_sparse(&formed_, common_);
+    return IPM_NORMAL_OK;
+  }
+  cholmod_l_free_factor(&factor_, common_);
+  return IPM_NORMAL_OK;
+}
+
+// The values of S A_s Θ A_sᵀ S from the scaled columns in sparse_, column by
+// column of the upper triangle; the diagonal is kept apart for the
+// regularisation.
+void IpmNormal::form_normal() {
+  const int32_t m = form_->m;
+  const auto* p = static_cast<const SuiteSparse_long*>(sparse_->p);
+  const auto* ri = static_cast<const SuiteSparse_long*>(sparse_->i);
+  const auto* x = static_cast<const double*>(sparse_->x);
+  const auto* fp = static_cast<const SuiteSparse_long*>(formed_->p);
+  const auto* fi = static_cast<const SuiteSparse_long*>(formed_->i);
+  auto* fx = static_cast<double*>(formed_->x);
+  double* acc = accum_.data();
+  for (int32_t i = 0; i < m; ++i) {
+    for (int64_t t = rowBegin_[i]; t < rowBegin_[i + 1]; ++t) {
+      const double xi = x[rowEntry_[t]];
+      const int64_t k = rowCol_[t];
+      for (int64_t e = p[k]; e < p[k + 1] && ri[e] <= i; ++e) acc[ri[e]] += xi * x[e];
+    }
+    for (int64_t e = fp[i]; e < fp[i + 1]; ++e) {
+      fx[e] = acc[fi[e]];
+      acc[fi[e]] = 0.0;
+    }
+    diagFormed_[i] = fx[diagAt_[i]];
+  }
+}
+
+// One numeric factor with the regularisation δ: IPM_NORMAL_OK, or
+// IPM_NORMAL_NO_MEMORY, IPM_NORMAL_FAILED for a failure that more δ cannot
+// mend, and -1 for a pivot that more δ may lift.
+int IpmNormal::factorize(double delta) {
+  if (formed_ == nullptr) {
+    double beta[2] = {delta, 0.0};
+    const int ok = cholmod_l_factorize_p(sparse_, beta, nullptr, 0, factor_, common_);
+    if (common_->status == CHOLMOD_OUT_OF_MEMORY) return IPM_NORMAL_NO_MEMORY;
+    if (ok && common_->status == CHOLMOD_OK) return IPM_NORMAL_OK;
+    return common_->status < CHOLMOD_OK ? IPM_NORMAL_FAILED : -1;
+  }
+  auto* fx = static_cast<double*>(formed_->x);
+  for (int32_t i = 0; i < form_->m; ++i) fx[diagAt_[i]] = diagFormed_[i] + delta;
+  switch (ldl_.factor(formed_, true)) {
+    case QuasiDefiniteLdl::Factor::Ok:
+      return IPM_NORMAL_OK;
+    case QuasiDefiniteLdl::Factor::NoMemory:
+      return IPM_NORMAL_NO_MEMORY;
+    case QuasiDefiniteLdl::Factor::Failed:
+      return IPM_NORMAL_FAILED;
+    default:
+      return -1;
+  }
+}
+
+bool IpmNormal::factor_solve(double* x, size_t k) {
+  const size_t m = static_cast<size_t>(form_->m);
+  if (formed_ != nullptr) {
+    for (size_t c = 0; c < k; ++c)
+      if (!ldl_.solve(x + c * m)) return false;
+    return true;
+  }
+  cholmod_dense b;
+  b.nrow = m;
+  b.ncol = k;
+  b.nzmax = m * k;
+  b.d = m;
+  b.x = x;
+  b.z = nullptr;
+  b.xtype = CHOLMOD_REAL;
+  b.dtype = CHOLMOD_DOUBLE;
+  cholmod_dense* xs = cholmod_l_solve(CHOLMOD_A, factor_, &b, common_);
+  if (xs == nullptr) return false;
+  const double* v = static_cast<const double*>(xs->x);
+  std::copy(v, v + m * k, x);
+  cholmod_l_free_dense(&xs, common_);
+  return true;
 }
 
 int IpmNormal::factor(const std::vector<double>& theta) {
@@ -147,8 +302,8 @@ int IpmNormal::factor(const std::vector<double>& theta) {
   }
   if (rc != IPM_NORMAL_OK) return rc;
   if (!dense_.empty() && !factor_dense()) return IPM_NORMAL_FAILED;
-  if (factor_->is_super) {
-    factorNnz_ = static_cast<int64_t>(factor_->xsize);
+  if (formed_ != nullptr) {
+    factorNnz_ = ldl_.nonzeros();
   } else {
     factorNnz_ = 0;
     const auto* nz = static_cast<const SuiteSparse_long*>(factor_->nz);
@@ -177,15 +332,14 @@ int IpmNormal::factor_with(double first, double limit) {
     int64_t pos = p[k];
     for (const auto& [r, v] : col) x[pos++] = v * s * rowScale_[r];
   }
+  if (formed_ != nullptr) form_normal();
   // Start each factorization from a little less than last time's
   // regularisation, so that one hard iteration does not spoil the rest.
   double delta = first;
   while (true) {
-    double beta[2] = {delta, 0.0};
-    const int ok = cholmod_l_factorize_p(sparse_, beta, nullptr, 0, factor_, common_);
-    if (common_->status == CHOLMOD_OUT_OF_MEMORY) return IPM_NORMAL_NO_MEMORY;
-    if (ok && common_->status == CHOLMOD_OK) break;
-    if (common_->status < CHOLMOD_OK) return IPM_NORMAL_FAILED;
+    const int rc = factorize(delta);
+    if (rc == IPM_NORMAL_OK) break;
+    if (rc != -1) return rc;
     delta *= 100.0;
     if (delta > limit) return IPM_NORMAL_FAILED;
   }
@@ -208,13 +362,13 @@ bool IpmNormal::factor_dense() {
     for (int64_t e = f.colBegin[j]; e < f.colBegin[j + 1]; ++e)
       vx[c * m + f.rowIdx[e]] += f.val[e] * s * rowScale_[f.rowIdx[e]];
   }
-  cholmod_dense* w = cholmod_l_solve(CHOLMOD_A, factor_, v, common_);
-  if (w == nullptr) {
+  std::vector<double> w(vx, vx + static_cast<size_t>(m) * k);
+  if (!factor_solve(w.data(), k)) {
     cholmod_l_free_dense(&v, common_);
     return false;
   }
   // With the row scaling S of the factor F: C = I + (SV)ᵀF⁻¹(SV), W = S F⁻¹(SV).
-  const double* wx = static_cast<const double*>(w->x);
+  const double* wx = w.data();
   denseSolved_.assign(wx, wx + static_cast<size_t>(m) * k);
   for (size_t c = 0; c < k; ++c)
     for (int32_t i = 0; i < m; ++i) denseSolved_[c * m + i] *= rowScale_[i];
@@ -226,7 +380,6 @@ bool IpmNormal::factor_dense() {
       denseSchur_[a * k + b] = t;
     }
   }
-  cholmod_l_free_dense(&w, common_);
   cholmod_l_free_dense(&v, common_);
   // Dense Cholesky; a pivot that rounding made nonpositive is replaced by a
   // tiny positive one (the conjugate gradient corrects the rest).
@@ -261,18 +414,11 @@ void IpmNormal::multiply(const std::vector<double>& v, std::vector<double>& out)
 
 bool IpmNormal::precondition(const std::vector<double>& r, std::vector<double>& out) {
   const int32_t m = form_->m;
-  cholmod_dense* b = cholmod_l_allocate_dense(m, 1, m, CHOLMOD_REAL, common_);
-  if (b == nullptr) return false;
   // S F⁻¹ S r with the row scaling S of the factor F.
-  auto* bx = static_cast<double*>(b->x);
-  for (int32_t i = 0; i < m; ++i) bx[i] = r[i] * rowScale_[i];
-  cholmod_dense* xs = cholmod_l_solve(CHOLMOD_A, factor_, b, common_);
-  cholmod_l_free_dense(&b, common_);
-  if (xs == nullptr) return false;
-  const double* v = static_cast<const double*>(xs->x);
   out.resize(m);
-  for (int32_t i = 0; i < m; ++i) out[i] = v[i] * rowScale_[i];
-  cholmod_l_free_dense(&xs, common_);
+  for (int32_t i = 0; i < m; ++i) out[i] = r[i] * rowScale_[i];
+  if (!factor_solve(out.data(), 1)) return false;
+  for (int32_t i = 0; i < m; ++i) out[i] *= rowScale_[i];
   if (dense_.empty()) return true;
   // out −= W C⁻¹ Vᵀ out.
   const IpmForm& f = *form_;

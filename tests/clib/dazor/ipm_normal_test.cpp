@@ -42,33 +42,88 @@ std::vector<long double> times_m(const IpmForm& f, const std::vector<double>& th
   return out;
 }
 
-TEST(IpmNormal, FactorsWhenRoundingLeavesANegativePivot) {
-  const IpmForm f = three_rows();
-  IpmNormal normal;
-  ASSERT_EQ(normal.setup(f), IPM_NORMAL_OK);
-  const std::vector<double> theta = {1e18, 1e18, 1e-8, 1e-8};
-  // No absolute regularisation up to 1e-2 makes this factor positive
-  // definite; it must still be made, and its solves must hold.
-  ASSERT_EQ(normal.factor(theta), IPM_NORMAL_OK);
-  // A right-hand side in the range of M: M v* for v* = (1, -1, 2).
-  const std::vector<double> want = {1.0, -1.0, 2.0};
-  const std::vector<long double> mv = times_m(f, theta, want);
-  std::vector<double> r(mv.begin(), mv.end());
-  std::vector<double> v;
-  normal.solve(r, v);
-  ASSERT_EQ(v.size(), 3u);
-  for (double x : v) EXPECT_TRUE(std::isfinite(x));
-  // The direction that rows 0 and 1 tell apart only through the small
-  // columns is beyond double precision and the regularisation takes it; the
-  // others hold: row 2, and rows 0 and 1 together.
-  const std::vector<long double> got = times_m(f, theta, v);
-  EXPECT_NEAR(static_cast<double>(got[2]), r[2], 1e-9 * std::fabs(r[2]));
-  EXPECT_NEAR(static_cast<double>(got[0] + got[1]), r[0] + r[1], 1e-9 * std::fabs(r[0] + r[1]));
-  // Later factors of the same task go on working, with a milder spread too.
-  ASSERT_EQ(normal.factor({1.0, 2.0, 3.0, 4.0}), IPM_NORMAL_OK);
-  normal.solve({1.0, 2.0, 3.0}, v);
-  const std::vector<long double> back = times_m(f, {1.0, 2.0, 3.0, 4.0}, v);
-  for (int i = 0; i < 3; ++i) EXPECT_NEAR(static_cast<double>(back[i]), 1.0 + i, 1e-9);
+// The library's generator form, for a fixture that is the same everywhere.
+struct Lcg {
+  uint32_t state;
+  double uniform() {
+    state = state * 214013u + 2531011u;
+    return static_cast<double>((state >> 16) & 0x7fff) / 32768.0;
+  }
+};
+
+// The three rows above inside a system dense enough for the supernodal
+// factor: 97 more rows, each column of the rest with 35 of them (fewer
+// than a dense column has), Θ 1 on those columns.
+IpmForm wide_rows(std::vector<double>* theta) {
+  IpmForm f = three_rows();
+  *theta = {1e18, 1e18, 1e-8, 1e-8};
+  constexpr int32_t kRows = 100, kCols = 300, kPerCol = 35;
+  f.m = kRows;
+  Lcg r{17};
+  for (int32_t j = 0; j < kCols; ++j) {
+    std::vector<int32_t> rows;
+    while (static_cast<int32_t>(rows.size()) < kPerCol) {
+      const auto i = static_cast<int32_t>(3 + r.uniform() * (kRows - 3));
+      if (std::find(rows.begin(), rows.end(), i) == rows.end()) rows.push_back(i);
+    }
+    for (int32_t i : rows) {
+      f.rowIdx.push_back(i);
+      f.val.push_back(r.uniform() - 0.5);
+    }
+    f.colBegin.push_back(static_cast<int64_t>(f.rowIdx.size()));
+    theta->push_back(1.0);
+  }
+  f.n = static_cast<int32_t>(f.colBegin.size()) - 1;
+  f.b.assign(f.m, 0.0);
+  f.c.assign(f.n, 0.0);
+  f.u.assign(f.n, 0.0);
+  f.type.assign(f.n, IPM_VAR_LOWER);
+  return f;
 }
+
+TEST(IpmNormal, FactorsWhenRoundingLeavesANegativePivot) {
+  // Both factors: CHOLMOD's simplicial one of the three rows alone, and the
+  // supernodal one of the formed product when they sit in a wider system.
+  for (const bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "supernodal" : "simplicial");
+    std::vector<double> theta = {1e18, 1e18, 1e-8, 1e-8};
+    const IpmForm f = wide ? wide_rows(&theta) : three_rows();
+    IpmNormal normal;
+    ASSERT_EQ(normal.setup(f), IPM_NORMAL_OK);
+    EXPECT_EQ(normal.supernodal(), wide);
+    // No absolute regularisation up to 1e-2 makes this factor positive
+    // definite; it must still be made, and its solves must hold.
+    ASSERT_EQ(normal.factor(theta), IPM_NORMAL_OK);
+    // A right-hand side in the range of M: M v* for v* = (1, -1, 2, ...).
+    std::vector<double> want(f.m);
+    for (int32_t i = 0; i < f.m; ++i) want[i] = i < 3 ? std::vector<double>{1.0, -1.0, 2.0}[i] : std::cos(i);
+    const std::vector<long double> mv = times_m(f, theta, want);
+    std::vector<double> r(mv.begin(), mv.end());
+    std::vector<double> v;
+    normal.solve(r, v);
+    ASSERT_EQ(v.size(), static_cast<size_t>(f.m));
+    for (double x : v) EXPECT_TRUE(std::isfinite(x));
+    // The direction that rows 0 and 1 tell apart only through the small
+    // columns is beyond double precision and the regularisation takes it;
+    // the others hold: every further row, and rows 0 and 1 together.
+    const std::vector<long double> got = times_m(f, theta, v);
+    double scale = 0.0;
+    for (double t : r) scale = std::max(scale, std::fabs(t));
+    for (int32_t i = 2; i < f.m; ++i)
+      EXPECT_NEAR(static_cast<double>(got[i]), r[i], 1e-9 * scale) << "row " << i;
+    EXPECT_NEAR(static_cast<double>(got[0] + got[1]), r[0] + r[1], 1e-9 * scale);
+    // Later factors of the same task go on working, with a milder spread too.
+    std::vector<double> mild(f.n);
+    for (int32_t j = 0; j < f.n; ++j) mild[j] = 1.0 + (j % 4);
+    ASSERT_EQ(normal.factor(mild), IPM_NORMAL_OK);
+    std::vector<double> rhs(f.m);
+    for (int32_t i = 0; i < f.m; ++i) rhs[i] = 1.0 + i;
+    normal.solve(rhs, v);
+    const std::vector<long double> back = times_m(f, mild, v);
+    for (int32_t i = 0; i < f.m; ++i)
+      EXPECT_NEAR(static_cast<double>(back[i]), rhs[i], 1e-9 * f.m) << "row " << i;
+  }
+}
+
 
 }  // namespace
