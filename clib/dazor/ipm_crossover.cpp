@@ -12,6 +12,7 @@
 #include "clib/base/qverr.h"
 #include "clib/base/spx_params.h"
 #include "clib/dazor/ipm_elim.h"
+#include "clib/dazor/ipm_luelim.h"
 #include "clib/dazor/msk_task.h"
 #include "quorv.h"
 
@@ -57,14 +58,11 @@ struct CopyGuard {
   }
 };
 
-}  // namespace
-
-std::vector<char> ipm_pick_basis(const KitLp& lp, const KitSolution& itr) {
+// The score of every variable, the columns then the rows' slacks.
+std::vector<double> basic_scores(const KitLp& lp, const KitSolution& itr) {
   const int32_t m = lp.numRows;
   const int32_t n = lp.numCols;
   std::vector<double> score(n + m);
-  std::vector<int32_t> order;
-  order.reserve(n + m);
   for (int32_t j = 0; j < n; ++j) {
     double l, u;
     key_bounds(lp.colKey[j], lp.colLo[j], lp.colUp[j], &l, &u);
@@ -75,6 +73,17 @@ std::vector<char> ipm_pick_basis(const KitLp& lp, const KitSolution& itr) {
     key_bounds(lp.rowKey[i], lp.rowLo[i], lp.rowUp[i], &l, &u);
     score[n + i] = basic_score(l, u, itr.xc[i], itr.slc[i] - itr.suc[i]);
   }
+  return score;
+}
+
+}  // namespace
+
+std::vector<char> ipm_pick_basis(const KitLp& lp, const KitSolution& itr) {
+  const int32_t m = lp.numRows;
+  const int32_t n = lp.numCols;
+  const std::vector<double> score = basic_scores(lp, itr);
+  std::vector<int32_t> order;
+  order.reserve(n + m);
   // Free rows first (their slacks must be basic), then by falling score,
   // ties by index.
   for (int32_t i = 0; i < m; ++i)
@@ -87,22 +96,29 @@ std::vector<char> ipm_pick_basis(const KitLp& lp, const KitSolution& itr) {
   order.insert(order.end(), rest.begin(), rest.end());
 
   std::vector<char> basic(n + m, 0);
+  {
+    IpmLuElimination builder(m, m, kPivotShare, n, lp.colBegin.data(), lp.rowIdx.data(),
+                             lp.val.data());
+    bool failed = false;
+    for (int32_t v : order) {
+      if (builder.pivots() == m) break;
+      const int rc = builder.offer(v);
+      if (rc < 0) {
+        failed = true;
+        break;
+      }
+      if (rc > 0) basic[v] = 1;
+    }
+    if (!failed) return basic;
+  }
+  // The factor could not be had: the same test by sparse elimination.
+  std::fill(basic.begin(), basic.end(), 0);
   IpmElimination builder(m, m, kPivotShare);
   std::vector<int32_t> rows;
   std::vector<double> vals;
   for (int32_t v : order) {
     if (builder.pivots() == m) break;
-    rows.clear();
-    vals.clear();
-    if (v < n) {
-      for (int64_t e = lp.colBegin[v]; e < lp.colBegin[v + 1]; ++e) {
-        rows.push_back(lp.rowIdx[e]);
-        vals.push_back(lp.val[e]);
-      }
-    } else {
-      rows.push_back(v - n);
-      vals.push_back(1.0);
-    }
+    ipm_variable_entries(lp, v, &rows, &vals);
     if (builder.offer(rows, vals)) basic[v] = 1;
   }
   return basic;

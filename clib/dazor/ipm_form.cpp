@@ -2,6 +2,7 @@
 #include "clib/dazor/ipm_form.h"
 
 #include "clib/dazor/ipm_elim.h"
+#include "clib/dazor/ipm_luelim.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,30 +76,54 @@ void drop_dependent_rows(IpmForm* f) {
   for (int32_t j = 0; j < n; ++j)
     for (int64_t e = f->colBegin[j]; e < f->colBegin[j + 1]; ++e)
       if (equation[f->rowIdx[e]]) rows[f->rowIdx[e]].emplace_back(j, f->val[e]);
-  IpmElimination elim(n + 1, n, kDependentShare);
-  const int64_t cap = kFillPerEntry * static_cast<int64_t>(f->val.size()) + kFillFloor;
-  std::vector<char> drop(m, 0);
+  // The equations as vectors over the columns, the right-hand side last.
+  std::vector<int32_t> eqRow;
+  std::vector<int64_t> begin{0};
   std::vector<int32_t> coords;
   std::vector<double> vals;
-  bool any = false;
   for (int32_t r = 0; r < m; ++r) {
     if (!equation[r]) continue;
-    if (elim.entries() > cap) break;
-    coords.clear();
-    vals.clear();
+    eqRow.push_back(r);
     for (const auto& [j, v] : rows[r]) {
       coords.push_back(j);
       vals.push_back(v);
     }
     coords.push_back(n);
     vals.push_back(f->b[r]);
-    if (elim.offer(coords, vals)) continue;
-    if (std::fabs(elim.remainder(n)) <= kConsistent * std::max(1.0, std::fabs(f->b[r]))) {
-      drop[r] = 1;
-      any = true;
-    }
+    begin.push_back(static_cast<int64_t>(coords.size()));
   }
-  if (!any) return;
+  const int64_t cap = kFillPerEntry * static_cast<int64_t>(f->val.size()) + kFillFloor;
+  std::vector<char> drop(m, 0);
+  // Each equation in order until the work passes the cap; `offer` answers
+  // 1 (it joins), 0 (it does not) or -1 (the test failed), `remainder` its
+  // right-hand side's remainder after a 0.
+  auto search = [&](auto& elim, auto offer) {
+    std::fill(drop.begin(), drop.end(), 0);
+    for (size_t k = 0; k < eqRow.size(); ++k) {
+      if (elim.entries() > cap) break;
+      const int rc = offer(k);
+      if (rc < 0) return false;
+      const int32_t r = eqRow[k];
+      if (rc == 0 &&
+          std::fabs(elim.remainder(n)) <= kConsistent * std::max(1.0, std::fabs(f->b[r])))
+        drop[r] = 1;
+    }
+    return true;
+  };
+  IpmLuElimination byLu(n + 1, n, kDependentShare, static_cast<int32_t>(eqRow.size()),
+                        begin.data(), coords.data(), vals.data());
+  if (!search(byLu, [&](size_t k) { return byLu.offer(static_cast<int32_t>(k)); })) {
+    // The factor could not be had: the same test by sparse elimination.
+    IpmElimination elim(n + 1, n, kDependentShare);
+    std::vector<int32_t> c;
+    std::vector<double> v;
+    search(elim, [&](size_t k) {
+      c.assign(coords.begin() + begin[k], coords.begin() + begin[k + 1]);
+      v.assign(vals.begin() + begin[k], vals.begin() + begin[k + 1]);
+      return elim.offer(c, v) ? 1 : 0;
+    });
+  }
+  if (std::find(drop.begin(), drop.end(), 1) == drop.end()) return;
   std::vector<int32_t> newRow(m, -1);
   int32_t kept = 0;
   for (int32_t r = 0; r < m; ++r)
