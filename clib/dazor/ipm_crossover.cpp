@@ -21,6 +21,9 @@ namespace {
 // A candidate column joins the basis when its largest remaining entry is at
 // least this share of its largest original entry.
 constexpr double kPivotShare = 1e-7;
+// The primal simplex cleans up when the basic variables that look nonbasic
+// outnumber the nonbasic ones that look basic by more than this factor.
+constexpr int64_t kPrimalShare = 4;
 
 void key_bounds(int32_t key, double lo, double up, double* l, double* u) {
   *l = (key == KIT_BK_LO || key == KIT_BK_FX || key == KIT_BK_RA) ? lo : -IPM_INFINITY;
@@ -74,6 +77,23 @@ std::vector<double> basic_scores(const KitLp& lp, const KitSolution& itr) {
     score[n + i] = basic_score(l, u, itr.xc[i], itr.slc[i] - itr.suc[i]);
   }
   return score;
+}
+
+// Whether the primal simplex cleans up from the basis picked. Each basic
+// variable that lies nearer its bound than its dual is large leaves the
+// basis's duals off the interior ones (a degenerate optimum fills the basis
+// with such variables), and each nonbasic one that lies farther leaves its
+// move to the bound to the basic values. When the first kind outnumbers
+// the second many times over, the start is nearly primal feasible and far
+// from dual feasible, and the primal simplex needs far fewer pivots; else
+// the dual does.
+bool primal_cleans_up(const std::vector<double>& score, const std::vector<char>& basic) {
+  int64_t offDual = 0, offPrimal = 0;
+  for (size_t v = 0; v < score.size(); ++v) {
+    if (basic[v] && score[v] < 1.0) ++offDual;
+    if (!basic[v] && score[v] > 1.0) ++offPrimal;
+  }
+  return offDual > kPrimalShare * offPrimal;
 }
 
 }  // namespace
@@ -212,12 +232,14 @@ int ipm_crossover(KitTask* task, const KitSolution& itr, KitSolution* bas, int32
                            static_cast<int>(std::min(std::ceil(secondsLeft), 1e9)));
   CrossCtx ctx{task};
   if (task->callback != nullptr) QVsetCallback(cm, copy_progress, &ctx);
-  // A basis the copy rejects leaves the simplex its own start. The dual
-  // simplex cleans up: the point is near optimal on both sides, and on the
-  // hard models the dual needs far fewer pivots from it than the primal.
+  // A basis the copy rejects leaves the simplex its own start. The point
+  // is near optimal on both sides; the dual simplex cleans up (on most hard
+  // models it needs far fewer pivots from the point than the primal) unless
+  // the basis is far from dual feasible and near primal feasible.
   (void)QVloadBasis(cm, cstat.data(), rstat.data());
   int status = QV_STATUS_UNKNOWN;
-  const int rc = QVoptimize(cm, 2, &status);
+  const int rc =
+      QVoptimize(cm, primal_cleans_up(basic_scores(lp, itr), basic) ? 1 : 2, &status);
   int simIter = 0;
   QVgetInfo(cm, QV_IINFO_SIM_ITER, &simIter);
   *pivots = simIter;
