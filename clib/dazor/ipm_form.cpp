@@ -62,6 +62,10 @@ constexpr double kConsistent = 1e-9;
 // entries per matrix entry (and a floor).
 constexpr int64_t kFillPerEntry = 10;
 constexpr int64_t kFillFloor = 1000000;
+// The elimination hands the search to the test over the LU factor once it
+// has applied this many entries of its eliminated forms per entry of the
+// equations.
+constexpr int64_t kHandOver = 200;
 
 // Drops the equations (rows without a slack column) that are consistent
 // combinations of earlier ones: they leave the normal equations singular.
@@ -94,34 +98,48 @@ void drop_dependent_rows(IpmForm* f) {
   }
   const int64_t cap = kFillPerEntry * static_cast<int64_t>(f->val.size()) + kFillFloor;
   std::vector<char> drop(m, 0);
-  // Each equation in order until the work passes the cap; `offer` answers
-  // 1 (it joins), 0 (it does not) or -1 (the test failed), `remainder` its
-  // right-hand side's remainder after a 0.
-  auto search = [&](auto& elim, auto offer) {
+  // Each equation in order until the work passes the cap: 1 when done, 0
+  // when `hand_over` said so first, -1 when the test failed. `offer`
+  // answers 1 (it joins), 0 (it does not) or -1.
+  auto search = [&](auto& elim, auto offer, auto hand_over) {
     std::fill(drop.begin(), drop.end(), 0);
     for (size_t k = 0; k < eqRow.size(); ++k) {
       if (elim.entries() > cap) break;
+      if (hand_over()) return 0;
       const int rc = offer(k);
-      if (rc < 0) return false;
+      if (rc < 0) return -1;
       const int32_t r = eqRow[k];
       if (rc == 0 &&
           std::fabs(elim.remainder(n)) <= kConsistent * std::max(1.0, std::fabs(f->b[r])))
         drop[r] = 1;
     }
-    return true;
+    return 1;
   };
-  IpmLuElimination byLu(n + 1, n, kDependentShare, static_cast<int32_t>(eqRow.size()),
-                        begin.data(), coords.data(), vals.data());
-  if (!search(byLu, [&](size_t k) { return byLu.offer(static_cast<int32_t>(k)); })) {
-    // The factor could not be had: the same test by sparse elimination.
+  auto by_elimination = [&](int64_t handOverAt) {
     IpmElimination elim(n + 1, n, kDependentShare);
     std::vector<int32_t> c;
     std::vector<double> v;
-    search(elim, [&](size_t k) {
-      c.assign(coords.begin() + begin[k], coords.begin() + begin[k + 1]);
-      v.assign(vals.begin() + begin[k], vals.begin() + begin[k + 1]);
-      return elim.offer(c, v) ? 1 : 0;
-    });
+    return search(
+        elim,
+        [&](size_t k) {
+          c.assign(coords.begin() + begin[k], coords.begin() + begin[k + 1]);
+          v.assign(vals.begin() + begin[k], vals.begin() + begin[k + 1]);
+          return elim.offer(c, v) ? 1 : 0;
+        },
+        [&] { return elim.applied() > handOverAt; });
+  };
+  // The elimination is the cheaper test while each offer walks through few
+  // eliminated forms; once it has applied kHandOver entries per entry of the
+  // equations, the test over the LU factor starts again from the first
+  // equation (the elimination once more, to the end, where the factor
+  // cannot be had).
+  constexpr int64_t kNoLimit = std::numeric_limits<int64_t>::max();
+  if (by_elimination(kHandOver * static_cast<int64_t>(coords.size())) == 0) {
+    IpmLuElimination byLu(n + 1, n, kDependentShare, static_cast<int32_t>(eqRow.size()),
+                          begin.data(), coords.data(), vals.data());
+    if (search(byLu, [&](size_t k) { return byLu.offer(static_cast<int32_t>(k)); },
+               [] { return false; }) < 0)
+      by_elimination(kNoLimit);
   }
   if (std::find(drop.begin(), drop.end(), 1) == drop.end()) return;
   std::vector<int32_t> newRow(m, -1);
