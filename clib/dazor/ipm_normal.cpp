@@ -26,6 +26,21 @@ constexpr double kRelativeLimit = 1e-6;
 // dense columns.
 constexpr double kSolveTolerance = 1e-13;
 constexpr int kExtraSteps = 6;
+// Dense columns join the factor from the start where an iteration's work
+// with them inside (the factor and kSolvesPerIteration solves) is no more
+// than with them kept out (the factor of the rest, one solve per dense
+// column, their small system, and conjugate-gradient steps as many as
+// they are): columns long for the rule above may add little fill to rows
+// that other columns couple already.
+constexpr double kSolvesPerIteration = 4.0;
+// A solve through the dense columns' small system that ends above this
+// relative residual has lost the digits the step needs (the sparse part is
+// near singular without the dense columns): they join the factor, once,
+// when an iteration's work with them stays within kFoldFlops or
+// kFoldGrowth times the flops of the factor without them.
+constexpr double kFoldResidual = 1e-6;
+constexpr double kFoldFlops = 1e9;
+constexpr double kFoldGrowth = 10.0;
 
 }  // namespace
 
@@ -42,9 +57,68 @@ void IpmNormal::release() {
   common_ = nullptr;
 }
 
+namespace {
+
+cholmod_common* start_common() {
+  auto* cm = new cholmod_common;
+  if (!cholmod_l_start(cm)) {
+    delete cm;
+    return nullptr;
+  }
+  cm->print = 0;
+  cm->error_handler = nullptr;
+  // One fixed ordering, so that every run factorizes the same way.
+  cm->nmethods = 1;
+  cm->method[0].ordering = CHOLMOD_AMD;
+  cm->postorder = 1;
+  // The simplicial factorization runs on one thread: the supernodal one
+  // starts OpenMP workers that only copy, and they spin between factors.
+  cm->supernodal = CHOLMOD_SIMPLICIAL;
+  return cm;
+}
+
+// The columns `cols` of the form's A (row indices sorted), or null.
+cholmod_sparse* columns_of(const IpmForm& form, const std::vector<int32_t>& cols,
+                           cholmod_common* cm) {
+  int64_t nnz = 0;
+  for (int32_t j : cols) nnz += form.colBegin[j + 1] - form.colBegin[j];
+  cholmod_sparse* a = cholmod_l_allocate_sparse(form.m, cols.size(), std::max<int64_t>(nnz, 1),
+                                                1, 1, 0, CHOLMOD_REAL, cm);
+  if (a == nullptr) return nullptr;
+  auto* p = static_cast<SuiteSparse_long*>(a->p);
+  auto* ri = static_cast<SuiteSparse_long*>(a->i);
+  auto* x = static_cast<double*>(a->x);
+  int64_t pos = 0;
+  for (size_t k = 0; k < cols.size(); ++k) {
+    p[k] = pos;
+    const int32_t j = cols[k];
+    for (int64_t e = form.colBegin[j]; e < form.colBegin[j + 1]; ++e) {
+      ri[pos] = form.rowIdx[e];
+      x[pos] = form.val[e];
+      ++pos;
+    }
+  }
+  p[cols.size()] = pos;
+  // Row indices of a column come in the form's order, which need not be
+  // ascending.
+  a->sorted = 0;
+  if (!cholmod_l_sort(a, cm)) cholmod_l_free_sparse(&a, cm);
+  return a;
+}
+
+}  // namespace
+
 int IpmNormal::setup(const IpmForm& form) {
-  release();
   form_ = &form;
+  folded_ = false;
+  foldTried_ = false;
+  return analyse();
+}
+
+// Picks the dense columns (none once folded_) and analyses the sparse part.
+int IpmNormal::analyse() {
+  release();
+  const IpmForm& form = *form_;
   if (form.m == 0) return IPM_NORMAL_OK;  // nothing to factorize
   const int32_t m = form.m;
   const int32_t n = form.n;
@@ -53,7 +127,7 @@ int IpmNormal::setup(const IpmForm& form) {
   // Dense columns: the longest first, ties by index.
   std::vector<int32_t> longCols;
   const int64_t limit = std::max<int64_t>(kDenseMinimum, static_cast<int64_t>(kDenseShare * m));
-  for (int32_t j = 0; j < n; ++j)
+  for (int32_t j = 0; j < n && !folded_; ++j)
     if (form.colBegin[j + 1] - form.colBegin[j] > limit) longCols.push_back(j);
   std::stable_sort(longCols.begin(), longCols.end(), [&](int32_t a, int32_t b) {
     return form.colBegin[a + 1] - form.colBegin[a] > form.colBegin[b + 1] - form.colBegin[b];
@@ -65,44 +139,21 @@ int IpmNormal::setup(const IpmForm& form) {
   for (int32_t j : longCols) isDense[j] = 1;
   for (int32_t j = 0; j < n; ++j) (isDense[j] ? dense_ : sparseCols_).push_back(j);
 
-  common_ = new cholmod_common;
-  if (!cholmod_l_start(common_)) return IPM_NORMAL_FAILED;
-  common_->print = 0;
-  common_->error_handler = nullptr;
-  // One fixed ordering, so that every run factorizes the same way.
-  common_->nmethods = 1;
-  common_->method[0].ordering = CHOLMOD_AMD;
-  common_->postorder = 1;
-  // The simplicial factorization runs on one thread: the supernodal one
-  // starts OpenMP workers that only copy, and they spin between factors.
-  common_->supernodal = CHOLMOD_SIMPLICIAL;
-
-  int64_t nnz = 0;
-  for (int32_t j : sparseCols_) nnz += form.colBegin[j + 1] - form.colBegin[j];
-  sparse_ = cholmod_l_allocate_sparse(m, sparseCols_.size(), std::max<int64_t>(nnz, 1), 1, 1, 0,
-                                      CHOLMOD_REAL, common_);
+  common_ = start_common();
+  if (common_ == nullptr) return IPM_NORMAL_FAILED;
+  sparse_ = columns_of(form, sparseCols_, common_);
   if (sparse_ == nullptr) return IPM_NORMAL_NO_MEMORY;
-  auto* p = static_cast<SuiteSparse_long*>(sparse_->p);
-  auto* ri = static_cast<SuiteSparse_long*>(sparse_->i);
-  auto* x = static_cast<double*>(sparse_->x);
-  int64_t pos = 0;
-  for (size_t k = 0; k < sparseCols_.size(); ++k) {
-    p[k] = pos;
-    const int32_t j = sparseCols_[k];
-    for (int64_t e = form.colBegin[j]; e < form.colBegin[j + 1]; ++e) {
-      ri[pos] = form.rowIdx[e];
-      x[pos] = form.val[e];
-      ++pos;
-    }
-  }
-  p[sparseCols_.size()] = pos;
-  // Row indices of a column come in the form's order, which need not be
-  // ascending.
-  sparse_->sorted = 0;
-  if (!cholmod_l_sort(sparse_, common_)) return IPM_NORMAL_NO_MEMORY;
   factor_ = cholmod_l_analyze(sparse_, common_);
   if (factor_ == nullptr)
     return common_->status == CHOLMOD_OUT_OF_MEMORY ? IPM_NORMAL_NO_MEMORY : IPM_NORMAL_FAILED;
+  flops_ = common_->fl;
+  if (!folded_ && !dense_.empty()) {
+    const double apart = dense_work();
+    if (folded_work(apart) <= apart) {
+      folded_ = true;
+      return analyse();
+    }
+  }
   // CHOLMOD's own rule for a supernodal factor: enough flops per entry that
   // dense blocks pay.
   if (common_->lnz > 0.0 && common_->fl / common_->lnz >= common_->supernodal_switch) {
@@ -446,6 +497,73 @@ bool IpmNormal::precondition(const std::vector<double>& r, std::vector<double>& 
 }
 
 double IpmNormal::solve(const std::vector<double>& r, std::vector<double>& v) {
+  const double rel = solve_iterative(r, v);
+  if (rel > kFoldResidual && !dense_.empty() && !foldTried_ && fold())
+    return solve_iterative(r, v);
+  return rel;
+}
+
+// The dense columns into the factor, for the Θ of the factor at hand; false
+// (and the factor as it was) when the factor with them would cost too much
+// or cannot be made.
+bool IpmNormal::fold() {
+  foldTried_ = true;
+  const double limit = std::max(kFoldFlops, kFoldGrowth * flops_);
+  if (!(folded_work(limit) <= limit)) return false;
+  const std::vector<double> theta = theta_;
+  const double delta = deltaFactor_, eps = epsFactor_;
+  const bool relative = relative_;
+  folded_ = true;
+  if (analyse() == IPM_NORMAL_OK && factor(theta) == IPM_NORMAL_OK) return true;
+  // The factor without them, as it was made.
+  folded_ = false;
+  if (analyse() != IPM_NORMAL_OK) return false;
+  deltaFactor_ = delta;
+  epsFactor_ = eps;
+  relative_ = relative;
+  (void)factor(theta);
+  return false;
+}
+
+// An iteration's flops with the dense columns kept out of the factor.
+double IpmNormal::dense_work() const {
+  const IpmForm& f = *form_;
+  const double k = static_cast<double>(dense_.size());
+  const double m = f.m;
+  const double lnz = common_->lnz;
+  const double nnz = static_cast<double>(f.colBegin[f.n]);
+  return flops_ + 4.0 * k * lnz + k * k * m +
+         kSolvesPerIteration * (k + kExtraSteps) * 4.0 * (lnz + nnz + k * m);
+}
+
+// An iteration's flops with every column in the factor, or INFINITY when
+// they pass `limit` (or the analysis cannot be made).
+double IpmNormal::folded_work(double limit) const {
+  const IpmForm& f = *form_;
+  // The rows of a column form a clique of the factor: the longest column
+  // bounds its flops from below without an analysis.
+  double longest = 0.0;
+  for (int32_t j : dense_)
+    longest = std::max(longest, static_cast<double>(f.colBegin[j + 1] - f.colBegin[j]));
+  if (longest * longest * longest / 3.0 > limit) return INFINITY;
+  std::vector<int32_t> all(f.n);
+  for (int32_t j = 0; j < f.n; ++j) all[j] = j;
+  cholmod_common* cm = start_common();
+  if (cm == nullptr) return INFINITY;
+  double work = INFINITY;
+  if (cholmod_sparse* a = columns_of(f, all, cm)) {
+    if (cholmod_factor* l = cholmod_l_analyze(a, cm)) {
+      work = cm->fl + kSolvesPerIteration * 4.0 * (cm->lnz + static_cast<double>(f.colBegin[f.n]));
+      cholmod_l_free_factor(&l, cm);
+    }
+    cholmod_l_free_sparse(&a, cm);
+  }
+  cholmod_l_finish(cm);
+  delete cm;
+  return work <= limit ? work : INFINITY;
+}
+
+double IpmNormal::solve_iterative(const std::vector<double>& r, std::vector<double>& v) {
   const int32_t m = form_->m;
   double rnorm = 0.0;
   for (double t : r) rnorm = std::max(rnorm, std::fabs(t));

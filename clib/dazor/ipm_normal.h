@@ -10,7 +10,10 @@
 // would fill it completely) and come back through a small dense system (the
 // Sherman-Morrison-Woodbury form). The solves run a preconditioned conjugate
 // gradient on the whole system with that as preconditioner, which is also
-// the iterative refinement of each solve.
+// the iterative refinement of each solve. Where the sparse part is near
+// singular without the dense columns (rows that only they reach, near the
+// end), that system cancels away a solve's digits: the dense columns then
+// join the factor for the rest of the task, if it stays affordable.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +39,8 @@ class IpmNormal {
   // Factorizes with the scaling Θ (one entry per column of A).
   int factor(const std::vector<double>& theta);
   // Solves the system for r into v; returns the final relative residual.
+  // A solve that the dense columns' small system leaves inaccurate takes
+  // them into the factor (tried once per task) and is made again.
   double solve(const std::vector<double>& r, std::vector<double>& v);
 
   int64_t factorNonzeros() const { return factorNnz_; }
@@ -46,6 +51,11 @@ class IpmNormal {
  private:
   void multiply(const std::vector<double>& v, std::vector<double>& out) const;
   bool precondition(const std::vector<double>& r, std::vector<double>& out);
+  double solve_iterative(const std::vector<double>& r, std::vector<double>& v);
+  int analyse();
+  bool fold();
+  double dense_work() const;
+  double folded_work(double limit) const;
   // F⁻¹ on k columns of m in place, F the factor made last.
   bool factor_solve(double* x, size_t k);
   int setup_formed();
@@ -67,6 +77,9 @@ class IpmNormal {
   double epsFactor_ = 0.0;            // the last relative one
   bool relative_ = false;             // regularisation relative to the rows' diagonals
   int64_t factorNnz_ = 0;
+  double flops_ = 0.0;                // of the analysed factor
+  bool folded_ = false;               // the dense columns are in the factor
+  bool foldTried_ = false;
   cholmod_common* common_ = nullptr;
   cholmod_sparse* sparse_ = nullptr;  // sparse columns, values scaled by √Θ
   cholmod_factor* factor_ = nullptr;  // the simplicial factor, or null

@@ -2,7 +2,9 @@
 // optima.csv, reached by the interior method itself, an optimal basis loaded
 // that the simplex takes as it is, and interior iterations counted beside
 // the clean-up pivots; with crossover off, the interior method's own status
-// and objective.
+// and objective. With the presolve at its default as well: the presolved
+// models have longer columns (pilot4's 26 and pilot87's 200 dense ones),
+// and the interior method must reach their optimum too.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -97,6 +99,34 @@ TEST_P(BarrierNetlib, InteriorMethodAloneReachesTheOptimum) {
   ASSERT_EQ(QVgetInfo(model_, QV_IINFO_NUM_VARS, &cols), 0);
   std::vector<double> x(cols);
   EXPECT_EQ(QVgetSolution(model_, 11, x.data()), 2009);
+}
+
+// The presolve at the environment's default: the interior method's own
+// optimum on the presolved model before crossover, and with crossover off
+// the answer the presolve's way back gives (on the large models that way
+// back is a long simplex run from the interior point, left out here).
+TEST_P(BarrierNetlib, InteriorMethodReachesTheOptimumAfterThePresolve) {
+  const double want = GetParam().optimum;
+  int level = 0;
+  ASSERT_EQ(QVgetEnvIntParameter(env_, QV_IPARAM_LP_PRELEVEL, &level), 0);
+  ASSERT_NE(level, 0);
+  ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_LP_PRELEVEL, level), 0);
+  for (const int ipmSol : {0, 1}) {
+    if (ipmSol != 0 && kLarge.count(GetParam().name) != 0) continue;
+    SCOPED_TRACE(ipmSol != 0 ? "crossover off" : "crossover on");
+    ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_SOLVER_IPMSOL, ipmSol), 0);
+    int status = 0;
+    ASSERT_EQ(QVoptimize(model_, 3, &status), 0);
+    EXPECT_TRUE(status == 1 || status == 2) << status;
+    double obj = 0.0;
+    ASSERT_EQ(QVgetInfo(model_, QV_DINFO_POBJ, &obj), 0);
+    EXPECT_NEAR(obj, want, 1e-6 * std::max(1.0, std::fabs(want)));
+    if (ipmSol == 0) {
+      int ipmStatus = 0;
+      ASSERT_EQ(QVgetInfo(model_, QV_IINFO_IPM_STATUS, &ipmStatus), 0);
+      EXPECT_EQ(ipmStatus, 1);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shared, BarrierNetlib, ::testing::ValuesIn(mpstest::shared_cases("netlib")),

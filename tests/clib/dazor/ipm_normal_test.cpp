@@ -1,6 +1,7 @@
 // The normal equations of the interior-point method when Θ spans more orders
 // of magnitude than double precision holds: two rows that the columns with
-// a huge Θ make nearly equal leave a pivot that rounding puts below zero.
+// a huge Θ make nearly equal leave a pivot that rounding puts below zero;
+// rows that only dense columns reach leave the sparse part near singular.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,16 @@
 #include "clib/dazor/ipm_normal.h"
 
 namespace {
+
+// The rest of a form whose columns are in: zero costs and right-hand
+// sides, every column with a lower bound only.
+void finish_columns(IpmForm* f) {
+  f->n = static_cast<int32_t>(f->colBegin.size()) - 1;
+  f->b.assign(f->m, 0.0);
+  f->c.assign(f->n, 0.0);
+  f->u.assign(f->n, 0.0);
+  f->type.assign(f->n, IPM_VAR_LOWER);
+}
 
 // Columns by rows: A = [[1, 1, 0, 1], [1, 1, 1, 0], [0, 0, 1, 1]], so that
 // rows 0 and 1 share the two columns that carry Θ = 1e18 and differ only in
@@ -21,10 +32,7 @@ IpmForm three_rows() {
   f.colBegin = {0, 2, 4, 6, 8};
   f.rowIdx = {0, 1, 0, 1, 1, 2, 0, 2};
   f.val = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
-  f.b.assign(3, 0.0);
-  f.c.assign(4, 0.0);
-  f.u.assign(4, 0.0);
-  f.type.assign(4, IPM_VAR_LOWER);
+  finish_columns(&f);
   return f;
 }
 
@@ -73,11 +81,7 @@ IpmForm wide_rows(std::vector<double>* theta) {
     f.colBegin.push_back(static_cast<int64_t>(f.rowIdx.size()));
     theta->push_back(1.0);
   }
-  f.n = static_cast<int32_t>(f.colBegin.size()) - 1;
-  f.b.assign(f.m, 0.0);
-  f.c.assign(f.n, 0.0);
-  f.u.assign(f.n, 0.0);
-  f.type.assign(f.n, IPM_VAR_LOWER);
+  finish_columns(&f);
   return f;
 }
 
@@ -125,5 +129,87 @@ TEST(IpmNormal, FactorsWhenRoundingLeavesANegativePivot) {
   }
 }
 
+// Rows that only the dense columns reach: 57 rows with a short column of
+// their own each, and three more rows in the dense columns alone (each dense
+// column has every row), Θ 1, 1e6 and 1e12 on those. Without the dense
+// columns the sparse part has only the regularisation in those three rows,
+// and the small dense system that brings them back cancels away the digits
+// of the solve (a relative residual of 5e-5 where it stays in that system).
+IpmForm rows_reached_by_dense_columns(std::vector<double>* theta) {
+  constexpr int32_t kRows = 60, kOwn = 57, kDense = 3;
+  IpmForm f;
+  f.m = kRows;
+  f.colBegin = {0};
+  Lcg r{5};
+  for (int32_t i = 0; i < kOwn; ++i) {
+    f.rowIdx.push_back(i);
+    f.val.push_back(1.0);
+    f.colBegin.push_back(static_cast<int64_t>(f.rowIdx.size()));
+    theta->push_back(1.0 + r.uniform());
+  }
+  for (int32_t d = 0; d < kDense; ++d) {
+    for (int32_t i = 0; i < kRows; ++i) {
+      f.rowIdx.push_back(i);
+      f.val.push_back(r.uniform() - 0.5);
+    }
+    f.colBegin.push_back(static_cast<int64_t>(f.rowIdx.size()));
+    theta->push_back(std::pow(10.0, 6.0 * d));
+  }
+  finish_columns(&f);
+  return f;
+}
+
+TEST(IpmNormal, DenseColumnsJoinTheFactorWhenTheirSystemLosesTheSolve) {
+  std::vector<double> theta;
+  const IpmForm f = rows_reached_by_dense_columns(&theta);
+  IpmNormal normal;
+  ASSERT_EQ(normal.setup(f), IPM_NORMAL_OK);
+  ASSERT_EQ(normal.denseColumns(), 3);
+  ASSERT_EQ(normal.factor(theta), IPM_NORMAL_OK);
+  std::vector<double> want(f.m);
+  for (int32_t i = 0; i < f.m; ++i) want[i] = std::cos(i);
+  const std::vector<long double> mv = times_m(f, theta, want);
+  std::vector<double> r(mv.begin(), mv.end()), v;
+  EXPECT_LT(normal.solve(r, v), 1e-12);
+  // The solve that failed took them into the factor and was made again.
+  EXPECT_EQ(normal.denseColumns(), 0);
+  double scale = 0.0;
+  for (double t : r) scale = std::max(scale, std::fabs(t));
+  const std::vector<long double> got = times_m(f, theta, v);
+  for (int32_t i = 0; i < f.m; ++i)
+    EXPECT_NEAR(static_cast<double>(got[i]), r[i], 1e-9 * scale) << "row " << i;
+  // The next factors of the task keep them there.
+  for (double& t : theta) t = 1.0 / t;
+  ASSERT_EQ(normal.factor(theta), IPM_NORMAL_OK);
+  const std::vector<long double> mv2 = times_m(f, theta, want);
+  r.assign(mv2.begin(), mv2.end());
+  EXPECT_LT(normal.solve(r, v), 1e-12);
+  EXPECT_EQ(normal.denseColumns(), 0);
+}
+
+TEST(IpmNormal, LongColumnsOverCoupledRowsJoinTheFactorFromTheStart) {
+  // The wide system's rows are coupled nearly all with all already: a
+  // column over 60 of its 100 rows (long enough to be dense) adds no fill,
+  // and solving through its small system would cost more than the factor.
+  std::vector<double> theta;
+  IpmForm f = wide_rows(&theta);
+  for (int32_t i = 0; i < 60; ++i) {
+    f.rowIdx.push_back(i);
+    f.val.push_back(1.0 + i % 3);
+  }
+  f.colBegin.push_back(static_cast<int64_t>(f.rowIdx.size()));
+  finish_columns(&f);
+  theta.assign(f.n, 1.0);
+  IpmNormal normal;
+  ASSERT_EQ(normal.setup(f), IPM_NORMAL_OK);
+  EXPECT_EQ(normal.denseColumns(), 0);
+  ASSERT_EQ(normal.factor(theta), IPM_NORMAL_OK);
+  std::vector<double> want(f.m);
+  for (int32_t i = 0; i < f.m; ++i) want[i] = std::sin(i);
+  const std::vector<long double> mv = times_m(f, theta, want);
+  std::vector<double> r(mv.begin(), mv.end()), v;
+  EXPECT_LT(normal.solve(r, v), 1e-12);
+  for (int32_t i = 0; i < f.m; ++i) EXPECT_NEAR(v[i], want[i], 1e-8) << "row " << i;
+}
 
 }  // namespace
