@@ -24,6 +24,7 @@ constexpr double kPivotShare = 1e-7;
 // The primal simplex cleans up when the basic variables that look nonbasic
 // outnumber the nonbasic ones that look basic by more than this factor.
 constexpr int64_t kPrimalShare = 4;
+constexpr double kPrimalPivotsPerRow = 1.0;
 
 void key_bounds(int32_t key, double lo, double up, double* l, double* u) {
   *l = (key == KIT_BK_LO || key == KIT_BK_FX || key == KIT_BK_RA) ? lo : -IPM_INFINITY;
@@ -238,10 +239,29 @@ int ipm_crossover(KitTask* task, const KitSolution& itr, KitSolution* bas, int32
   // the basis is far from dual feasible and near primal feasible.
   (void)QVloadBasis(cm, cstat.data(), rstat.data());
   int status = QV_STATUS_UNKNOWN;
-  const int rc =
-      QVoptimize(cm, primal_cleans_up(basic_scores(lp, itr), basic) ? 1 : 2, &status);
+  int rc = 0;
   int simIter = 0;
-  QVgetInfo(cm, QV_IINFO_SIM_ITER, &simIter);
+  if (primal_cleans_up(basic_scores(lp, itr), basic)) {
+    // The primal may wander from a start that the counts misjudge (qiu's
+    // relaxation: 7354 primal pivots against the dual's 848; its MIP root
+    // 78,068 against 589): past kPrimalPivotsPerRow pivots per row the dual
+    // starts again from the basis picked, and the pivots spent count.
+    QVsetModelIntParameter(cm, QV_IPARAM_SPLEX_ITRLMT,
+                           static_cast<int>(kPrimalPivotsPerRow * std::max<int32_t>(m, 1)));
+    rc = QVoptimize(cm, 1, &status);
+    QVgetInfo(cm, QV_IINFO_SIM_ITER, &simIter);
+    QVsetModelIntParameter(cm, QV_IPARAM_SPLEX_ITRLMT, -1);
+    if (rc == QVERR_ITER_LIMIT) {
+      (void)QVloadBasis(cm, cstat.data(), rstat.data());
+      rc = QVoptimize(cm, 2, &status);
+      int more = 0;
+      QVgetInfo(cm, QV_IINFO_SIM_ITER, &more);
+      simIter += more;
+    }
+  } else {
+    rc = QVoptimize(cm, 2, &status);
+    QVgetInfo(cm, QV_IINFO_SIM_ITER, &simIter);
+  }
   *pivots = simIter;
   if (rc == QVERR_NO_MEMORY) return MSK_RES_ERR_SPACE;
   if (rc == QVERR_INTERRUPT) return MSK_RES_TRM_USER_CALLBACK;
