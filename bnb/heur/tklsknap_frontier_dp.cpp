@@ -275,6 +275,7 @@ int run_programme(BnbState* state, const double* lower, const double* upper, con
   };
   std::vector<int32_t> open_slots;
   std::vector<int64_t> by_obj, rivals_end;
+  std::vector<double> lead;
   for (int32_t p = 0; p < ncol; ++p) {
     const int32_t j = prep.int_cols[p];
     // Slots of the rows this column opens, and the column's vector.
@@ -395,9 +396,18 @@ int run_programme(BnbState* state, const double* lower, const double* upper, con
         const bool tie_next = r + 1 < count && sobj[by_obj[r + 1]] == sobj[by_obj[r]];
         rivals_end[by_obj[r]] = tie_next ? rivals_end[by_obj[r + 1]] : r + 1;
       }
+      // A rival below the state in the first open slot cannot dominate it:
+      // that slot's values in the rivals' order let the scan pass such a
+      // rival without reaching into the store.
+      const bool any_open = !open_slots.empty();
+      const int32_t k0 = any_open ? open_slots[0] : 0;
+      lead.resize(count);
+      for (int64_t r = 0; r < count; ++r) lead[r] = any_open ? vals[by_obj[r] * nslots + k0] : 0.0;
       for (int64_t s = 0; s < count; ++s) {
         const double* sv = vals.data() + s * nslots;
+        const double s0 = any_open ? sv[k0] : 0.0;
         for (int64_t r = 0; r < rivals_end[s] && !dead[s]; ++r) {
+          if (lead[r] < s0) continue;
           const int64_t o = by_obj[r];
           if (o == s || dead[o]) continue;
           const double* ovv = vals.data() + o * nslots;
