@@ -4,7 +4,8 @@
 // --math NAME.mod; cbc on glpsol's MPS. Shortest of three runs of each,
 // process start counted. The two shared models come from the test data
 // folder (user-mips), the others from bench/mip_small.
-//   mip_small [--runs N] [NAME ...]
+// Then the planner's loop beside glpsol: planner_run's closing lines.
+//   mip_small [--runs N] [--no-planner] [NAME ...]
 //   mip_small --solve FILE.mps min|max     (the QVsolveMIP route, one run)
 #include "bench_process.h"
 
@@ -110,9 +111,11 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--solve") == 0)
     return solve_mps(argv[2], std::strcmp(argv[3], "max") == 0);
   int runs = 3;
+  bool planner = true;
   std::vector<std::string> pick;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::atoi(argv[++i]);
+    else if (std::strcmp(argv[i], "--no-planner") == 0) planner = false;
     else pick.push_back(argv[i]);
   }
   const std::string self = self_path();
@@ -192,7 +195,16 @@ int main(int argc, char** argv) {
     std::printf("geometric mean over glpsol: telvar %.2f, QVsolveMIP %.2f; largest telvar ratio %.2f (goal: "
                 "mean <= 1.0, none above 2)\n",
                 std::exp(logTv / counted), std::exp(logQv / counted), worstTv);
-  std::printf("the planner's loop beside glpsol: planner_run (its closing line)\n");
+  if (planner && pick.empty()) {
+    // planner_run prints a row per total; its sum row and the ratio line
+    // close the table.
+    RunResult pr = run_program({bin + "/planner_run"}, 1200);
+    const std::string& out = pr.output;
+    const size_t sum = out.rfind("\n   sum ");
+    std::printf("\nthe planner's loop (planner_run, totals 2-100, engine beside glpsol and cbc):\n%s",
+                !pr.ran ? (pr.status + "\n").c_str()
+                        : sum == std::string::npos ? "no sum row\n" : out.substr(sum + 1).c_str());
+  }
   std::string cleanup = "rm -rf " + tmp;
   if (std::system(cleanup.c_str()) != 0) std::printf("could not remove %s\n", tmp.c_str());
   return 0;
