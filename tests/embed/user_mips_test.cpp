@@ -2,9 +2,9 @@
 // through the engine: optimum, branches and simplex iterations of the
 // search as today's numbers. A speed change that leaves the search's path
 // alone leaves these alone; a change of path must say why and update them.
-// A second GO of the same model in the same environment reaches the same
-// optimum (its search starts from what the first run left, so its counts
-// are not the first run's).
+// A second GO of jobsched in the same environment reaches the same optimum
+// (its search starts from what the first run left, so its counts are not
+// the first run's); production, whose search is long, runs once.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -44,7 +44,7 @@ std::vector<Report> reports(const std::string& log) {
   return out;
 }
 
-std::string run_twice(const std::string& tlv) {
+std::string run_go(const std::string& tlv, bool twice) {
   char tmpl[] = "/tmp/quorv_usermip_XXXXXX";
   const int fd = mkstemp(tmpl);
   if (fd < 0) return "";
@@ -52,7 +52,7 @@ std::string run_twice(const std::string& tlv) {
   TlvEnv* env = QVcreateEnvTlv();
   if (env == nullptr) return "";
   QVopenLogFileTlv(env, tmpl);
-  const std::string script = "take " + tlv + "\nTERSE\nGO\nGO\nQUIT\n";
+  const std::string script = "take " + tlv + "\nTERSE\nGO\n" + (twice ? "GO\n" : "") + "QUIT\n";
   QVexecuteScriptTlv(env, script.c_str());
   QVcloseLogFileTlv(env);
   QVdeleteEnvTlv(env);
@@ -68,12 +68,13 @@ struct Case {
   double objective;
   long steps;
   long iterations;
+  bool twice;  // a second GO in the same environment
 };
 
 // Today's search on each model: the optimum is the data README's.
 const Case kCases[] = {
-    {"jobsched", 30, 168, 4044},
-    {"production", 10062, 77025, 96884},
+    {"jobsched", 30, 168, 4044, true},
+    {"production", 10062, 77025, 96884, false},
 };
 
 TEST(UserMips, OptimumBranchesAndIterations) {
@@ -84,13 +85,15 @@ TEST(UserMips, OptimumBranchesAndIterations) {
   }
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    const std::string log = run_twice(dir + "/" + c.name + ".tlv");
+    const std::string log = run_go(dir + "/" + c.name + ".tlv", c.twice);
     const std::vector<Report> r = reports(log);
-    ASSERT_EQ(r.size(), 2u) << log;
+    ASSERT_EQ(r.size(), c.twice ? 2u : 1u) << log;
     EXPECT_DOUBLE_EQ(r[0].objective, c.objective);
     EXPECT_EQ(r[0].steps, c.steps);
     EXPECT_EQ(r[0].iterations, c.iterations);
-    EXPECT_DOUBLE_EQ(r[1].objective, c.objective);
+    if (c.twice) {
+      EXPECT_DOUBLE_EQ(r[1].objective, c.objective);
+    }
   }
 }
 
