@@ -1,6 +1,7 @@
 // Running the peer solvers as programs for the benchmarks.
 #include "bench_process.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -25,7 +26,8 @@ double now_seconds() {
       .count();
 }
 
-RunResult run_program(const std::vector<std::string>& args, double timeout) {
+RunResult run_program(const std::vector<std::string>& args, double timeout,
+                      const std::string& stdinPath) {
   RunResult r;
   int fds[2];
   if (pipe(fds) != 0) {
@@ -34,6 +36,8 @@ RunResult run_program(const std::vector<std::string>& args, double timeout) {
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  if (!stdinPath.empty())
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, stdinPath.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
@@ -68,7 +72,7 @@ RunResult run_program(const std::vector<std::string>& args, double timeout) {
         }
       }
     } else {
-      usleep(2000);
+      usleep(100);  // output closed: the process is ending; time it to a tenth of a millisecond
     }
     if (!exited) {
       const pid_t w = waitpid(pid, &wstatus, WNOHANG);

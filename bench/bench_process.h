@@ -25,8 +25,10 @@ double cpu_seconds();
 double now_seconds();
 
 // Runs a program (no shell: every argument goes as it is) and collects its
-// standard output and error. Stops it after `timeout` seconds.
-RunResult run_program(const std::vector<std::string>& args, double timeout);
+// standard output and error. Stops it after `timeout` seconds. A non-empty
+// `stdinPath` is opened as its standard input (a console session's commands).
+RunResult run_program(const std::vector<std::string>& args, double timeout,
+                      const std::string& stdinPath = {});
 
 // "Optimal objective -464.7531429 - 18 iterations time 0.002"
 void parse_clp(RunResult* r);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bnb/cuts/divbandb_rounding_entry.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
 #include "mipbase/bblpdata.h"
@@ -313,25 +314,6 @@ int divbandb_is_fractional(int32_t flag, double* ceiling, double* gap, double va
   const double t = std::min(std::max(1.0, magnitude / divisor) * base, 0.0009);
   const double h = divbandb_fraction_tolerance(flag, base2, magnitude, divisor);
   return g > t && std::fabs(1.0 - g) >= h && *ceiling < kHugeCoef ? 1 : 0;
-}
-
-double divbandb_rounding_distance(const RoundingRow& row, int32_t i) {
-  const int32_t idx = row.index[i];
-  const int32_t j = column_of(idx);
-  double z;
-  if (j < row.ncol)
-    z = row.x[j] - (row.lower != nullptr ? row.lower[j] : 0.0);
-  else
-    z = row.slack != nullptr ? std::fabs(row.slack[j - row.ncol]) : 0.0;
-  return idx < 0 ? row.range[i] - z : z;
-}
-
-bool divbandb_rounding_is_integer(const RoundingRow& row, int32_t i) {
-  const int32_t j = column_of(row.index[i]);
-  const BnbState* s = row.state;
-  if (s->ip.col_to_int != nullptr && j < s->ip.map_cap && s->ip.col_to_int[j] >= 0) return true;
-  return j < row.ncol && s->lp.col_flags != nullptr &&
-         (s->lp.col_flags[j] & BB_COL_IMPLIED_INTEGRAL) != 0;
 }
 
 double divbandb_rounding_violation(const RoundingRow& row, const double* cut, double rhs,

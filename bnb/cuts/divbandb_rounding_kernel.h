@@ -60,10 +60,8 @@ double divbandb_scaled_ceiling(double* out, double value, double divisor, double
 int divbandb_is_fractional(int32_t flag, double* ceiling, double* gap, double value,
                            double divisor, double magnitude, double base, double base2);
 
-// Bound distance of entry i (measured from the upper end when marked), and
-// whether the entry takes integral values at every integer point.
-double divbandb_rounding_distance(const RoundingRow& row, int32_t i);
-bool divbandb_rounding_is_integer(const RoundingRow& row, int32_t i);
+// An entry's bound distance and integrality: divbandb_rounding_entry.h (inline,
+// read for every entry of every pass).
 // Normalised violation of sum cut z (sense) rhs at the LP point, positive
 // when violated; sense -1 or 0 reads the cut as greater-or-equal.
 double divbandb_rounding_violation(const RoundingRow& row, const double* cut, double rhs,

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bnb/cuts/divbandb_rounding_entry.h"
 #include "bnb/cuts/divbandb_rounding_kernel.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"

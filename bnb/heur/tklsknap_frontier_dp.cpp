@@ -274,6 +274,8 @@ int run_programme(BnbState* state, const double* lower, const double* upper, con
     shist.resize(count);
   };
   std::vector<int32_t> open_slots;
+  std::vector<int64_t> by_obj, rivals_end;
+  std::vector<double> lead;
   for (int32_t p = 0; p < ncol; ++p) {
     const int32_t j = prep.int_cols[p];
     // Slots of the rows this column opens, and the column's vector.
@@ -379,10 +381,35 @@ int run_programme(BnbState* state, const double* lower, const double* upper, con
       if (slot_used[k]) open_slots.push_back(k);
     if (count < kDominanceBelow) {
       dead.assign(count, 0);
+      // Only a state with an objective at least as good can dominate: the
+      // states in falling objective order, and per state the end of those
+      // not below it, so that each state is tested against those alone.
+      // Whether a state dies does not depend on the order its rivals are
+      // tried in (the rivals' marks are those of the states before it).
+      by_obj.resize(count);
+      for (int64_t s = 0; s < count; ++s) by_obj[s] = s;
+      std::sort(by_obj.begin(), by_obj.end(), [&sobj](int64_t a, int64_t c) {
+        return sobj[a] > sobj[c] || (sobj[a] == sobj[c] && a < c);
+      });
+      rivals_end.resize(count);
+      for (int64_t r = count; r-- > 0;) {
+        const bool tie_next = r + 1 < count && sobj[by_obj[r + 1]] == sobj[by_obj[r]];
+        rivals_end[by_obj[r]] = tie_next ? rivals_end[by_obj[r + 1]] : r + 1;
+      }
+      // A rival below the state in the first open slot cannot dominate it:
+      // that slot's values in the rivals' order let the scan pass such a
+      // rival without reaching into the store.
+      const bool any_open = !open_slots.empty();
+      const int32_t k0 = any_open ? open_slots[0] : 0;
+      lead.resize(count);
+      for (int64_t r = 0; r < count; ++r) lead[r] = any_open ? vals[by_obj[r] * nslots + k0] : 0.0;
       for (int64_t s = 0; s < count; ++s) {
         const double* sv = vals.data() + s * nslots;
-        for (int64_t o = 0; o < count && !dead[s]; ++o) {
-          if (o == s || dead[o] || sobj[o] < sobj[s]) continue;
+        const double s0 = any_open ? sv[k0] : 0.0;
+        for (int64_t r = 0; r < rivals_end[s] && !dead[s]; ++r) {
+          if (lead[r] < s0) continue;
+          const int64_t o = by_obj[r];
+          if (o == s || dead[o]) continue;
           const double* ovv = vals.data() + o * nslots;
           bool dominates = true, strict = sobj[o] > sobj[s];
           for (int32_t k : open_slots) {

@@ -1,0 +1,18 @@
+MODEL:
+! Pack twenty items within three limits (weight, volume, cost) to the greatest value;
+SETS:
+ ITEM /I1..I20/: VALUE, TAKE;
+ LIMIT /WEIGHT VOLUME BUDGET/: CAP;
+ USE(LIMIT, ITEM): A;
+ENDSETS
+DATA:
+ VALUE = 64 41 83 27 55 72 39 90 46 58 33 77 61 49 85 24 68 52 36 80;
+ CAP = 120 110 130;
+ A = 23 15 31 10 20 28 14 35 17 22 12 29 24 18 33  9 26 19 13 30
+     18 22 27 14 16 25 20 29 13 24 17 21 26 15 31 11 19 23 12 28
+     30 12 24 16 25 19 11 33 21 14 18 27 20 22 26 10 29 16 15 24;
+ENDDATA
+MAX = @SUM(ITEM(i): VALUE(i)*TAKE(i));
+@FOR(LIMIT(k): @SUM(ITEM(i): A(k,i)*TAKE(i)) <= CAP(k));
+@FOR(ITEM(i): @BIN(TAKE(i)));
+END

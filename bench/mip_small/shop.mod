@@ -1,0 +1,12 @@
+set J := 1..5; set M := 1..2;
+param p{J, M}; param first{J, M}; param bigm := 80;
+var s{J, M} >= 0; var cmax >= 0; var y{i in J, j in J, m in M: i < j} binary;
+minimize z: cmax;
+s.t. span{j in J, m in M}: cmax >= s[j,m] + p[j,m];
+s.t. route{j in J, m in M, k in M: first[j,m] = 1 and k != m}: s[j,k] >= s[j,m] + p[j,m];
+s.t. a{i in J, j in J, m in M: i < j}: s[i,m] + p[i,m] <= s[j,m] + bigm*(1 - y[i,j,m]);
+s.t. b{i in J, j in J, m in M: i < j}: s[j,m] + p[j,m] <= s[i,m] + bigm*y[i,j,m];
+data;
+param p: 1 2 := 1 5 7  2 6 3  3 4 8  4 7 5  5 3 6;
+param first: 1 2 := 1 1 0  2 0 1  3 1 0  4 0 1  5 1 0;
+end;
