@@ -54,7 +54,8 @@ constexpr int16_t BB_COL_BIGM = 0x800;
 constexpr int16_t BB_COL_SWITCHED = 0x2000;
 constexpr int16_t BB_COL_SWITCHING = 0x4000;
 // A continuous column whole at every feasible point: the cuts round it like
-// an integer column.
+// an integer column. A column that may merely be given a whole value at an
+// optimum is not marked: a cut rounding it would cut off feasible points.
 constexpr int16_t BB_COL_IMPLIED_INTEGRAL = 0x08;
 // The column already went into a cut of this separation pass.
 constexpr int16_t BB_COL_USED_IN_CUT = 0x1000;

@@ -182,9 +182,11 @@ double bnbheu_reference_bound(const BnbState* state);
 bool bnbheu_search_proved(const BnbState* state, double best, double bound);
 
 // Files one no-good or fixing row (sense as divbandb_add_cut's) that a
-// proved search found. Nothing is filed when `proved` is 0, or when the row
-// rests on bounds narrower than the root's (`on_root_bounds` 0). Returns 0
-// when nothing was filed, else divbandb_add_cut's answer.
+// proved search found. The pool brings its rows back anywhere in the tree,
+// so it may hold only rows every feasible point keeps: nothing is filed when
+// `proved` is 0, or when the row rests on bounds narrower than the root's
+// (`on_root_bounds` 0, as at a tree node). Returns 0 when nothing was
+// filed, else divbandb_add_cut's answer.
 int bnbheu_file_row(BnbState* state, int32_t proved, int32_t on_root_bounds, const char* tag,
                     int32_t sense, double rhs, int32_t nnz, const int32_t* index,
                     const double* value, int32_t limit, int32_t* count);

@@ -1,9 +1,10 @@
 // The node rounds: after a node's relaxation and before its outcome, the
-// node's LP is worked in rounds (tight rows, root probing, the snapshot,
+// node's LP is worked in rounds (tight rows, probing (not in a search split
+// into trees; below the root for the node's subtree only), the snapshot,
 // the cutoff tests, a census of the columns, the fractional columns, the
-// candidate checks, cut reactivation, cut passes and the enumeration
-// heuristic); a step that changed the LP re-solves it and starts another
-// round.
+// candidate checks, cut reactivation, cut passes and the heuristics of the
+// node round, ../heur/bnbheu_schedule.cpp); a step that changed the LP
+// re-solves it and starts another round.
 #include <algorithm>
 #include <cmath>
 #include <cstring>

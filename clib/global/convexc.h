@@ -1,6 +1,8 @@
 // The convex cut generator of the global search: cut rows added to the
-// relaxation model at the relaxation's latest point. A later version fills
-// it in; until then it adds no row, so the cut rounds end at once.
+// relaxation model at the relaxation's latest point, for the defining rows
+// the point violates. A cut holds over the whole box, not only near the
+// point: a tangent is taken only on a piece of the variable's range where
+// the function is convex or concave.
 #pragma once
 
 #include <cstdint>

@@ -85,7 +85,13 @@ GopStep best_bounds(GopRunState* s) {
   return keep_incumbent(s, cm, 1, 9);
 }
 
-// Whether the pass calls for the min/max tightening.
+// Whether the pass calls for the min/max tightening: POSTLEVEL bit 2 (or an
+// improved lower bound on a model of linearizable operators only), outside
+// optimization mode 0 or in the root's first pass of a model with a
+// nonsmooth operator; not for a tight box, nor for a stalled one (gap and
+// floor as they were when it was fetched, unless the box is repeated), nor,
+// but in that first pass, on a continuous model whose Om has no feasible
+// point yet.
 bool minmax_due(const GopRunState* s) {
   const GopBoxStore* b = s->curr_box;
   const bool firstRootPass = s->niter == 1 && s->flg_entry_model && s->has_nonsmooth_op;
@@ -156,6 +162,8 @@ GopStep gopbandb_post_process(GopRunState* s) {
   GopBoxStore* b = s->curr_box;
   if (s->rlxstat == 1 && s->opt_model_mode != 2 && s->Cm != nullptr) {
     s->bestin = s->om_feas && gopbandb_incumbent_in_box(s);
+    // The best bounds: POSTLEVEL bit 1, or the fast mode of a relaxation
+    // solved as a MIP over linearizable operators only.
     if (s->flg_post_bit1 || (s->lgfnc_speedy && s->flg_logfnc)) {
       const GopStep step = best_bounds(s);
       if (step != GopStep::kGoOn) return step;

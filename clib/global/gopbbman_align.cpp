@@ -1,4 +1,5 @@
-// gopbbman_align_logical_point.
+// gopbbman_align_logical_point: the IF and comparison rows a working model
+// adds to its source, aligned in a point.
 #include "gopbbman_align.h"
 
 #include <algorithm>

@@ -1,6 +1,9 @@
 // Upkeep of the presolve copy: removal of fixed columns from the matrix,
 // compaction of the two matrix copies, the activity-term bookkeeping of one
-// row and the tests that read it.
+// row and the tests that read it. Removal is lazy: a removed row is flagged
+// (BB_ROW_DROPPED) and a removed column's live-row count turns negative;
+// their entries stay in both matrix copies until a compaction, and every
+// reader skips them.
 #pragma once
 
 #include <cmath>
@@ -11,8 +14,10 @@
 
 struct BbLpData;
 
-// Removes a fixed integer column (bounds equal) with its undo record. 1 done
-// or nothing to do; 0 an undo push ran out of memory.
+// Removes a fixed integer column (bounds equal) with its undo record; with
+// follow, a binary fixed at 0 or 1 also fixes and removes the binaries its
+// literal conflicts with in the conflict graph. 1 done or nothing to do; 0
+// an undo push ran out of memory.
 int mippresl_remove_column(MipPresolveWork* work, PresolveRecord* record, int32_t col,
                            PresolveCounts* counts, int follow);
 // Removes a column fixed at its lower bound with a type 3 record. 1, or 0.
@@ -61,7 +66,8 @@ inline bool mippresl_huge_term(double a, const BbBound& b) {
 // the stored sums hold them are own: j's finite terms taken back out of the
 // stored sums, or, when one of them is huge, the other terms summed afresh
 // over `bounds`, the right-hand sides rhs and the live columns of mask. The
-// term count is the row's other entries with its slack.
+// term count is the row's other entries with its slack. Every reader that
+// needs a row's sums without one column takes them from here.
 BbTerms mippresl_row_rest(const BbLpData* lp, const BbBounds& bounds, const double* rhs,
                           const int32_t* mask, int32_t r, int32_t j, double a,
                           const BbBound& own);

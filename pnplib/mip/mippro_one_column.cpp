@@ -494,6 +494,9 @@ struct Probe {
   }
 
   // The comparison of the two sides: what both imply, the doubles restored.
+  // Bounds change for good only where both sides imply them: a side that
+  // cannot hold says all there is, and with both sides feasible a column's
+  // new bounds are the hull of its two sides' bounds.
   int compare() {
     ProbeColumnList& list = pw->list;
     const bool both = !infeasible_up && !infeasible_down;
