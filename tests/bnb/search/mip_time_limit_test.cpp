@@ -1,10 +1,11 @@
 // A time limit ends a search that needs far longer with the time-limit
 // code, its incumbent and a bound that holds, and within a second of the
-// limit on the wall clock: a market-split model and MIPLIB 3 models whose
-// root LPs, barrier solves and heuristics each take a good part of the limit.
+// limit on the search's clock, here a clock the test steps at every reading
+// so that the time is the same on every machine and under every load: a
+// market-split model and MIPLIB 3 models whose root LPs, barrier solves and
+// heuristics each take a good part of the limit.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -175,10 +176,10 @@ const LimitCase kLimitCases[] = {
     {"qiu", false},
 };
 
-// The wall-clock seconds a search may end after its limit: a relaxation's
-// own limit counts whole seconds from a whole-second reading, and a step
+// The stepped seconds a search may end after its limit: a relaxation's own
+// limit counts whole seconds from a whole-second reading, and a step
 // between two readings of the clock ends before the next.
-constexpr double kLimitSlack = QUORV_ASAN ? 3.0 : 1.0;
+constexpr double kLimitSlack = 1.0;
 
 class MipTimeLimitModels : public ::testing::TestWithParam<LimitCase> {};
 
@@ -200,10 +201,15 @@ TEST_P(MipTimeLimitModels, EndsWithinASecondWithTheIncumbentAndABound) {
   constexpr int kLimit = 2;
   ASSERT_EQ(QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_TIMLIM, kLimit), 0);
   int status = 0;
-  const auto t0 = std::chrono::steady_clock::now();
-  const int rc = QVsolveMIP(h.get(), &status);
-  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  int rc = 0;
+  double took = 0;
+  {
+    ClockScope clock;
+    rc = QVsolveMIP(h.get(), &status);
+    took = stepping_seconds();
+  }
   EXPECT_EQ(rc, QVERR_TIME_LIMIT);
+  EXPECT_GE(took, kLimit);
   EXPECT_LT(took, kLimit + kLimitSlack);
 
   const bool want_incumbent = !QUORV_ASAN || c.incumbent_sanitized;
