@@ -648,7 +648,7 @@ void Loop::run() {
     // End checks.
     if (s->is_sub_mip == 0 && bandb_restart_test(s, 0) != 0) break;
     const int32_t t = timer_hundredths(timer_diff(bandb_clock(s), a->start));
-    if (s->cut_time_limit >= 0 && t >= 100 * s->cut_time_limit) {
+    if ((s->cut_time_limit >= 0 && t >= 100 * s->cut_time_limit) || bandb_time_is_up(s)) {
       if (a->warn_time != 0 && s->print_level >= 2 && s->is_sub_mip == 0 &&
           model->logDispatch != nullptr)
         bb_log_text(model, "\n WARNING: The time limit for adding cuts have run out \n");

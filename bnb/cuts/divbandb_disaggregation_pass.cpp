@@ -385,6 +385,7 @@ int divbandb_disaggregation_pass(BnbState* s, int32_t* cuts_added, int32_t* disa
     for (int32_t i = 0; i < table.count && !rows.refused; ++i) {
       const CutFamilyRow& f = table.rows[i];
       if (!divbandb_cut_family_due(f, CUT_STAGE_ROOT_ROWS, cut_level)) continue;
+      if (bandb_time_is_up(s)) break;
       CutFamilyCall call{};
       call.row = &f;
       call.lp_row = -1;

@@ -569,10 +569,12 @@ int divbandb_separation_stage_a(BnbState* s, SeparationStageArgs* a, int32_t* ad
   base.added = added;
   base.lp_row = -1;
 
-  // Structure-wide families.
+  // Structure-wide families. Past the search's deadline no family starts:
+  // what the stage filed stands, and the pass loop ends on the deadline.
   for (int32_t i = 0; i < table.count; ++i) {
     const CutFamilyRow& f = table.rows[i];
     if (!divbandb_cut_family_due(f, CUT_STAGE_STRUCTURE, c.cut_level)) continue;
+    if (bandb_time_is_up(s)) return 1;
     if ((f.rules & CUT_RULE_NEEDS_KNAPSACK_ROWS) != 0 &&
         !(a->knap_rows > 0 && a->repeat_flag == 0 && room_left(a, *added) >= 1 &&
           a->fruitless_prev == 0 && a->gub_allowed != 0))
@@ -592,6 +594,7 @@ int divbandb_separation_stage_a(BnbState* s, SeparationStageArgs* a, int32_t* ad
   const int32_t len = order_length(s);
   int32_t p0 = len;
   for (int32_t pos = 0; pos < len; ++pos) {
+    if (bandb_time_is_up(s)) return 1;
     const int32_t v = ws->row_order[pos];
     const int32_t cls = s->lp.row_type != nullptr ? s->lp.row_type[v] : 0;
     const int32_t rule = divbandb_stage_a_row_rule(cls);
@@ -624,6 +627,7 @@ int divbandb_separation_stage_a(BnbState* s, SeparationStageArgs* a, int32_t* ad
   for (int32_t i = 0; i < table.count; ++i) {
     const CutFamilyRow& f = table.rows[i];
     if (!divbandb_cut_family_due(f, CUT_STAGE_AFTER_ROWS, c.cut_level)) continue;
+    if (bandb_time_is_up(s)) return 1;
     if ((f.rules & CUT_RULE_AFTER_FRUITFUL_PASS) != 0 && a->fruitless_prev != 0) continue;
     CutFamilyCall call = base;
     call.row = &f;
@@ -638,6 +642,7 @@ int divbandb_separation_stage_a(BnbState* s, SeparationStageArgs* a, int32_t* ad
   }
 
   // Stage B and its repeats.
+  if (bandb_time_is_up(s)) return 1;
   auto stage_cuts = [&]() { return *added - disagg; };
   int32_t agg_mark = 0, met = 0;
   const int32_t before_b = *added;
@@ -715,6 +720,7 @@ int divbandb_separation_stage_b(BnbState* s, SeparationStageArgs* a, int32_t fro
   for (int32_t i = 0; i < table.count; ++i) {
     const CutFamilyRow& f = table.rows[i];
     if (!divbandb_cut_family_due(f, CUT_STAGE_PATHS, a->ctx.cut_level)) continue;
+    if (bandb_time_is_up(s)) return *added > start ? 1 : 0;
     if ((f.rules & CUT_RULE_FIRST_ROUND_ONLY) != 0 && repeat_index != 0) continue;
     CutFamilyCall call = base;
     call.row = &f;
@@ -725,6 +731,7 @@ int divbandb_separation_stage_b(BnbState* s, SeparationStageArgs* a, int32_t fro
   }
   int32_t walked = 0;
   for (int32_t pos = from; pos < to && st.flow_paths < kFlowPathCap; ++pos) {
+    if (bandb_time_is_up(s)) break;
     if (++walked > kProgressEvery && walked % kProgressEvery == 1) {
       const int p = bandb_check_progress(s, s->model, s->has_time_limit ? s->time_limit : -1,
                                           kProgressLocation, 0);

@@ -275,6 +275,7 @@ int run_pass(BnbState* s, int32_t* cuts_added, int32_t* disagg_cuts, int32_t roo
       for (int32_t i = 0; i < table.count && *err == 0; ++i) {
         const CutFamilyRow& f = table.rows[i];
         if (!divbandb_cut_family_due(f, CUT_STAGE_NODE_AFTER_LOOP, cut_level)) continue;
+        if (bandb_time_is_up(s)) break;
         CutFamilyCall call{};
         call.row = &f;
         call.lp_row = -1;
@@ -514,6 +515,7 @@ int divbandb_node_row_family_cuts(BnbState* s, int32_t* cuts_added, int32_t* dis
     for (int32_t i = 0; i < table.count; ++i) {
       const CutFamilyRow& f = table.rows[i];
       if (!divbandb_cut_family_due(f, CUT_STAGE_NODE_ROWS, cut_level)) continue;
+      if (bandb_time_is_up(s)) break;
       CutFamilyCall call{};
       call.row = &f;
       call.lp_row = -1;

@@ -301,7 +301,7 @@ void BlockSolve::compose() {
   // The composed point answers for the model only when it holds in the
   // model itself (an empty row of no block is checked here alone).
   double pfeas = 0.0, intfeas = 0.0;
-  const bool holds = mippre_solution_infeasibilities(m_, mip->x, &pfeas, &intfeas) == 0 &&
+  const bool holds = mippre_solution_infeasibilities(m_, mip->x, &pfeas, &intfeas, &mip->MIPobjval) == 0 &&
                      bandb_point_within(pfeas, intfeas, m_->MIPPam->feasTol, m_->MIPPam->intTol);
   mip->PFEAS = pfeas;
   mip->INTFEAS = intfeas;
@@ -315,11 +315,12 @@ void BlockSolve::report(int rc) {
     QVgetErrorMessage(m_->env, rc, text);
     bb_log_format(m_, "%s\n", text);
   }
-  const MipSolution* mip = m_->mipsol;
+  MipSolution* mip = m_->mipsol;
   const int status = mip != nullptr ? mip->MIPstatus : QV_STATUS_UNKNOWN;
   auto infeasibility_lines = [&]() {
     double pfeas = 0.0, intfeas = 0.0;
-    if (mip == nullptr || mippre_solution_infeasibilities(m_, mip->x, &pfeas, &intfeas) != 0)
+    if (mip == nullptr ||
+        mippre_solution_infeasibilities(m_, mip->x, &pfeas, &intfeas, &mip->MIPobjval) != 0)
       return;
     bb_log_format(m_, "\nInfeasibility of solution: %2.1e", pfeas);
     bb_log_format(m_, "\nInteger infeasibility of solution: %2.1e\n\n", intfeas);

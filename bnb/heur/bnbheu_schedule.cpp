@@ -752,6 +752,11 @@ void bnbheu_run_phase(BnbheuPhase phase, BnbheuPhaseContext* c) {
   for (size_t i = 0; i < t.count; ++i) {
     const BnbheuScheduleRow& row = t.rows[i];
     if (row.phase != phase || !row.gate(c)) continue;
+    // Past the search's deadline, or once a stop was asked at an
+    // incumbent, no heuristic starts; the search's own progress check
+    // reports the limit or the stop.
+    if (c->state != nullptr && (c->state->stop_request != 0 || bandb_time_is_up(c->state)))
+      break;
     ++c->ran;
     if (row.run(c) == BnbheuRun::kEndPhase) break;
   }

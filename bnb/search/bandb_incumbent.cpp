@@ -141,6 +141,11 @@ int bandb_new_incumbent(BnbState* state, const double* x, double objective, int3
                         int32_t log_it, int32_t switch_after, int32_t rebuild,
                         int32_t time_limit, int* err, int32_t code) {
   *err = 0;
+  if (state->stop_request != 0) {
+    // The search is ending on a stop asked at an earlier incumbent.
+    *err = state->stop_request;
+    return 0;
+  }
   std::vector<double> resolved;
   if (nonlinear_integral_candidate(state, x)) {
     double o = objective;
@@ -284,6 +289,9 @@ int bandb_new_incumbent(BnbState* state, const double* x, double objective, int3
       state->cutoff = std::min(state->cutoff, z);
     }
   }
+  // The stop stays asked until the search ends, whether or not the caller
+  // reads *err.
+  if (*err == QVERR_INTERRUPT) state->stop_request = QVERR_INTERRUPT;
   if (better || offered) {
     if (log_it && *err == 0) *err = bandb_log_progress(state, 1, std::abs(tag));
     if (node >= 0) {

@@ -166,27 +166,23 @@ struct NodeRounds {
     return 0;
   }
 
-  // LP changes: rows that have become tight are fixed, and in a single
-  // tree a probing round runs (below the root its changes hold for the
-  // node's subtree); either re-solves the LP. A node whose bounds probing
-  // shows to admit no point is infeasible.
+  // LP changes: rows that have become tight are fixed, and at the root of
+  // a single tree a probing round runs (what it finds holds for the whole
+  // search, so no node below the root probes: it keeps the bounds its
+  // branches gave it); either re-solves the LP.
   Turn lp_changes() {
     if (bandb_fix_tight_rows(s, model_slacks) > 0) {
       resolve();
       retake = 1;
       if (!solved(*status)) return Turn::kExit;
     }
-    if (!multi && (s->prelevel_tree & MIPPRE_LEVEL_PROBING)) {
+    if (!multi && at_root && (s->prelevel_tree & MIPPRE_LEVEL_PROBING)) {
       if (retake) {
         const int r = take();
         if (r != 0) return give(r);
       }
       int32_t count = 0;
       const int probed = bandb_probe_round(s, 1, 1, &count);
-      if (probed < 0 && !at_root) {
-        *status = BNB_RELAX_INFEASIBLE;
-        return Turn::kExit;
-      }
       if (probed != 0) {
         resolve();
         retake = 1;

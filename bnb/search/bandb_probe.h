@@ -77,9 +77,6 @@ struct ProbePassWork {
   int32_t* changed;
   int32_t* merge_list;     // n, or null
   double* merge_pairs;     // 2n, or null
-  // Implications are learnt into the conflict graph only where the working
-  // bounds are the root's: below it they may hold for the subtree alone.
-  bool learn_edges = true;
 };
 
 // The upper bound of a column that is integral in every point, from a
@@ -95,11 +92,11 @@ int bandb_probe_pass(BnbState* state, int32_t lim, const int32_t* candidates, do
                      double dual_tol, double slack_tol);
 
 // One round of probing: 0 nothing changed, 1 bounds, fixings or
-// equalities, 2 coefficients tightened, -1 the working bounds admit no
-// point. At the root its changes hold for the whole search; at a node of a
-// single-tree search they are recorded for the node's subtree only (undone
-// when the search leaves it), no edge is learnt and no row is rewritten.
-// *changes (may be null) receives the pass's count of changes.
+// equalities, 2 coefficients tightened, -1 the root's bounds admit no
+// point. Its changes hold for the whole search, so it probes only where the
+// working bounds are the root's (bandb_probe_at_root); elsewhere it answers
+// 0 and changes nothing. *changes (may be null) receives the pass's count
+// of permanent changes.
 int bandb_probe_round(BnbState* state, int32_t do_probe, int32_t pass, int32_t* changes);
 // True when the working bounds are the root's (before the tree, or with the
 // root current in a single-tree search).

@@ -304,7 +304,7 @@ struct Pass {
         closed = record_scan(j, up_side);
       else
         std::fill(w.row_marks, w.row_marks + s->lp.nrows, 0);
-      if (!closed && w.learn_edges) learn(j, nlit);
+      if (!closed) learn(j, nlit);
     }
     merge(j, up_side ? 1 : 0);
     undo_ints(j);

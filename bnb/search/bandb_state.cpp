@@ -147,6 +147,7 @@ int32_t bandb_elapsed_seconds(const BnbState* state) {
 
 int bandb_check_progress(const BnbState* state, QuorvModel* model, int32_t time_limit,
                          int32_t location, int32_t force) {
+  if (state->stop_request != 0) return -1;
   if (state->work_clocked == 0) {
     const int r = runctl_check_progress(model, state->start_time, time_limit, location, force);
     if (r != 0) return r;

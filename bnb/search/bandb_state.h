@@ -335,6 +335,11 @@ struct BnbState {
   // Incumbents and the progress log.
   int32_t incumbent_count;
   int32_t refused_points;        // candidate points that failed the model check
+  // A stop asked when an incumbent was reported (the MIP callback's answer,
+  // or an interrupt the progress check took there): 2023 until the search
+  // ends. Callers that do not read the incumbent's error code see it at the
+  // search's next progress check, and no point is accepted after it.
+  int32_t stop_request;
   // Root relaxations closed on an integral point that the model check
   // refused: the search can then prove neither infeasibility nor optimality
   // below the least of their bounds.

@@ -82,7 +82,7 @@ void clear_record_results(MipSolution* r) {
 bool point_acceptable(QuorvModel* m, double sense, double relaxed_limit, double* pfeas,
                       double* intfeas) {
   MipSolution* r = m->mipsol;
-  if (mippre_solution_infeasibilities(m, r->x, pfeas, intfeas) != 0) return false;
+  if (mippre_solution_infeasibilities(m, r->x, pfeas, intfeas, &r->MIPobjval) != 0) return false;
   const double feas = m->MIPPam->feasTol;
   int nl = 0;
   QVgetDimensions(m, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &nl, nullptr, nullptr,
@@ -217,7 +217,7 @@ class MipSolve {
   void search();
   int release(int* status);
   void result_messages(const BnbState& s);
-  int solved_by_presolve(PresolveRecord* record, double sf, bool known, double known_obj);
+  int solved_by_presolve(bool* answered);
   void finish(int* error);
 
   QuorvModel* model_;
@@ -536,8 +536,9 @@ void MipSolve::presolve() {
         log("\n");
         if (reduced != nullptr || pstatus == 3) m->mipsol->startTime = t0;
         if (pstatus == 3) {
-          error = solved_by_presolve(&record, sf, known, known_obj);
-          ended = true;
+          bool answered = true;
+          error = solved_by_presolve(&answered);
+          ended = answered || error != 0;
         }
       }
     }
@@ -685,7 +686,7 @@ void MipSolve::search() {
       }
       double pfeas = 0, intfeas = 0;
       bool passes = false;
-      if (mippre_solution_infeasibilities(m, mip->x, &pfeas, &intfeas) == 0) {
+      if (mippre_solution_infeasibilities(m, mip->x, &pfeas, &intfeas, &mip->MIPobjval) == 0) {
         mip->PFEAS = pfeas;
         mip->INTFEAS = intfeas;
         logf("\nInfeasibility of solution: %2.1e", pfeas);
@@ -760,8 +761,11 @@ int MipSolve::release(int* status) {
 }
 
 // Solved by presolve: the presolve solved the model; its point, mapped back, is the
-// answer unless a known solution is better.
-int MipSolve::solved_by_presolve(PresolveRecord* record, double sf, bool known, double known_obj) {
+// answer unless a known solution is better. A point that the user's model
+// refuses is no answer at all: the search then runs on the user's model as
+// when the presolve built nothing (*answered false), with a known point
+// only when it holds.
+int MipSolve::solved_by_presolve(bool* answered) {
   QuorvModel* m = model_;
   MipSolution* mip = m->mipsol;
   const int32_t n = m->numCols;
@@ -771,38 +775,49 @@ int MipSolve::solved_by_presolve(PresolveRecord* record, double sf, bool known, 
   } catch (const std::bad_alloc&) {
     return QVERR_NO_MEMORY;
   }
-  mippre_postsolve_point(record, nullptr, point.data(), nullptr, nullptr);
-  int32_t errs = 0;
-  const double obj = QVcalObjective(m, point.data(), &errs);
-  double pfeas = 0, intfeas = 0;
+  mippre_postsolve_point(&record, nullptr, point.data(), nullptr, nullptr);
+  double pfeas = 0, intfeas = 0, obj = 0;
   const bool point_holds =
-      errs == 0 && mippre_solution_infeasibilities(m, point.data(), &pfeas, &intfeas) == 0 &&
+      mippre_solution_infeasibilities(m, point.data(), &pfeas, &intfeas, nullptr) == 0 &&
       bandb_point_within(pfeas, intfeas, m->MIPPam->feasTol, m->MIPPam->intTol);
-  if (point_holds && !(known && sf * known_obj < sf * obj)) {
+  int32_t errs = 0;
+  if (point_holds) obj = QVcalObjective(m, point.data(), &errs);
+  if (!point_holds || errs != 0) {
+    if (known && !(mippre_solution_infeasibilities(m, mip->x, &pfeas, &intfeas, &mip->MIPobjval) ==
+                       0 &&
+                   bandb_point_within(pfeas, intfeas, m->MIPPam->feasTol, m->MIPPam->intTol))) {
+      known = false;
+      mip->MIPstatus = QV_STATUS_UNKNOWN;
+    }
+    const int given_back = mippre_give_bounds_back(&record, m);
+    mippresl_free_record(&record);
+    bnbgraph_free(&graph);
+    *answered = false;
+    return given_back;
+  }
+  if (!(known && sf * known_obj < sf * obj)) {
     std::copy(point.begin(), point.begin() + n, mip->x);
     mip->MIPobjval = obj;
   }
   mip->MIPstatus = QV_STATUS_GLOBAL_OPTIMUM;
   mip->bestbound = mip->MIPobjval;
-  mippresl_free_record(record);
+  mippresl_free_record(&record);
   mip->rdCons = mip->rdVars = mip->rdNonz = mip->rdInt = 0;
   pfeas = intfeas = 0;
   bool passes = false;
-  if (mippre_solution_infeasibilities(m, mip->x, &pfeas, &intfeas) == 0) {
+  if (mippre_solution_infeasibilities(m, mip->x, &pfeas, &intfeas, &mip->MIPobjval) == 0) {
     mip->PFEAS = pfeas;
     mip->INTFEAS = intfeas;
     logf("\nInfeasibility of solution: %2.1e", pfeas);
     logf("\nInteger infeasibility of solution: %2.1e\n\n", intfeas);
     passes = bandb_point_within(pfeas, intfeas, m->MIPPam->feasTol, m->MIPPam->intTol);
   }
-  // A point that breaks the user's model is no answer; a known point that
-  // holds while the presolved one does not is only a feasible one.
+  // A point that breaks the user's model is no answer.
   if (!passes) {
     if (print_level_ >= 2) log("Final point refused: it breaks the model.\n");
     mip->MIPstatus = QV_STATUS_UNKNOWN;
     return 0;
   }
-  if (!point_holds) mip->MIPstatus = QV_STATUS_FEASIBLE;
   if (m->mipCallback != nullptr)
     m->mipCallback(m, m->mipCallbackData, mip->MIPobjval, mip->x);
   logf("Optimal obj value found in MIP presolve=%e \n\n",

@@ -7,8 +7,9 @@
 
 struct KitTask;
 
-// Solves the model's LP with the kit. Returns 0 or a library error code;
-// 2029 for a model with quadratic or cone terms (not handled here).
+// Solves the model with the kit: its LP, with its cones (then its quadratic
+// terms are not passed) or else its quadratic terms. Returns 0 or a library
+// error code.
 int derov4_optimize(QuorvModel* model, int printLevel, int presolveLevel);
 
 // The record handed to the kit with the progress function.

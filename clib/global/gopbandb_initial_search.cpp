@@ -97,7 +97,7 @@ double rmodel_infeasibility(GopRunState* s) {
   if (!s->has_int) return gopbandb_answer_infeasibility(r, 0);
   if (r->mipsol == nullptr || r->mipsol->x == nullptr) return MODEL_NUMBER_INFINITY;
   double pf = 0.0, intf = 0.0;
-  if (mippre_solution_infeasibilities(r, r->mipsol->x, &pf, &intf) != QVERR_OK)
+  if (mippre_solution_infeasibilities(r, r->mipsol->x, &pf, &intf, &r->mipsol->MIPobjval) != QVERR_OK)
     return MODEL_NUMBER_INFINITY;
   return std::max(std::fabs(pf), std::fabs(intf));
 }
@@ -260,7 +260,7 @@ int local_minlp(GopRunState* s, Presolve* p) {
     }
   }
   QVsetModelIntParameter(om, QV_IPARAM_MIP_BRANCH_LIMIT, branchLimit);
-  const MipSolution* mip = om->mipsol;
+  MipSolution* mip = om->mipsol;
   if (rc == QVERR_NUMERIC || rc == QVERR_INTERNAL || rc == 11)
     p->local_status = 11;
   else if (rc == QVERR_OK || linearz_is_acceptable_error(rc))
@@ -278,11 +278,11 @@ int local_minlp(GopRunState* s, Presolve* p) {
     s->flg_nonc_sol = 0;
   }
   if (s->flg_nonc_sol) {
-    s->objval = s->obj_sign * mip->MIPobjval;
     double pf = 0.0, intf = 0.0;
-    s->pfeas = mippre_solution_infeasibilities(om, mip->x, &pf, &intf) == QVERR_OK
+    s->pfeas = mippre_solution_infeasibilities(om, mip->x, &pf, &intf, &mip->MIPobjval) == QVERR_OK
                    ? std::max(std::fabs(pf), std::fabs(intf))
                    : MODEL_NUMBER_INFINITY;
+    s->objval = s->obj_sign * mip->MIPobjval;
   }
   return QVERR_OK;
 }

@@ -243,8 +243,10 @@ double genpre_split_merged_value(double y, double f, double lr, double ur, doubl
 // The feasibility measures of a MIP point over the model's rows, nonlinear
 // rows included (pnplib/mip/mippre_feasibility.cpp): the largest bound and
 // row violation (*pfeas) and the largest distance of an integer column from
-// its nearest integer (*intfeas). 0, or an error code when the model's rows
-// cannot be evaluated. Declared here as well as in pnplib/mip/mippre.h, so
-// that clib reaches the presolve library through this header alone.
-int mippre_solution_infeasibilities(QuorvModel* model, const double* x, double* pfeas,
-                                    double* intfeas);
+// its nearest integer (*intfeas), x replaced by its rounding when that is
+// no worse (*objval, may be null, then gets its objective). 0, or an error
+// code when the model's rows cannot be evaluated. Declared here as well as
+// in pnplib/mip/mippre.h, so that clib reaches the presolve library through
+// this header alone.
+int mippre_solution_infeasibilities(QuorvModel* model, double* x, double* pfeas, double* intfeas,
+                                    double* objval);

@@ -50,10 +50,15 @@ int mippre_postsolve_point(PresolveRecord* record, QuorvModel* user_model, doubl
 // stack it cannot walk.
 int mippre_give_bounds_back(const PresolveRecord* record, QuorvModel* user_model);
 // Largest bound and row violation (*pfeas) and distance of an integer column
-// from the nearest integer (*intfeas) of the model's MIP point. 0, or an
-// error code when the model's rows cannot be evaluated.
-int mippre_solution_infeasibilities(QuorvModel* model, const double* x, double* pfeas,
-                                    double* intfeas);
+// from the nearest integer (*intfeas) of the model's MIP point x. On the
+// way x is replaced by its rounding (values into their bounds, integer
+// values onto the nearest integer within their integer bounds) when that
+// leaves no row violated beyond x's own largest violation and the
+// objective no worse; *objval (may be null) then receives the rounded
+// point's objective. 0, or an error code when the model's rows cannot be
+// evaluated.
+int mippre_solution_infeasibilities(QuorvModel* model, double* x, double* pfeas, double* intfeas,
+                                    double* objval);
 // Sets to 0 the slack of each linear row at x that stays within the
 // rounding error of evaluating the row in doubles (a few units in the last
 // place of |rhs| plus its terms' magnitudes): such a row holds as well as

@@ -1,23 +1,33 @@
-// The disaggregation step of the variable-bound pass for a binary y. Read
-// over the literal l (y, or 1 - y for a row that switches its columns off
-// at y = 1), a row
-//   c_1*x_1 + ... + c_k*x_k <= B*l,   c_i > 0, x_i in [0, u_i],
-// holds every x_i at 0 when l = 0; it is exact when B is at least
-// c_1*u_1 + ... + c_k*u_k, so that l = 1 leaves it redundant. A bound row
-// x <= u*l (u the column's upper bound) is the exact row of one column. A
-// column x_i of an exact row of two or more columns that another such row
-// of the same literal also holds leaves the exact row, whose B falls by
-// c_i*u_i: with l = 0 the other row holds x_i at 0, with l = 1 the exact
-// row is redundant before and after. The rows are taken in turn and a
-// column leaves only while another row still holds it, so one row always
-// does; rows whose B is below the sum (x1 + x2 <= 6y beside x1 <= 5y)
-// never lose a column, as the rest would then be held too low
-// (x2 <= y). A row over the other literal would not do: with it, l = 1
-// no longer holds x_i at 0.
-#include <algorithm>
+// The disaggregation substitution of the variable-bound pass for a binary
+// y, from the pass's row scan of y (mippre_vbound_scan.cpp). A column x
+// that two of y's rows hold at 0 at the same side of y needs only one of
+// them: it leaves the other, whose y coefficient moves by u*d (u the upper
+// bound of x, d its coefficient there) so that the row reads the same at
+// both values of y.
+//
+// First form, when y switches two or more columns through bound rows: for
+// each switched column x that y's disaggregation rows push up, R is the
+// first exact disaggregation row (class 19) of y that holds x; with R and
+// x's bound row both holding x over y (or both over 1 - y beside a reverse
+// bound row), x leaves R, its bound row keeping it at 0. One substitution
+// per column.
+//
+// Second form, when the first did not run or changed nothing: for each
+// column x on the sharing list that is not switched through two or more
+// bound rows, the row kept is a loose row of zero right-hand side that
+// holds x over y (class 20 or 27) when a row over y holds it besides, else
+// the last exact row; x leaves every other bound row over y and exact row
+// of y that holds it, a bound row emptying with it.
+//
+// y's coefficient v in a row losing x moves to v + u*d when the row holds
+// x over y (v and d of opposite signs: the right-hand side stays) and to
+// v - u*d over 1 - y (the right-hand side moves with v): the same for <=
+// and >= rows. Before a row loses x both rows are read again from the
+// copy, so that a stale row class changes nothing: the kept row must force
+// x to 0 where the other did, and the other must be slack at its literal's
+// 1 side. The point of the model stays as it is: nothing is recorded.
 #include <cmath>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "clib/base/bnbsolve_params.h"
@@ -29,87 +39,208 @@
 namespace {
 
 constexpr int16_t kRowSkip = BB_ROW_DROPPED | BB_ROW_NONLINEAR | BB_ROW_SWITCH_PAIR;
+constexpr int8_t kForward = 2, kReverse = -2;
 
-struct Member {
-  int32_t col;
-  double c;  // the coefficient in the row's <= orientation
-};
+bool inequality(const BbLpData* lp, int32_t i) {
+  return lp->row_sense[i] == BB_SENSE_L || lp->row_sense[i] == BB_SENSE_G;
+}
 
-struct ForcingRow {
-  int32_t row = -1;
-  int32_t L = 1;       // +1 for a <= row, -1 for a >= row
-  int32_t literal = 1;  // +1: l = y, -1: l = 1 - y
-  double B = 0.0;
-  bool exact = false;  // B at least the sum of c_i*u_i
-  std::vector<Member> members;
-};
+bool finite(double v) { return v > -BB_INF_SUMS && v < BB_INF_SUMS; }
 
-// Row i read as a forcing row of y; false when it is not one.
-bool read_forcing_row(const MipPresolveWork* w, int32_t i, int32_t y, double tol,
-                      ForcingRow* out) {
-  const BbLpData* lp = w->lp;
-  const int32_t s = lp->row_sense[i];
-  if (s != BB_SENSE_L && s != BB_SENSE_G) return false;
-  ForcingRow f;
-  f.row = i;
-  f.L = s == BB_SENSE_L ? 1 : -1;
-  double oy = 0.0, sum = 0.0;
-  const LMatrix* rm = lp->row_matrix;
-  for (int32_t k = rm->start[i]; k < rm->start[i + 1]; ++k) {
-    const int32_t c = rm->index[k];
-    const double a = rm->value[k];
-    if (a == 0.0 || w->col_nrows[c] < 0) continue;
-    if (c == y) {
-      oy = f.L * a;
-      continue;
+class Substitution {
+ public:
+  Substitution(MipPresolveWork* w, const MipParamBlock* p, PresolveCounts* stats,
+               const VboundScan& scan, const uint8_t* done)
+      : w_(w), lp_(w->lp), stats_(stats), scan_(scan), y_(scan.y), done_(done), tol_(p->zeroTol) {}
+
+  PassResult run(int32_t level) {
+    bool first_ran = false, changed = false;
+    if (!scan_.pairs.empty() && (level & MIPPRE_LEVEL_TWO_RUNS) == 0 && scan_.disagg_rows > 0 &&
+        !scan_.sharing.empty()) {
+      first_ran = true;
+      for (const int32_t x : scan_.sharing)
+        if (x != y_ && scan_.col_mark[x] != 0) changed = first_form(x) || changed;
     }
-    const double o = f.L * a;
-    if (!(o > 0) || w->col_lower[c] != 0.0 || !(w->col_upper[c] < BB_INF_SUMS)) return false;
-    if (lp->col_flags != nullptr && (lp->col_flags[c] & BB_COL_NONLINEAR) != 0) return false;
-    f.members.push_back({c, o});
-    sum += o * w->col_upper[c];
+    if (!scan_.sharing.empty() && (!first_ran || !changed))
+      for (const int32_t x : scan_.sharing)
+        if (x != y_ && scan_.col_mark[x] == 0) changed = second_form(x) || changed;
+    return changed ? PASS_AGAIN : PASS_UNCHANGED;
   }
-  if (oy == 0.0 || f.members.empty()) return false;
-  const double rho = f.L * w->row_rhs[i];
-  // o_y < 0: sum <= rho + |o_y|*y, l = y; o_y > 0: sum <= (rho - o_y) + o_y*(1 - y).
-  f.literal = oy < 0 ? 1 : -1;
-  const double rest = oy < 0 ? rho : rho - oy;
-  f.B = std::fabs(oy);
-  if (std::fabs(rest) > tol) return false;
-  f.exact = f.B >= sum - tol * std::fmax(1.0, f.B);
-  *out = std::move(f);
-  return true;
-}
 
-// Whether row i, read as read_forcing_row reads it, can be an exact forcing
-// row of y with two or more columns: only such a row ever changes. With y's
-// coefficient a_y in it, the sum of the other columns' c*u only grows (c > 0,
-// u >= 0 = the lower bound) and exactness wants B = |a_y| at least that sum,
-// so the reading stops once the sum is past B or a column disqualifies the
-// row. On a wide model's long rows that is a few entries, not the row.
-bool may_be_exact_row(const MipPresolveWork* w, int32_t i, int32_t y, double a_y, double tol) {
-  const BbLpData* lp = w->lp;
-  const int32_t s = lp->row_sense[i];
-  if (s != BB_SENSE_L && s != BB_SENSE_G) return false;
-  const int32_t L = s == BB_SENSE_L ? 1 : -1;
-  const double B = std::fabs(a_y);
-  const double limit = tol * std::fmax(1.0, B);
-  double sum = 0.0;
-  int32_t members = 0;
-  const LMatrix* rm = lp->row_matrix;
-  for (int32_t k = rm->start[i]; k < rm->start[i + 1]; ++k) {
-    const int32_t c = rm->index[k];
-    const double a = rm->value[k];
-    if (a == 0.0 || w->col_nrows[c] < 0 || c == y) continue;
-    const double o = L * a;
-    if (!(o > 0) || w->col_lower[c] != 0.0 || !(w->col_upper[c] < BB_INF_SUMS)) return false;
-    if (lp->col_flags != nullptr && (lp->col_flags[c] & BB_COL_NONLINEAR) != 0) return false;
-    ++members;
-    sum += o * w->col_upper[c];
-    if (!(B >= sum - limit)) return false;
+ private:
+  // A row of x that the scan saw as one of y's, still live and an
+  // inequality: its state, else 0.
+  int8_t state(int32_t i, double a) const {
+    if (a == 0.0 || (lp_->row_flags[i] & kRowSkip) != 0) return 0;
+    if (done_ != nullptr && done_[i] != 0) return 0;
+    if (!inequality(lp_, i)) return 0;
+    return scan_.row_state[i];
   }
-  return members >= 2;
-}
+
+  // f(row, state, class, x's coefficient) for each row of x with a state.
+  template <class F>
+  void each_row(int32_t x, F f) const {
+    const LMatrix* cm = lp_->col_matrix;
+    for (int32_t k = cm->start[x]; k < cm->start[x + 1]; ++k) {
+      const int32_t i = cm->index[k];
+      const int8_t st = state(i, cm->value[k]);
+      if (st != 0) f(i, st, lp_->row_type[i], cm->value[k]);
+    }
+  }
+
+  // P counts the rows that hold a column over y, N those over 1 - y: its
+  // exact rows by their state, its bound rows forward or reverse.
+  static void tally(uint8_t cls, int8_t st, int32_t* P, int32_t* N) {
+    if (cls == RC_DISAGG_EXACT || (cls == RC_SWITCH && (st == kForward || st == kReverse)))
+      ++(st > 0 ? *P : *N);
+  }
+
+  bool first_form(int32_t x) {
+    const LMatrix* cm = lp_->col_matrix;
+    int32_t R = -1, P = 0, N = 0;
+    double dR = 0.0;
+    int8_t sR = 0;
+    each_row(x, [&](int32_t i, int8_t st, uint8_t cls, double d) {
+      if (cls == RC_DISAGG_EXACT) {
+        // Further exact rows are not counted.
+        if (R >= 0) return;
+        R = i;
+        dR = d;
+        sR = st;
+      }
+      tally(cls, st, &P, &N);
+    });
+    if (R < 0 || !((P > 1 && sR > 0) || (N > 1 && sR < 0))) return false;
+    for (int32_t k = cm->start[x]; k < cm->start[x + 1]; ++k) {
+      const int32_t i = cm->index[k];
+      if (i == R || lp_->row_type[i] != RC_SWITCH || state(i, cm->value[k]) != kForward) continue;
+      return take_out(R, x, dR, i);
+    }
+    return false;
+  }
+
+  bool second_form(int32_t x) {
+    int32_t P = 0, N = 0, cpos = 0, cneg = 0, C = -1, K = -1;
+    each_row(x, [&](int32_t i, int8_t st, uint8_t cls, double) {
+      if (cls == RC_DISAGG_EXACT) {
+        C = i;
+        ++(st > 0 ? cpos : cneg);
+      } else if ((cls == RC_BIN_MIN_TIGHT || cls == RC_DISAGG_LOOSE) &&
+                 std::fabs(w_->row_rhs[i]) < tol_) {
+        K = i;
+      }
+      tally(cls, st, &P, &N);
+    });
+    int32_t R = C;
+    if (K >= 0 && P >= 1) {
+      R = K;
+      ++P;
+      cneg = 0;
+    }
+    if (R < 0 || !((P > 1 && cneg == 0) || (N > 1 && cpos == 0))) return false;
+    bool changed = false;
+    each_row(x, [&](int32_t i, int8_t st, uint8_t cls, double d) {
+      if (i == R || !((cls == RC_SWITCH && st == kForward) || cls == RC_DISAGG_EXACT)) return;
+      changed = take_out(i, x, d, R) || changed;
+    });
+    return changed;
+  }
+
+  // Row i read in its <= orientation with y at yv: the least and largest
+  // activity of its columns other than x and y (false when a column is
+  // unbounded), x's coefficient and the right-hand side left for them.
+  bool read_at(int32_t i, int32_t x, double yv, double* rest_min, double* rest_max, double* ox,
+               double* room) const {
+    const LMatrix* rm = lp_->row_matrix;
+    const double o = lp_->row_sense[i] == BB_SENSE_G ? -1.0 : 1.0;
+    *rest_min = *rest_max = *ox = 0.0;
+    *room = o * w_->row_rhs[i];
+    for (int32_t k = rm->start[i]; k < rm->start[i + 1]; ++k) {
+      const int32_t c = rm->index[k];
+      const double a = o * rm->value[k];
+      if (a == 0.0 || w_->col_nrows[c] < 0) continue;
+      if (c == y_) {
+        *room -= a * yv;
+        continue;
+      }
+      const double l = w_->col_lower[c], u = w_->col_upper[c];
+      if (!finite(l) || !finite(u)) return false;
+      if (c == x) {
+        *ox = a;
+        continue;
+      }
+      *rest_min += std::fmin(a * l, a * u);
+      *rest_max += std::fmax(a * l, a * u);
+    }
+    return true;
+  }
+
+  // Row R holds x, whose lower bound is 0, at 0 when y is at yv.
+  bool forces_zero(int32_t R, int32_t x, double yv) const {
+    if (w_->col_lower[x] != 0.0) return false;
+    double lo = 0, hi = 0, ox = 0, room = 0;
+    if (!read_at(R, x, yv, &lo, &hi, &ox, &room) || !(ox > 0)) return false;
+    return (room - lo) / ox <= tol_;
+  }
+
+  // Row i is slack at every point of the bounds when y is at yv.
+  bool slack_at(int32_t i, int32_t x, double yv) const {
+    double lo = 0, hi = 0, ox = 0, room = 0;
+    if (!read_at(i, x, yv, &lo, &hi, &ox, &room)) return false;
+    const double u = w_->col_upper[x], l = w_->col_lower[x];
+    return hi + std::fmax(ox * l, ox * u) <= room + tol_ * std::fmax(1.0, std::fabs(room));
+  }
+
+  // x (coefficient d) leaves row i of y while row R keeps holding it. A
+  // bound row loses y as well and empties.
+  bool take_out(int32_t i, int32_t x, double d, int32_t R) {
+    const LMatrix* rm = lp_->row_matrix;
+    const bool bound_row = lp_->row_type[i] == RC_SWITCH;
+    double v = 0.0;
+    for (int32_t k = rm->start[i]; k < rm->start[i + 1]; ++k) {
+      const int32_t c = rm->index[k];
+      if (c == y_) v = rm->value[k];
+      // A bound row empties: it must hold x and y alone.
+      if (bound_row && c != x && c != y_ && rm->value[k] != 0.0 && w_->col_nrows[c] >= 0)
+        return false;
+    }
+    if (!(std::fabs(v) > tol_)) return false;
+    const bool over_y = v * d < 0;
+    const double zero_side = over_y ? 0.0 : 1.0;
+    if (!forces_zero(R, x, zero_side) || !slack_at(i, x, 1.0 - zero_side)) return false;
+    const double u = w_->col_upper[x];
+    const double v2 = over_y ? v + u * d : v - u * d;
+    drop_entry(i, x);
+    if (!over_y) w_->row_rhs[i] += v2 - v;
+    if (bound_row || std::fabs(v2) < tol_) {
+      drop_entry(i, y_);
+      if (bound_row) {
+        w_->row_rhs[i] = 0.0;
+        lp_->row_type[i] = RC_REDUNDANT;
+      }
+    } else {
+      mippre_set_coefficient(lp_, i, y_, v2);
+    }
+    if ((lp_->row_flags[i] & BB_ROW_STALE) == 0) ++lp_->stale_rows;
+    lp_->row_flags[i] |= BB_ROW_STALE;
+    return true;
+  }
+
+  void drop_entry(int32_t i, int32_t c) {
+    mippre_set_coefficient(lp_, i, c, 0.0);
+    --w_->col_nrows[c];
+    --lp_->row_nnz[i];
+    if (stats_ != nullptr) --stats_->nonzeros;
+  }
+
+  MipPresolveWork* w_;
+  BbLpData* lp_;
+  PresolveCounts* stats_;
+  const VboundScan& scan_;
+  int32_t y_;
+  const uint8_t* done_;
+  double tol_;
+};
 
 }  // namespace
 
@@ -122,79 +253,11 @@ void mippre_set_coefficient(BbLpData* lp, int32_t r, int32_t c, double v) {
     if (cm->index[k] == r) cm->value[k] = v;
 }
 
-PassResult mippre_substitute_disaggregation_rows(MipPresolveWork* w, const MipParamBlock* params,
-                                                 PresolveCounts* stats, int32_t y,
-                                                 const uint8_t* done) {
-  BbLpData* lp = w->lp;
-  const LMatrix* cm = lp->col_matrix;
-  if (lp->col_flags != nullptr && (lp->col_flags[y] & BB_COL_NONLINEAR) != 0) return PASS_UNCHANGED;
-  const double tol = params->zeroTol;
-  bool any = false;
-  for (int32_t k = cm->start[y]; k < cm->start[y + 1] && !any; ++k) {
-    const int32_t i = cm->index[k];
-    if (cm->value[k] == 0.0 || (lp->row_flags[i] & kRowSkip) != 0) continue;
-    if (done != nullptr && done[i] != 0) continue;
-    any = may_be_exact_row(w, i, y, cm->value[k], tol);
-  }
-  if (!any) return PASS_UNCHANGED;
-  std::vector<ForcingRow> rows;
-  for (int32_t k = cm->start[y]; k < cm->start[y + 1]; ++k) {
-    const int32_t i = cm->index[k];
-    if (cm->value[k] == 0.0 || (lp->row_flags[i] & kRowSkip) != 0) continue;
-    if (done != nullptr && done[i] != 0) continue;
-    ForcingRow f;
-    if (read_forcing_row(w, i, y, tol, &f)) rows.push_back(std::move(f));
-  }
-  // How many of the rows over each literal hold a column now, by the sorted
-  // keys (column, literal).
-  auto key = [](int32_t x, int32_t literal) { return 2 * static_cast<int64_t>(x) + (literal > 0); };
-  std::vector<int64_t> keys;
-  for (const ForcingRow& f : rows)
-    for (const Member& m : f.members) keys.push_back(key(m.col, f.literal));
-  std::sort(keys.begin(), keys.end());
-  std::vector<int32_t> count_of(keys.size(), 0);
-  for (const int64_t kv : keys)
-    ++count_of[std::lower_bound(keys.begin(), keys.end(), kv) - keys.begin()];
-  auto holders = [&](int64_t kv) -> int32_t& {
-    return count_of[std::lower_bound(keys.begin(), keys.end(), kv) - keys.begin()];
-  };
-  int changed = 0;
-  for (ForcingRow& f : rows) {
-    if (f.members.size() < 2 || !f.exact) continue;
-    std::vector<Member> kept;
-    double B = f.B;
-    for (const Member& m : f.members) {
-      int32_t& held = holders(key(m.col, f.literal));
-      if (held < 2) {
-        kept.push_back(m);
-        continue;
-      }
-      --held;
-      B -= m.c * w->col_upper[m.col];
-      mippre_set_coefficient(lp, f.row, m.col, 0.0);
-      --w->col_nrows[m.col];
-      --lp->row_nnz[f.row];
-      if (stats != nullptr) --stats->nonzeros;
-    }
-    if (kept.size() == f.members.size()) continue;
-    // What is left reads sum <= B*l again: y's coefficient and the
-    // right-hand side in the row's own orientation.
-    if (kept.empty() || B <= tol) {
-      B = 0.0;
-      mippre_set_coefficient(lp, f.row, y, 0.0);
-      --w->col_nrows[y];
-      --lp->row_nnz[f.row];
-      if (stats != nullptr) --stats->nonzeros;
-    } else {
-      mippre_set_coefficient(lp, f.row, y, f.L * (f.literal > 0 ? -B : B));
-    }
-    w->row_rhs[f.row] = f.L * (f.literal > 0 ? 0.0 : B);
-    f.members = kept;
-    f.B = B;
-    if ((lp->row_flags[f.row] & BB_ROW_STALE) == 0) ++lp->stale_rows;
-    lp->row_flags[f.row] |= BB_ROW_STALE;
-    lp->row_type[f.row] = RC_MIXED;
-    changed = 1;
-  }
-  return changed != 0 ? PASS_AGAIN : PASS_UNCHANGED;
+PassResult mippre_disaggregation_substitution(MipPresolveWork* work, const MipParamBlock* params,
+                                              PresolveCounts* stats, const VboundScan& scan,
+                                              int32_t level, const uint8_t* done) {
+  const BbLpData* lp = work->lp;
+  if (lp->col_flags != nullptr && (lp->col_flags[scan.y] & BB_COL_NONLINEAR) != 0)
+    return PASS_UNCHANGED;
+  return Substitution(work, params, stats, scan, done).run(level);
 }

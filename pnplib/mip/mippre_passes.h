@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "clib/base/timer.h"
 #include "mipbase/mip_level_bits.h"
@@ -223,28 +225,51 @@ PassResult mippre_switch_bound_step(MipPresolveWork* work, const MipParamBlock* 
 // (entries that are there; none is added). The counts are the caller's.
 void mippre_set_coefficient(BbLpData* lp, int32_t r, int32_t c, double v);
 
-// The disaggregation step of the variable-bound pass for the binary y: in
-// every exact row c_1*x_1 + ... + c_k*x_k <= B*l of y's literal l (x_i in
-// [0, u_i], c_i > 0, B >= sum c_i*u_i) with two or more columns, the
-// columns that another row c*x + ... <= B'*l of the same literal still
-// holds (a bound row x <= u*l among them) leave, and B falls by their
-// c_i*u_i. Rows marked in done are not read. 2 when a row changed (entries
-// set to 0 wait for the pass's compaction), else 0.
-PassResult mippre_substitute_disaggregation_rows(MipPresolveWork* work, const MipParamBlock* params,
-                                                 PresolveCounts* stats, int32_t y,
-                                                 const uint8_t* done);
+// The one other live column of row i with a non-zero coefficient beside
+// y (its coefficient in *b), or -1 unless the row holds y once and exactly
+// one other such column.
+int32_t mippre_row_partner(const MipPresolveWork* w, int32_t i, int32_t y, double* b);
 
-// The held-row step of the variable-bound pass for the binary y: a column
-// x that y switches through a bound row x <= u*y and other rows of y
-// leaves the bound rows (which empty) and the exact disaggregation rows of
-// y that another of y's rows also holds it in: a disaggregation row, or a
-// loose row with a zero right-hand side. Each removal is checked on the
-// rows as they stand: the kept row forces x to 0 where the other did, the
-// other is slack where its literal is 1. Rows marked in done are not
-// read. 2 when a row changed (entries set to 0 wait for the pass's
-// compaction), else 0.
-PassResult mippre_empty_held_bound_rows(MipPresolveWork* work, const MipParamBlock* params,
-                                        PresolveCounts* stats, int32_t y, const uint8_t* done);
+// The row scan of the variable-bound pass for a binary y
+// (mippre_vbound_scan.cpp): what each of y's rows is to it, the columns its
+// bound rows switch and the columns its disaggregation rows push up. The
+// per-row and per-column arrays are sized once per pass and left all 0
+// between columns by mippre_vbound_scan_clear.
+struct VboundScan {
+  int32_t y = -1;
+  // Per row: 0 not one of y's rows; 1 seen; 2 a bound row x <= u*y;
+  // -2 a bound row x <= u*(1 - y), or a disaggregation row over 1 - y.
+  std::vector<int8_t> row_state;
+  // Per column: 1 for a column of y's bound rows while there are two or
+  // more of them, else 0.
+  std::vector<int32_t> col_mark;
+  std::vector<int32_t> share_count;  // per column: y's disaggregation rows that push it up
+  std::vector<int32_t> rows;         // y's rows the scan read
+  std::vector<std::pair<int32_t, int32_t>> pairs;  // (bound row, switched column)
+  std::vector<int32_t> sharing;      // columns of share_count > 0, in order of first sight
+  double U = 0.0;                    // the switched columns' upper bounds, summed
+  int32_t plant_rows = 0, knapsack_rows = 0, switch_rows = 0, disagg_rows = 0;
+};
+void mippre_vbound_scan_size(VboundScan* scan, int32_t m, int32_t n);
+// Reads the rows of the binary y that are live, linear and not marked in
+// done (may be null) into scan, which mippre_vbound_scan_clear left empty.
+void mippre_vbound_scan(const MipPresolveWork* work, const MipParamBlock* params, int32_t y,
+                        const uint8_t* done, VboundScan* scan);
+void mippre_vbound_scan_clear(VboundScan* scan);
+
+// The disaggregation substitution of the variable-bound pass for the binary
+// of scan: a column that two of y's rows hold at 0 at the same side of y
+// leaves one of them, whose y coefficient moves by the column's u*d. The
+// first form (without the fold's level bit, two or more bound rows of y)
+// takes each switched column out of the first exact disaggregation row of
+// y that holds it; the second, when the first did not run or changed
+// nothing, takes the other columns out of y's bound rows and exact rows
+// beside the one row kept. Each removal is checked on the rows as they
+// stand. Rows marked in done are not read. 2 when a row changed (entries
+// set to 0 wait for the pass's compaction), else 0.
+PassResult mippre_disaggregation_substitution(MipPresolveWork* work, const MipParamBlock* params,
+                                              PresolveCounts* stats, const VboundScan& scan,
+                                              int32_t level, const uint8_t* done);
 
 // The plant-location step of the variable-bound pass for the binary j:
 // pairs of j's plant-location rows (l_1 + ... + l_k + B*l_y <= B over

@@ -1,23 +1,24 @@
-// The variable-bound pass ("sp3"): visits the binary columns of the copy
-// in index order and reads the two-column rows each shares with one other
-// column. A two-column equality a*y + b*x = rhs with y binary and x a
-// general integer leaves x only the two values rhs/b (y = 0) and
-// (rhs - a)/b (y = 1): x's bounds close on them, a value that is
-// fractional or out of bounds fixes x at the other one, neither value
+// The variable-bound pass ("sp3"): visits the columns of the copy in index
+// order, the binaries and the continuous columns in every call and the
+// general integers in the pass loop's closing call, and reads the rows each
+// shares with one other column. A two-column equality a*y + b*x = rhs with
+// y binary and x a general integer leaves x only the two values rhs/b
+// (y = 0) and (rhs - a)/b (y = 1): x's bounds close on them, a value that
+// is fractional or out of bounds fixes x at the other one, neither value
 // proves the model infeasible, and two values further apart than 1 make x
-// an offset plus a multiple of a new 0-1 column. A binary y with two or
-// more bound rows x_k <= u_k*y (x_k in [0, u_k]) has them folded into one
-// row x_0 + x_1 + ... <= (u_0 + u_1 + ...)*y when the level word asks for
-// it: with y = 0 every x_k is 0 either way, with y = 1 the bounds hold
-// anyway. A binary that switches another column on through one bound row
-// then bounds that column from its other rows (mippre_switch_steps.cpp);
-// without that fold, a column with its own bound row leaves the other
-// rows that switch it with y (mippre_disaggregation_step.cpp), and a
-// column that another row of y holds leaves its bound row
-// (mippre_held_bound_rows.cpp); a binary in
-// two or more plant-location rows has them compared pairwise
-// (mippre_plant_location_step.cpp). The pass loop's closing call visits
-// the general integers instead (mippre_integer_link_step.cpp).
+// an offset plus a multiple of a new 0-1 column. The row scan of a binary
+// (mippre_vbound_scan.cpp) finds its bound rows x_k <= u_k*y (x_k in
+// [0, u_k]) and the columns its disaggregation rows push up; a column that
+// two of its rows hold at 0 at the same side of y leaves one of them
+// (mippre_disaggregation_step.cpp). When that changed nothing, two or more
+// bound rows are folded into one row x_0 + x_1 + ... <= (u_0 + u_1 + ...)*y
+// when the level word asks for it (with y = 0 every x_k is 0 either way,
+// with y = 1 the bounds hold anyway); a binary in two or more
+// plant-location rows has them compared pairwise
+// (mippre_plant_location_step.cpp), and a binary that switches another
+// column on through a bound row bounds that column from its other rows
+// (mippre_switch_steps.cpp). The general integers go to the
+// general-integer step (mippre_integer_link_step.cpp).
 // Rows rewritten here are marked done for the rest of the pass: the
 // row-wise copy of a folded row is rebuilt only when the pass ends.
 #include <cmath>
@@ -49,27 +50,23 @@ class VariableBoundPass {
   PassResult run() {
     try {
       done_.assign(static_cast<size_t>(lp_->nrows), 0);
+      mippre_vbound_scan_size(&scan_, lp_->nrows, lp_->ncols);
+      if (general_integers_) marks_.assign(static_cast<size_t>(lp_->ncols), 0);
     } catch (const std::bad_alloc&) {
       return PASS_OUT_OF_MEMORY;
     }
     PassResult r = PASS_UNCHANGED;
-    if (general_integers_) {
-      try {
-        marks_.assign(static_cast<size_t>(lp_->ncols), 0);
-      } catch (const std::bad_alloc&) {
-        return PASS_OUT_OF_MEMORY;
-      }
-      for (int32_t j = 0; j < lp_->ncols; ++j) {
-        if (w_->col_nrows[j] < 2 || slot(j) < 0 || binary(j)) continue;
+    for (int32_t j = 0; j < lp_->ncols && r == PASS_UNCHANGED; ++j) {
+      if (w_->col_nrows[j] < 2 || scan_.col_mark[j] != 0) continue;
+      if (binary(j)) {
+        r = column(j);
+      } else if (slot(j) < 0) {
+        continuous(j);
+      } else if (general_integers_) {
         if (mippre_integer_link_step(w_, p_, stats_, j, done_.data(), marks_.data()) !=
             PASS_UNCHANGED)
           changed_ = true;
       }
-      return changed_ ? PASS_CHANGED : PASS_UNCHANGED;
-    }
-    for (int32_t j = 0; j < lp_->ncols && r == PASS_UNCHANGED; ++j) {
-      if (w_->col_nrows[j] < 2 || !binary(j)) continue;
-      r = column(j);
     }
     if (folded_) {
       // Folded rows hold entries the row-wise copy does not have yet.
@@ -88,25 +85,6 @@ class VariableBoundPass {
   bool binary(int32_t j) const {
     const int32_t q = slot(j);
     return q >= 0 && ip_->int_lower[q] == 0 && ip_->int_upper[q] == 1;
-  }
-
-  // The one other live column of row i with a non-zero coefficient, or -1
-  // when the row holds any number of such columns but exactly one besides j.
-  int32_t other_column(int32_t i, int32_t j, double* b) const {
-    const LMatrix* rm = lp_->row_matrix;
-    int32_t found = -1, seen_j = 0;
-    for (int32_t k = rm->start[i]; k < rm->start[i + 1]; ++k) {
-      const int32_t c = rm->index[k];
-      if (rm->value[k] == 0.0 || w_->col_nrows[c] < 0) continue;
-      if (c == j) {
-        ++seen_j;
-        continue;
-      }
-      if (found >= 0) return -1;
-      found = c;
-      *b = rm->value[k];
-    }
-    return seen_j == 1 ? found : -1;
   }
 
   void set_int_lower(int32_t x, int32_t v) {
@@ -187,10 +165,8 @@ class VariableBoundPass {
   // x_0 + x_1 + ... - U*y <= 0 in r_0 (U the sum of the x_k's upper bounds);
   // the other rows leave and their x_k entries move to r_0 in the
   // column-wise copy.
-  void fold(int32_t y, const std::vector<std::pair<int32_t, int32_t>>& pairs) {
+  void fold(int32_t y, const std::vector<std::pair<int32_t, int32_t>>& pairs, double U) {
     const int32_t r0 = pairs[0].first;
-    double U = 0.0;
-    for (const auto& pr : pairs) U += w_->col_upper[pr.second];
     const int32_t py = entry(y, r0), px = entry(pairs[0].second, r0);
     if (py < 0 || px < 0) return;
     LMatrix* cm = lp_->col_matrix;
@@ -220,6 +196,10 @@ class VariableBoundPass {
     changed_ = true;
   }
 
+  // A binary j: its two-column equalities with general integers, the row
+  // scan, the disaggregation substitution, and when that changed nothing
+  // the fold of two or more bound rows, the plant-location step or the
+  // switch step.
   PassResult column(int32_t j) {
     const LMatrix* cm = lp_->col_matrix;
     for (int32_t k = cm->start[j]; k < cm->start[j + 1]; ++k) {
@@ -228,66 +208,56 @@ class VariableBoundPass {
       if (a == 0.0 || (lp_->row_flags[i] & kRowSkip) != 0 || done_[i] != 0) continue;
       if (lp_->row_type[i] != RC_SWITCH || lp_->row_sense[i] != BB_SENSE_E) continue;
       double b = 0.0;
-      const int32_t x = other_column(i, j, &b);
+      const int32_t x = mippre_row_partner(w_, i, j, &b);
       if (x < 0 || binary(x)) continue;
       const PassResult r = equality(i, j, a, x, b);
       if (r != PASS_UNCHANGED) return r;
       if (w_->col_nrows[j] < 0) break;
     }
     if (w_->col_nrows[j] < 2 || !binary(j)) return PASS_UNCHANGED;
-    // Without the fold of bound rows, columns with a bound row leave the
-    // exact rows of the same switch.
-    if ((w_->level & MIPPRE_LEVEL_TWO_RUNS) == 0 &&
-        mippre_substitute_disaggregation_rows(w_, p_, stats_, j, done_.data()) != PASS_UNCHANGED) {
+    mippre_vbound_scan(w_, p_, j, done_.data(), &scan_);
+    PassResult r = PASS_UNCHANGED;
+    if (mippre_disaggregation_substitution(w_, p_, stats_, scan_, w_->level, done_.data()) !=
+        PASS_UNCHANGED) {
       folded_ = true;  // entries set to 0 leave at the compaction
       changed_ = true;
-      return PASS_UNCHANGED;
+    } else if (scan_.pairs.size() >= 2) {
+      // Two or more bound rows belong to their aggregation.
+      if ((w_->level & MIPPRE_LEVEL_TWO_RUNS) != 0) fold(j, scan_.pairs, scan_.U);
+    } else if ((w_->level & MIPPRE_LEVEL_GUB) != 0 &&
+               (scan_.plant_rows >= 2 || scan_.knapsack_rows >= 2)) {
+      if (scan_.plant_rows >= 2 &&
+          mippre_plant_location_step(w_, p_, j, done_.data(), stats_) != PASS_UNCHANGED) {
+        folded_ = true;  // entries set to 0 leave at the compaction
+        changed_ = true;
+      }
+    } else if (scan_.switch_rows >= 1) {
+      r = mippre_switch_bound_step(w_, p_, j, done_.data(), stats_);
+      if (r == PASS_AGAIN) folded_ = true;  // a row-wise copy to rebuild
+      if (r != PASS_UNCHANGED && r != PASS_OUT_OF_MEMORY) changed_ = true;
+      if (r != PASS_OUT_OF_MEMORY) r = PASS_UNCHANGED;
     }
-    // A column that another row of y holds leaves its bound row.
-    if (mippre_empty_held_bound_rows(w_, p_, stats_, j, done_.data()) != PASS_UNCHANGED) {
-      folded_ = true;
-      changed_ = true;
-      return PASS_UNCHANGED;
-    }
-    // Two or more bound rows belong to their aggregation, and plant-location
-    // and knapsack rows to the plant-location step: neither is done here.
-    int32_t plant = 0, knap = 0;
-    std::vector<std::pair<int32_t, int32_t>> pairs;  // (bound row, switched column)
+    mippre_vbound_scan_clear(&scan_);
+    return r;
+  }
+
+  // A continuous j: every row is only seen, and of the steps after the
+  // scan only the plant-location step takes a column that is not binary;
+  // it asks for two plant-location rows.
+  void continuous(int32_t j) {
+    if ((w_->level & MIPPRE_LEVEL_GUB) == 0) return;
+    const LMatrix* cm = lp_->col_matrix;
+    int32_t plant = 0;
     for (int32_t k = cm->start[j]; k < cm->start[j + 1]; ++k) {
       const int32_t i = cm->index[k];
-      const double a = cm->value[k];
-      if (a == 0.0 || (lp_->row_flags[i] & kRowSkip) != 0 || done_[i] != 0) continue;
+      if (cm->value[k] == 0.0 || (lp_->row_flags[i] & kRowSkip) != 0 || done_[i] != 0) continue;
       plant += lp_->row_type[i] == RC_PLANTLOC;
-      knap += lp_->row_type[i] == RC_KNAP_ONE;
-      const int32_t s = lp_->row_sense[i];
-      if (lp_->row_type[i] != RC_SWITCH || (s != BB_SENSE_L && s != BB_SENSE_G)) continue;
-      double b = 0.0;
-      const int32_t x = other_column(i, j, &b);
-      if (x >= 0 && w_->row_rhs[i] == 0.0 && a * s < 0 && b * s > 0 &&
-          w_->col_upper[x] < BB_INF_SUMS && w_->col_lower[x] >= 0 &&
-          std::fabs(a / b + w_->col_upper[x]) < p_->zeroTol) {
-        bool seen = false;
-        for (const auto& pr : pairs) seen = seen || pr.second == x;
-        if (!seen) pairs.emplace_back(i, x);
-      }
     }
-    if (pairs.size() >= 2) {
-      if ((w_->level & MIPPRE_LEVEL_TWO_RUNS) != 0) fold(j, pairs);
-      return PASS_UNCHANGED;
-    }
-    if ((w_->level & MIPPRE_LEVEL_GUB) != 0 && (plant >= 2 || knap >= 2)) {
-      if (plant < 2 ||
-          mippre_plant_location_step(w_, p_, j, done_.data(), stats_) == PASS_UNCHANGED)
-        return PASS_UNCHANGED;
-      folded_ = true;  // entries set to 0 leave at the compaction
+    if (plant >= 2 &&
+        mippre_plant_location_step(w_, p_, j, done_.data(), stats_) != PASS_UNCHANGED) {
+      folded_ = true;
       changed_ = true;
-      return PASS_UNCHANGED;
     }
-    const PassResult r = mippre_switch_bound_step(w_, p_, j, done_.data(), stats_);
-    if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
-    if (r == PASS_AGAIN) folded_ = true;  // a row-wise copy to rebuild
-    if (r != PASS_UNCHANGED) changed_ = true;
-    return PASS_UNCHANGED;
   }
 
   MipPresolveWork* w_;
@@ -299,6 +269,7 @@ class VariableBoundPass {
   double tint_;
   bool general_integers_;
   std::vector<int32_t> marks_;  // the general-integer step's column marks, all 0 between columns
+  VboundScan scan_;              // a binary's row scan, all 0 between columns
   bool changed_ = false;
   bool folded_ = false;
   std::vector<uint8_t> done_;  // rows rewritten in this pass: not used again

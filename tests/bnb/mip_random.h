@@ -483,8 +483,7 @@ inline std::vector<Setting> all_settings() {
   // default without effort limits.
   for (int v : {0, 2, 4, 8, 16, 32, 64, 128, 256, 512, 686, 1022 | 0x400})
     s.push_back({"prelevel", QV_IPARAM_MIP_PRELEVEL, double(v)});
-  // The node presolve with every step and no effort limits: probing below
-  // the root among them.
+  // The node presolve with every step and no effort limits.
   s.push_back({"prelevel-tree", QV_IPARAM_MIP_PRELEVEL_TREE, double(1022 | 0x400)});
   // The method of the root relaxations and of the leaves: primal, dual and
   // barrier.

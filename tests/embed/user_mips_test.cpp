@@ -74,7 +74,7 @@ struct Case {
 // Today's search on each model: the optimum is the data README's.
 const Case kCases[] = {
     {"jobsched", 30, 168, 4044, true},
-    {"production", 10062, 77025, 96884, false},
+    {"production", 10062, 59547, 83465, false},
 };
 
 TEST(UserMips, OptimumBranchesAndIterations) {

@@ -245,28 +245,27 @@ TEST_F(PresolveStandIn, PresolveErrorEndsWithIt) {
 }
 
 TEST_F(PresolveStandIn, SolvedByPresolve) {
-  Model md;
-  g_fake.status = 3;
-  int status = 0;
-  ASSERT_EQ(md.solve(&status), 0);
   // The stand-in's record holds no point: the zero point that comes back
-  // breaks the demand rows and is no answer.
-  EXPECT_EQ(status, QV_STATUS_UNKNOWN);
-  EXPECT_TRUE(md.logged_untimed("\nModel solved to optimality in MIP presolve.\n"
-                                "\nTime Consumed in probing: T (sec.)\n\n"
-                                "\nInfeasibility of solution: 2.5e+01"
-                                "\nInteger infeasibility of solution: 0.0e+00\n\n"))
-      << md.log;
-  EXPECT_FALSE(md.logged("Optimal obj value found in MIP presolve")) << md.log;
-  EXPECT_FALSE(md.logged("Number of Branch's solved")) << md.log;
-  // A known solution that holds stays, though not as a proven optimum.
-  Model kn;
-  g_fake.status = 0;
-  ASSERT_EQ(kn.solve(&status), 0);
-  g_fake.status = 3;
-  ASSERT_EQ(kn.solve(&status), 0);
-  EXPECT_EQ(status, QV_STATUS_FEASIBLE);
-  EXPECT_DOUBLE_EQ(kn.objective(), 240.0);
+  // breaks the demand rows and is no answer, so the search runs on the
+  // user's model and proves its optimum, with a known point or without.
+  for (bool known : {false, true}) {
+    SCOPED_TRACE(known ? "known point" : "no known point");
+    Model md;
+    int status = 0;
+    if (known) {
+      g_fake.status = 0;
+      ASSERT_EQ(md.solve(&status), 0);
+    }
+    g_fake.status = 3;
+    ASSERT_EQ(md.solve(&status), 0);
+    EXPECT_EQ(status, QV_STATUS_GLOBAL_OPTIMUM);
+    EXPECT_DOUBLE_EQ(md.objective(), 240.0);
+    EXPECT_TRUE(md.logged_untimed("\nModel solved to optimality in MIP presolve.\n"
+                                  "\nTime Consumed in probing: T (sec.)\n\n"))
+        << md.log;
+    EXPECT_FALSE(md.logged("Optimal obj value found in MIP presolve")) << md.log;
+    EXPECT_TRUE(md.logged("Number of Branch's solved")) << md.log;
+  }
 }
 
 TEST_F(PresolveStandIn, ReducedModelIsSearchedAndMappedBack) {

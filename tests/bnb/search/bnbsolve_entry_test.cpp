@@ -178,6 +178,36 @@ TEST(QVsolveMIP, PureLpIsReportedAsMipResult) {
                        summary(0, 1, s.info_int(QV_IINFO_MIP_SIM_ITER)));
 }
 
+// min x + 5y; 1e5x + y >= 200001.0135; y - x = -1; x integer in [0, 6], y
+// in [0, 10]. The search takes x = 2.000000135, integral within the
+// tolerance, at 7.00000081; the presolve's point (x = 2) breaks the first
+// row by 0.0135, so the model's final check refuses it, and the search
+// runs on the user's model instead and finds the same answer.
+TEST(QVsolveMIP, APresolvePointTheModelRefusesLeavesTheAnswerToTheSearch) {
+  Lp lp;
+  lp.cols = {Col{0, 6, 1, 'I'}, Col{0, 10, 5}};
+  lp.rows = {Row{'G', 200001.0135, {{0, 1e5}, {1, 1}}}, Row{'E', -1, {{1, 1}, {0, -1}}}};
+  double want = 0;
+  {
+    Solved off(lp, 1, 0.0, false, 0);
+    ASSERT_EQ(off.rc, 0);
+    ASSERT_EQ(off.status, QV_STATUS_GLOBAL_OPTIMUM);
+    QVgetInfo(off.h.get(), QV_DINFO_MIP_OBJ, &want);
+    EXPECT_NEAR(want, 7.00000081, 1e-7);
+  }
+  Solved on(lp, 1);
+  EXPECT_EQ(on.rc, 0);
+  EXPECT_EQ(on.status, QV_STATUS_GLOBAL_OPTIMUM) << on.log;
+  EXPECT_NE(on.log.find("Model solved to optimality in MIP presolve."), std::string::npos);
+  EXPECT_EQ(on.log.find("Optimal obj value found in MIP presolve"), std::string::npos);
+  double obj = 0, x[2] = {0, 0};
+  QVgetInfo(on.h.get(), QV_DINFO_MIP_OBJ, &obj);
+  EXPECT_NEAR(obj, want, 1e-9);
+  ASSERT_EQ(QVgetMIPSolution(on.h.get(), &obj, x), 0);
+  EXPECT_GE(1e5 * x[0] + x[1], 200001.0135 - 1e-6);
+  EXPECT_NEAR(x[1] - x[0], -1.0, 1e-9);
+}
+
 TEST(QVsolveMIP, UnboundedRelaxationOfIntegerModelIsNotClaimedUnbounded) {
   // 2x = 1 with x integer beside a free continuous column: no integer point.
   Lp lp;

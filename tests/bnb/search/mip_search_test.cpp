@@ -638,4 +638,38 @@ TEST(MipRandom, AgreesWithCbc) {
                  << " models; the others agreed)";
 }
 
+// The MIP callback's answer at a new incumbent. p0201 without the MIP
+// presolve finds its first incumbent, 9410, in the candidate search at the
+// root, whose caller reads no error code of it: the stop asked there still
+// ends the search at that incumbent, and no later point is reported.
+struct StopAt {
+  int calls = 0;
+  double first = 0.0;
+};
+int stop_at_first(QuorvModel*, void* data, double objective, double*) {
+  auto* s = static_cast<StopAt*>(data);
+  if (s->calls++ == 0) s->first = objective;
+  return 1;
+}
+
+TEST(MipCallbackStop, AStopAskedAtAnIncumbentEndsTheSearchThere) {
+  ModelHolder h;
+  const std::string path = std::string(QUORV_SAMPLE_DIR) + "/p0201.mps";
+  ASSERT_EQ(QVreadMPSFile(h.get(), path.c_str(), 1), 0) << path;
+  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, 0);
+  StopAt stop;
+  ASSERT_EQ(QVsetMIPCallback(h.get(), stop_at_first, &stop), 0);
+  int status = 0;
+  EXPECT_EQ(QVsolveMIP(h.get(), &status), 2023);
+  EXPECT_EQ(stop.calls, 1);
+  EXPECT_EQ(status, QV_STATUS_FEASIBLE);
+  EXPECT_DOUBLE_EQ(stop.first, 9410.0);
+  const ModelData d = read_back(h.get());
+  std::vector<double> x(d.n, 0.0);
+  double obj = 0.0;
+  ASSERT_EQ(QVgetMIPSolution(h.get(), &obj, x.data()), 0);
+  EXPECT_DOUBLE_EQ(obj, stop.first);
+  EXPECT_EQ(point_faults(d, x), "");
+}
+
 }  // namespace

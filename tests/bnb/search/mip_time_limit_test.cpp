@@ -1,18 +1,23 @@
 // A time limit ends a search that needs far longer with the time-limit
 // code, its incumbent and a bound that holds, and within a second of the
-// limit on the wall clock: a market-split model and MIPLIB 3 models whose
-// root LPs, barrier solves and heuristics each take a good part of the limit.
+// limit on the search's clock, here a clock the test steps at every reading
+// so that the time is the same on every machine and under every load: a
+// market-split model and MIPLIB 3 models whose root LPs, barrier solves and
+// heuristics each take a good part of the limit.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
+#include "bnb/cuts/divbandb_cut_families.h"
+#include "bnb/heur/bnbheu_schedule.h"
 #include "bnb_lp.h"
 #include "bnb_test_model.h"
 #include "clib/base/qverr.h"
@@ -102,6 +107,114 @@ TEST_F(MipTimeLimit, SubSearchesEndByTheCallersDeadline) {
   EXPECT_LT(took, 2.5);
 }
 
+// A cut family or heuristic that takes long: each of its runs is followed
+// by g_slow_readings of the clock's readings. Every table row gets a
+// wrapper of its own that calls the row's own run first.
+int64_t g_slow_readings = 0;
+void take_long() {
+  for (int64_t i = 0; i < g_slow_readings; ++i) (void)timer_now();
+}
+constexpr size_t kMaxRows = 96;
+std::array<CutFamilyRun, kMaxRows> g_family_runs{};
+std::array<BnbheuRun (*)(BnbheuPhaseContext*), kMaxRows> g_heuristic_runs{};
+int64_t g_slow_runs = 0;
+
+template <size_t I>
+CutRunResult slow_family(BnbState* s, CutFamilyCall* call) {
+  const CutRunResult r = g_family_runs[I](s, call);
+  ++g_slow_runs;
+  take_long();
+  return r;
+}
+template <size_t I>
+BnbheuRun slow_heuristic(BnbheuPhaseContext* c) {
+  const BnbheuRun r = g_heuristic_runs[I](c);
+  ++g_slow_runs;
+  take_long();
+  return r;
+}
+template <size_t... I>
+constexpr std::array<CutFamilyRun, kMaxRows> family_wrappers(std::index_sequence<I...>) {
+  return {&slow_family<I>...};
+}
+template <size_t... I>
+constexpr std::array<BnbheuRun (*)(BnbheuPhaseContext*), kMaxRows> heuristic_wrappers(
+    std::index_sequence<I...>) {
+  return {&slow_heuristic<I>...};
+}
+
+// The built-in tables with every run slowed down, in place while it lives.
+struct SlowTables {
+  explicit SlowTables(bool families) : families_(families) {
+    g_slow_runs = 0;
+    if (families) {
+      const CutFamilyTable t = divbandb_default_cut_family_table();
+      EXPECT_LE(static_cast<size_t>(t.count), kMaxRows);
+      const auto wrap = family_wrappers(std::make_index_sequence<kMaxRows>{});
+      cut_rows_.assign(t.rows, t.rows + t.count);
+      for (size_t i = 0; i < cut_rows_.size(); ++i) {
+        // A row's own dispatch (its integer-row builders, its entry turns
+        // and the row as given) runs inside the family that walks the rows.
+        const CutStage st = cut_rows_[i].stage;
+        if (cut_rows_[i].run == nullptr || st == CUT_STAGE_INTEGER_ROW ||
+            st == CUT_STAGE_ROW_ENTRY || st == CUT_STAGE_ROW_AS_GIVEN)
+          continue;
+        g_family_runs[i] = cut_rows_[i].run;
+        cut_rows_[i].run = wrap[i];
+      }
+      divbandb_use_cut_family_table(
+          CutFamilyTable{cut_rows_.data(), static_cast<int32_t>(cut_rows_.size())});
+    } else {
+      const BnbheuSchedule t = bnbheu_default_schedule();
+      EXPECT_LE(t.count, kMaxRows);
+      const auto wrap = heuristic_wrappers(std::make_index_sequence<kMaxRows>{});
+      heu_rows_.assign(t.rows, t.rows + t.count);
+      for (size_t i = 0; i < heu_rows_.size(); ++i) {
+        g_heuristic_runs[i] = heu_rows_[i].run;
+        heu_rows_[i].run = wrap[i];
+      }
+      bnbheu_use_schedule(BnbheuSchedule{heu_rows_.data(), heu_rows_.size()});
+    }
+  }
+  ~SlowTables() {
+    if (families_) divbandb_use_cut_family_table(CutFamilyTable{nullptr, 0});
+    else bnbheu_use_schedule(BnbheuSchedule{});
+  }
+  bool families_;
+  std::vector<CutFamilyRow> cut_rows_;
+  std::vector<BnbheuScheduleRow> heu_rows_;
+};
+
+// Every cut family and every heuristic keeps the search's deadline: with
+// each run of a family taking a fifth of a second on the stepping clock,
+// and each run of a heuristic a twentieth (time for an incumbent before
+// the limit), the search still ends within half a second of its limit, on
+// the time-limit code with its incumbent.
+TEST_F(MipTimeLimit, SlowCutFamiliesAndHeuristicsKeepTheDeadline) {
+  for (bool families : {true, false}) {
+    SCOPED_TRACE(families ? "cut families" : "heuristics");
+    bnbtest::ModelHolder m;
+    ASSERT_EQ(bnbtest::load(m.get(), lp), 0);
+    ASSERT_EQ(QVsetModelIntParameter(m.get(), QV_IPARAM_MIP_TIMLIM, 2), 0);
+    int status = 0, rc = 0;
+    double took = 0;
+    int64_t runs = 0;
+    g_slow_readings = (families ? 200000 : 50000) / kMicrosecondsPerReading;
+    {
+      SlowTables slow(families);
+      ClockScope clock;
+      rc = QVsolveMIP(m.get(), &status);
+      took = stepping_seconds();
+      runs = g_slow_runs;
+    }
+    EXPECT_GT(runs, 0);
+    EXPECT_EQ(rc, QVERR_TIME_LIMIT);
+    EXPECT_EQ(status, QV_STATUS_FEASIBLE);
+    EXPECT_GE(took, 2.0);
+    EXPECT_LT(took, 2.5);
+  }
+}
+
 TEST_F(MipTimeLimit, EndsWithTheIncumbentAndABound) {
   int status = 0;
   const int rc = QVsolveMIP(h.get(), &status);
@@ -175,10 +288,10 @@ const LimitCase kLimitCases[] = {
     {"qiu", false},
 };
 
-// The wall-clock seconds a search may end after its limit: a relaxation's
-// own limit counts whole seconds from a whole-second reading, and a step
+// The stepped seconds a search may end after its limit: a relaxation's own
+// limit counts whole seconds from a whole-second reading, and a step
 // between two readings of the clock ends before the next.
-constexpr double kLimitSlack = QUORV_ASAN ? 3.0 : 1.0;
+constexpr double kLimitSlack = 1.0;
 
 class MipTimeLimitModels : public ::testing::TestWithParam<LimitCase> {};
 
@@ -200,10 +313,15 @@ TEST_P(MipTimeLimitModels, EndsWithinASecondWithTheIncumbentAndABound) {
   constexpr int kLimit = 2;
   ASSERT_EQ(QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_TIMLIM, kLimit), 0);
   int status = 0;
-  const auto t0 = std::chrono::steady_clock::now();
-  const int rc = QVsolveMIP(h.get(), &status);
-  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  int rc = 0;
+  double took = 0;
+  {
+    ClockScope clock;
+    rc = QVsolveMIP(h.get(), &status);
+    took = stepping_seconds();
+  }
   EXPECT_EQ(rc, QVERR_TIME_LIMIT);
+  EXPECT_GE(took, kLimit);
   EXPECT_LT(took, kLimit + kLimitSlack);
 
   const bool want_incumbent = !QUORV_ASAN || c.incumbent_sanitized;

@@ -405,6 +405,65 @@ TEST(MultiTreeSearch, BoundsOfASubtreeStayInIt) {
   }
 }
 
+// Root probing in a split search runs where the bounds are the root's:
+// the driver's root rounds, before the trees start. Each block reads
+// a + b >= 1, a + c >= 1, b + c <= 1 over binaries (a costs more than b
+// and c together): no row alone says anything of a, the LP point is
+// (1/2, 1/2, 1/2), and probing a = 0 asks b = c = 1, which the third row
+// forbids, so a is fixed at 1 and the LP is integral. The search then
+// branches on nothing; with probing off the node presolve its tree level
+// asks for, it branches.
+TEST(MultiTreeSearch, RootProbingClosesASplitModelBeforeItsTrees) {
+  BlockModel bm;
+  for (int b = 0; b < 2; ++b) {
+    const int a = static_cast<int>(bm.lp.cols.size());
+    bm.lp.cols.push_back(Col{0, 1, 3.3, 'B'});
+    bm.lp.cols.push_back(Col{0, 1, 1.1, 'B'});
+    bm.lp.cols.push_back(Col{0, 1, 1.2, 'B'});
+    bm.lp.rows.push_back(Row{'G', 1, {{a, 1}, {a + 1, 1}}});
+    bm.lp.rows.push_back(Row{'G', 1, {{a, 1}, {a + 2, 1}}});
+    bm.lp.rows.push_back(Row{'L', 1, {{a + 1, 1}, {a + 2, 1}}});
+    bm.blocks.push_back({a, a + 1, a + 2});
+  }
+  for (const bool probing : {true, false}) {
+    SCOPED_TRACE(probing ? "probing" : "no probing");
+    BlockSeam seam;
+    bnbtest::ModelHolder h;
+    ASSERT_EQ(bnbtest::load(h.get(), bm.lp), 0);
+    // The presolve, the cuts and the heuristics would settle the blocks
+    // as well: without them only the root's probing can.
+    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, 0);
+    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, 0);
+    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TREE, 0);
+    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_HEULEVEL, 0);
+    // A cutoff keeps the short search of small binary models off.
+    QVsetModelDouParameter(h.get(), QV_DPARAM_MIP_CUTOFFOBJ, 100);
+    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_USECUTOFFOBJ, 1);
+    int tree_level = 0;
+    QVgetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL_TREE, &tree_level);
+    if (!probing) tree_level &= ~0x4;
+    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL_TREE, tree_level);
+    std::string log;
+    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRINTLEVEL, 11);
+    QVsetModelLogfunc(h.get(), bnbtest::collect, &log);
+    int status = 0;
+    ASSERT_EQ(QVsolveMIP(h.get(), &status), 0);
+    ASSERT_EQ(status, QV_STATUS_GLOBAL_OPTIMUM);
+    double obj = 0;
+    std::vector<double> x(bm.lp.cols.size(), 0.0);
+    ASSERT_EQ(QVgetMIPSolution(h.get(), &obj, x.data()), 0);
+    EXPECT_NEAR(obj, 6.6, 1e-9);
+    int branches = -1;
+    ASSERT_EQ(QVgetInfo(h.get(), QV_IINFO_MIP_BRANCHCOUNT, &branches), 0);
+    if (probing) {
+      EXPECT_EQ(branches, 0) << log;
+    } else {
+      EXPECT_GT(branches, 0) << log;
+      EXPECT_NE(log.find(" tree="), std::string::npos) << log;
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -303,36 +303,44 @@ TEST(ProbeRound, BarelyFractionalColumnsGoWhenTheClearOnesFillTheRound) {
   }
 }
 
-TEST(ProbeRound, NothingHappensOffTheLevelAndBelowTheRootOnlyTheNodeChanges) {
+TEST(ProbeRound, NothingHappensOffTheLevelOrAwayFromTheRoot) {
   // x0 + x2 >= 1.5 and x1 + x2 <= 1: x0 = 0 asks x2 >= 2, impossible, so
-  // probing fixes x0 at 1: for the whole search at the root, for the
-  // node's subtree below it.
+  // probing fixes x0 at 1 for the whole search, where the working bounds
+  // are the root's: before the tree (of one or of several trees) and at the
+  // root of a single tree.
   Lp lp;
   lp.cols = {Col{0, 1, 1, 'I'}, Col{0, 1, 1, 'I'}, Col{0, 3, 1, 'I'}};
   lp.rows = {Row{'G', 1.5, {{0, 1}, {2, 1}}}, Row{'L', 1, {{1, 1}, {2, 1}}}};
+  enum Where { kRoot, kBeforeTheTree, kBelowTheRoot, kTreeRootOfASplit, kBeforeASplit };
   struct Case {
     int32_t level;
     int32_t do_probe;
-    bool below_root;
+    Where where;
     bool changes;
-    bool global;  // the search's own bounds change
   };
-  const Case cases[] = {{kLevel, 1, false, true, true},
-                        {kLevel & ~0x4, 1, false, false, false},
-                        {kLevel, 0, false, false, false},
-                        {kLevel, 1, true, true, false},
-                        {kLevel & ~0x4, 1, true, false, false}};
+  const Case cases[] = {{kLevel, 1, kRoot, true},
+                        {kLevel & ~0x4, 1, kRoot, false},
+                        {kLevel, 0, kRoot, false},
+                        {kLevel, 1, kBeforeTheTree, true},
+                        {kLevel, 1, kBelowTheRoot, false},
+                        {kLevel, 1, kTreeRootOfASplit, false},
+                        {kLevel, 1, kBeforeASplit, true}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.level) + " where " + std::to_string(c.where));
     Probe t(lp, true);
     t.s.prelevel_tree = c.level;
     t.point({0.5, 0.5, 0.5});
-    if (c.below_root) t.s.current_node = t.add_child(t.s.root_node, 0, 0, 0, 0);
+    if (c.where == kBelowTheRoot) t.s.current_node = t.add_child(t.s.root_node, 0, 0, 0, 0);
+    if (c.where == kBeforeTheTree || c.where == kBeforeASplit) t.s.current_node = -1;
+    // Only whether the search is split matters to the round.
+    if (c.where == kTreeRootOfASplit || c.where == kBeforeASplit) t.s.ntrees = 2;
     int32_t count = 7;
     const int r = bandb_probe_round(&t.s, c.do_probe, 0, &count);
-    EXPECT_EQ(r != 0, c.changes) << c.level << " " << c.below_root;
+    t.s.ntrees = 0;
+    EXPECT_EQ(r != 0, c.changes);
     EXPECT_EQ(count != 0, c.changes);
     EXPECT_EQ(t.lo(0) == 1, c.changes);
-    EXPECT_EQ(t.s.col_lower[0] == 1.0, c.global);
+    EXPECT_EQ(t.s.col_lower[0] == 1.0, c.changes);
     EXPECT_EQ(t.probed(0), c.changes);
   }
 }
@@ -354,7 +362,8 @@ struct ProbeTree : Probe {
     ASSERT_EQ(node_path_to_root(from, to, &s, nullptr), 0);
     s.current_node = s.previous_node = to;
   }
-  // Integer bounds against the model's boxes and the working model's.
+  // The integer and working model's bounds are the model's but j's, which
+  // are [lo_j, up_j]; the search's own bounds are the model's.
   std::string bounds_are(const Lp& lp, int32_t j, double lo_j, double up_j) {
     for (size_t c = 0; c < lp.cols.size(); ++c) {
       const int32_t cc = static_cast<int32_t>(c);
@@ -370,12 +379,12 @@ struct ProbeTree : Probe {
   }
 };
 
-// Seeded models split at a column: a round at one child keeps every integer
-// point of that child, learns no edge and rewrites no row, leaves the
-// search's own bounds alone, and leaving the child's subtree (for the root
-// or the sibling) gives back the bounds from before the round.
-TEST(ProbeRound, BelowTheRootChangesHoldForTheSubtreeOnly) {
-  int tightened = 0, infeasible = 0;
+// Seeded models split at a column: a round at a child of the root changes
+// nothing the node holds (its integer bounds, the working model's, the
+// search's own, the conflict graph, the rows, the probed marks), and the
+// root and the sibling find the bounds their branches gave them.
+TEST(ProbeRound, ANodeBelowTheRootKeepsTheBoundsItsBranchesGaveIt) {
+  int would_change = 0;
   for (uint32_t seed = 1; seed <= 2000; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::vector<double> x;
@@ -386,33 +395,25 @@ TEST(ProbeRound, BelowTheRootChangesHoldForTheSubtreeOnly) {
       if (lp.cols[c].upper > lp.cols[c].lower) j = static_cast<int32_t>(c);
     if (j < 0) continue;
     const int32_t v = static_cast<int32_t>(std::floor((lp.cols[j].lower + lp.cols[j].upper) / 2));
-    ProbeTree t(lp, j, v);
     x[j] = std::min<double>(x[j], v);
+    {
+      // The same point at the root, for the count of rounds that had
+      // something to find.
+      Probe root(lp, true);
+      root.point(x);
+      int32_t changes = 0;
+      if (bandb_probe_round(&root.s, 1, seed % 2, &changes) != 0 || changes != 0) ++would_change;
+    }
+    ProbeTree t(lp, j, v);
     t.point(x);
     const std::vector<double> model_before = bnbtest::model_data(t.s.model);
-    int32_t changes = 0;
-    const int r = bandb_probe_round(&t.s, 1, seed % 2, &changes);
-    const auto points = feasible_points(lp);
-    if (r < 0) {
-      ++infeasible;
-      for (const auto& p : points) ASSERT_GT(p[j], v) << "a point of the node was lost";
-    } else {
-      if (changes > 0) ++tightened;
-      for (const auto& p : points) {
-        if (p[j] > v) continue;
-        for (size_t c = 0; c < p.size(); ++c) {
-          const int32_t cc = static_cast<int32_t>(c);
-          ASSERT_TRUE(t.lo(cc) <= p[c] && p[c] <= t.up(cc)) << "column " << c;
-        }
-      }
-    }
+    int32_t changes = 7;
+    EXPECT_EQ(bandb_probe_round(&t.s, 1, seed % 2, &changes), 0);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(t.bounds_are(lp, j, lp.cols[j].lower, v), "");
     EXPECT_EQ(t.s.conflict_graph, nullptr);
     EXPECT_EQ(bnbtest::model_data(t.s.model), model_before);
-    EXPECT_EQ(stale_sums(t.s), "");
-    for (size_t c = 0; c < lp.cols.size(); ++c) {
-      EXPECT_EQ(t.s.col_lower[c], lp.cols[c].lower);
-      EXPECT_EQ(t.s.col_upper[c], lp.cols[c].upper);
-    }
+    for (size_t c = 0; c < lp.cols.size(); ++c) EXPECT_FALSE(t.probed(static_cast<int32_t>(c)));
     t.go(t.N, t.R);
     ASSERT_EQ(node_push_bounds_to_lp(&t.s, t.s.work_f64), 0);
     EXPECT_EQ(t.bounds_are(lp, j, lp.cols[j].lower, lp.cols[j].upper), "");
@@ -421,14 +422,15 @@ TEST(ProbeRound, BelowTheRootChangesHoldForTheSubtreeOnly) {
     EXPECT_EQ(t.bounds_are(lp, j, v + 1, lp.cols[j].upper), "");
     EXPECT_EQ(stale_sums(t.s), "");
   }
-  // The sweep must reach the node's own changes and its infeasible nodes.
-  EXPECT_GT(tightened, 50);
-  EXPECT_GT(infeasible, 0);
+  // The sweep must meet nodes where a round would have found something.
+  EXPECT_GT(would_change, 50);
 }
 
-// x0 + x3 >= 1.5 and x3 + 2 x4 <= 3 fix x0 at 1 only where x4 = 1;
-// 3 x1 - 2 x2 <= 1 makes x1 = 1 force x2 = 1, an edge at the root only.
-TEST(ProbeRound, NodeProbeFixesForTheNodeAndLearnsNoEdge) {
+// x0 + x3 >= 1.5 and x3 + 2 x4 <= 3 fix x0 at 1 where x4 = 1, and
+// 3 x1 - 2 x2 <= 1 makes x1 = 1 force x2 = 1: at the root probing learns
+// the edge and keeps x0 free (x4 = 0 allows x0 = 0); at the child x4 = 1
+// it fixes nothing and learns nothing.
+TEST(ProbeRound, TheRootLearnsWhatHoldsAndAChildLearnsNothing) {
   Lp lp;
   lp.cols = {Col{0, 1, 1, 'I'}, Col{0, 1, 1, 'I'}, Col{0, 1, 1, 'I'}, Col{0, 3, 0, 'I'},
              Col{0, 1, 0, 'I'}};
@@ -449,19 +451,11 @@ TEST(ProbeRound, NodeProbeFixesForTheNodeAndLearnsNoEdge) {
   // The search stands at M (x4 = 1) instead of N.
   t.go(t.N, t.M);
   t.point(x);
-  int32_t changes = 0;
-  EXPECT_EQ(bandb_probe_round(&t.s, 1, 1, &changes), 1);
-  EXPECT_GT(changes, 0);
-  EXPECT_EQ(t.lo(0), 1);
-  ASSERT_EQ(node_push_bounds_to_lp(&t.s, t.s.work_f64), 0);
-  EXPECT_EQ(t.s.model->lower[0], 1.0);
-  EXPECT_EQ(t.s.col_lower[0], 0.0);
+  int32_t changes = 7;
+  EXPECT_EQ(bandb_probe_round(&t.s, 1, 1, &changes), 0);
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(t.bounds_are(lp, 4, 1, 1), "");
   EXPECT_EQ(t.s.conflict_graph, nullptr);
-  t.go(t.M, t.N);
-  EXPECT_EQ(t.lo(0), 0);
-  ASSERT_EQ(node_push_bounds_to_lp(&t.s, t.s.work_f64), 0);
-  EXPECT_EQ(t.s.model->lower[0], 0.0);
-  EXPECT_EQ(t.up(4), 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -87,7 +87,8 @@ TEST(MipPointMeasures, RowsWithinTheirOwnRoundingHold) {
   for (const Case& c : cases) {
     Model m(c.types, c.rhs, c.cols);
     double pfeas = -1, intfeas = -1;
-    ASSERT_EQ(mippre_solution_infeasibilities(m.model, c.x.data(), &pfeas, &intfeas), 0)
+    std::vector<double> x = c.x;
+    ASSERT_EQ(mippre_solution_infeasibilities(m.model, x.data(), &pfeas, &intfeas, nullptr), 0)
         << c.name;
     EXPECT_NEAR(pfeas, c.violation, 1e-3 * c.violation) << c.name;
     double viol = -1;
@@ -96,6 +97,54 @@ TEST(MipPointMeasures, RowsWithinTheirOwnRoundingHold) {
               1)
         << c.name;
     EXPECT_NEAR(viol, c.violation, 1e-3 * c.violation) << c.name;
+  }
+}
+
+// The final point's rounding: values into their bounds and integer values
+// onto their integers replace the point only when no row gets worse than
+// the point's own largest violation and the objective gets no worse.
+TEST(MipPointMeasures, TheFinalPointTakesItsRoundingWhenNoWorse) {
+  struct Case {
+    std::string name;
+    const char* rows;
+    std::vector<double> rhs;
+    std::vector<Col> cols;  // x (integer), y (continuous)
+    std::vector<double> x, after;
+    double intfeas;
+  };
+  const std::vector<Case> cases = {
+      // min -x: 3 is better than 2.9999999 and x <= 3 holds.
+      {"2.9999999 becomes 3", "L", {3}, {{-1, 0, 5, {{0, 1}}}, {0, 0, 1, {{0, 1}}}},
+       {2.9999999, 0}, {3, 0}, 0.0},
+      // y 1e-12 below its bound goes onto it; its cost rises by 1e-12,
+      // within the relative tolerance of the objective 3.
+      {"a continuous value 1e-12 below 0 becomes 0", "L", {10},
+       {{1, 0, 5, {{0, 1}}}, {1, 0, 1, {{0, 1}}}}, {3, -1e-12}, {3, 0}, 0.0},
+      // x + y <= 3 at x = 2.9999999, y = 1e-7 holds; x = 3 breaks it.
+      {"a rounding that breaks a row is refused", "L", {3},
+       {{-1, 0, 5, {{0, 1}}}, {0, 0, 1, {{0, 1}}}}, {2.9999999, 1e-7}, {2.9999999, 1e-7}, 1e-7},
+      // min -x: 2 is worse than 2.0000001 by 1e-7.
+      {"a rounding that worsens the objective is refused", "L", {3},
+       {{-1, 0, 5, {{0, 1}}}, {0, 0, 1, {{0, 1}}}}, {2.0000001, 0}, {2.0000001, 0}, 1e-7},
+      // x in [0.3, 5] has the integer bounds [1, 5]: 0.4 rounds to 1, not
+      // to 0, and x costs nothing.
+      {"integer values stay within their integer bounds", "L", {10},
+       {{0, 0.3, 5, {{0, 1}}}, {1, 0, 1, {{0, 1}}}}, {0.4, 0.5}, {1, 0.5}, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Model m(c.rows, c.rhs, c.cols, "IC");
+    std::vector<double> x = c.x;
+    double pfeas = -1, intfeas = -1, obj = -99;
+    ASSERT_EQ(mippre_solution_infeasibilities(m.model, x.data(), &pfeas, &intfeas, &obj), 0);
+    EXPECT_EQ(x, c.after);
+    EXPECT_NEAR(intfeas, c.intfeas, 1e-12);
+    if (x != c.x) {
+      EXPECT_DOUBLE_EQ(obj, c.cols[0].c * c.after[0] + c.cols[1].c * c.after[1]);
+      EXPECT_EQ(pfeas, 0.0);
+    } else {
+      EXPECT_EQ(obj, -99);
+    }
   }
 }
 
