@@ -4,6 +4,6 @@
 #include "quorv.h"
 
 void divbandb_free_cutpool(BnbState* state) {
-  state->cut_rows_used = 0;
+  state->cuts.rows_used = 0;
   (void)QVfreeCutpool(state->model);
 }

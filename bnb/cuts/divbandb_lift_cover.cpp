@@ -202,7 +202,7 @@ int divbandb_lifted_cover_cut(BnbState* state, int32_t n, const int32_t* index, 
   const int32_t K = std::min<int64_t>(left, 2 * static_cast<int64_t>(k) + 20);
   double beta = 0.0;
   divbandb_lift_cover(k, items, weight, value, b, cut, &beta, table, K, violation,
-                      state != nullptr ? state->cut_tol : 0.0, 1e-6);
+                      state != nullptr ? state->cuts.tol : 0.0, 1e-6);
   if (*violation <= 0.0) return 1;
   for (int32_t i = 0; i < n; ++i) cut[i] *= sign;
   *cut_rhs = sign * beta;

@@ -54,7 +54,7 @@ int divbandb_objective_cut_resolve(BnbState* s, int32_t fixing, int32_t used, in
   // A node's relaxation bounds its subtree only: it becomes the search's
   // bound at depth 0 alone.
   double bound = s->best_bound;
-  if (node != 0 && keep_bound != 0 && s->cut_node_depth == 0 &&
+  if (node != 0 && keep_bound != 0 && s->cuts.node_depth == 0 &&
       s->current_node == s->root_node)
     bound = s->snapshot.objective * sm;
   bandb_update_best_bound(s, bound, nullptr, -1, 0, 0);
@@ -109,8 +109,8 @@ int divbandb_add_objective_cut(BnbState* s, int32_t force, int32_t fixing, int32
   QuorvModel* model = s->model;
   const double sm = s->lp.sense_mult;
   const double k0 = s->lp.obj_const;
-  int32_t pos = (s->objcut_flags & kCutInForce) != 0 ? divbandb_find_objective_cut(model) : -1;
-  if (pos < 0) s->objcut_flags &= ~kCutInForce;
+  int32_t pos = (s->cuts.objcut_flags & kCutInForce) != 0 ? divbandb_find_objective_cut(model) : -1;
+  if (pos < 0) s->cuts.objcut_flags &= ~kCutInForce;
   const bool in_force = pos >= 0;
 
   // Split searches keep one bound per tree; the cut would mix them.
@@ -145,7 +145,7 @@ int divbandb_add_objective_cut(BnbState* s, int32_t force, int32_t fixing, int32
       if (solve == 0 && sm * k0 + r > s->best_bound)
         bandb_update_best_bound(s, sm * k0 + r, nullptr, -1, 0, 0);
     }
-    s->objcut_bound = sm * k0 + r;
+    s->cuts.objcut_bound = sm * k0 + r;
   } else {
     if (!(solve != 0 || force > 1)) return 0;
     if (worth == 0 || budget == nullptr || *budget <= 0) return 0;
@@ -189,8 +189,8 @@ int divbandb_add_objective_cut(BnbState* s, int32_t force, int32_t fixing, int32
       rstat[static_cast<size_t>(model->numRows) + pos] = 1;  // the new row starts basic
       if (QVloadBasis(model, cstat.data(), rstat.data()) == 0) s->basis_state = 1;
     }
-    s->objcut_bound = sm * k0 + r;
-    s->objcut_flags |= kCutInForce;
+    s->cuts.objcut_bound = sm * k0 + r;
+    s->cuts.objcut_flags |= kCutInForce;
     *result = OBJCUT_FILED;
   }
 

@@ -94,7 +94,7 @@ int divbandb_apply_cut_bound(BnbState* s, int32_t r, double t, int32_t fix_binar
     *changed = 1;
     own = t;
     if (s->col_lower[j] == s->col_upper[j]) {
-      ++s->cut_fix_count;
+      ++s->cuts.fix_count;
       if (was_binary && fix_binaries != 0) {
         int32_t count = 0;
         (void)bandb_propagate_graph_fixing(s, j, -1, &count);

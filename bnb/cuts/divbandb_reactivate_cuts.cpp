@@ -46,7 +46,7 @@ int32_t divbandb_keep_component_cuts(BnbState* s, int32_t* list, int32_t count) 
   int32_t kept = 0;
   for (int32_t q = 0; q < count; ++q) {
     const int32_t k = list[q];
-    bool keep = k < s->tree_cut_count;
+    bool keep = k < s->cuts.tree_count;
     if (!keep) {
       const int side = divbandb_cut_tree_side(s, k, s->current_tree, nullptr);
       if (side < 0) continue;

@@ -32,7 +32,7 @@ int32_t divbandb_tighten_column_bounds(BnbState* s, const BestCutSlot* list, dou
   const int32_t n = s->lp.ncols;
   const int32_t m = s->lp.nrows;
   const double z = s->zero_tol;
-  const double T = s->cut_tol;
+  const double T = s->cuts.tol;
   const double tolA = std::min(z, 1e-8);
   const double tolB = std::max(T, 1e-5);
   int32_t lp_writes = 0;
@@ -122,11 +122,11 @@ int32_t divbandb_tighten_column_bounds(BnbState* s, const BestCutSlot* list, dou
           int32_t count = 0;
           if (bandb_propagate_graph_fixing(s, j, -1, &count) < 0) return -1;
           if (count > 0) {
-            s->cut_fix_count += count;
+            s->cuts.fix_count += count;
             lp_writes += count;
           }
         }
-        ++s->cut_fix_count;
+        ++s->cuts.fix_count;
       }
     }
     if (!was_fixed && L == U && row_rhs != nullptr && lp_writes == 0)

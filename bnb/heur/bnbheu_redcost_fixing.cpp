@@ -115,7 +115,7 @@ int add_fixing_row(Pass& P, double rhs, int32_t nz, const int32_t* idx, const do
   const double kept_obj = s->snapshot.objective;
   if (P.room <= P.added || nz < 1 || P.room == 0 || *P.status != 0) return 0;
   int result = 0;
-  if (nz == 1 && s->tree_cut_count == 0) {
+  if (nz == 1 && s->cuts.tree_count == 0) {
     const int32_t j = idx[0];
     const int32_t ik = s->ip.col_to_int[j];
     if (ik < 0) return 0;

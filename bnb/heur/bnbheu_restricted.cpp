@@ -37,7 +37,7 @@ int32_t deactivate_parent_cuts(BnbState* s, int32_t* out) {
   QuorvModel* m = s->model;
   CutPool* p = m->cutPool;
   if (p == nullptr || p->count <= 0) return 0;
-  const int32_t first_tree_cut = s->in_tree != 0 ? std::clamp(s->tree_cut_base, 0, p->count)
+  const int32_t first_tree_cut = s->in_tree != 0 ? std::clamp(s->cuts.tree_base, 0, p->count)
                                                  : p->count;
   int32_t count = 0;
   for (int32_t k = 0; k < p->count; ++k) {

@@ -375,8 +375,8 @@ bool enumeration_round_gate(BnbheuPhaseContext* c) {
   const int32_t frac = s->ip.frac_count;
   return node_switch_on(s) && frac < 20 && c->free_unit_ints >= 11 && s->unfixed_list_ok != 0 &&
          !(frac >= 10 && frac >= s->lp.nrows / 10) &&
-         (c->depth < s->cut_depth ||
-          (s->cut_freq != 0 && c->depth % std::max(s->cut_freq, 100) == 0));
+         (c->depth < s->cuts.depth ||
+          (s->cuts.freq != 0 && c->depth % std::max(s->cuts.freq, 100) == 0));
 }
 
 // With switch value 4 it works from the root's bounds (the tree's root when

@@ -73,7 +73,7 @@ void switch_off_parent_cuts(BnbState* s, std::vector<int32_t>* tree_cuts) {
   CutPool* p = m->cutPool;
   if (p == nullptr || p->count <= 0) return;
   const int32_t first_tree_cut =
-      s->in_tree != 0 ? std::clamp(s->tree_cut_base, 0, p->count) : p->count;
+      s->in_tree != 0 ? std::clamp(s->cuts.tree_base, 0, p->count) : p->count;
   std::vector<int32_t> objective;
   for (int32_t k = 0; k < p->count; ++k) {
     if (p->active[k] != CUT_ACTIVE) continue;

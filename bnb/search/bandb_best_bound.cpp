@@ -75,7 +75,7 @@ int bandb_update_best_bound(BnbState* state, double bound, const double* point,
   if (update_objcut) {
     int changed = 0;
     (void)divbandb_add_objective_cut(state, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, 0,
-                                     state->cut_level_tree, 0, &changed);
+                                     state->cuts.level_tree, 0, &changed);
   }
   return rc;
 }

@@ -557,5 +557,5 @@ int bandb_classify_constraints(BnbState* state) {
   if (state->use_cutoff_obj > 0)
     state->cutoff = std::min(state->cutoff, state->cutoff_obj * lp.sense_mult);
   tighten_int_tol(state);
-  return cutpool_build_row_class_lists(&state->row_lists, &lp, model->rhs);
+  return cutpool_build_row_class_lists(&state->cuts.row_lists, &lp, model->rhs);
 }

@@ -376,12 +376,12 @@ struct NodeRounds {
   Turn cut_passes() {
     bool skip_tree_cuts = false;
     if (s->ip.frac_count >= 1) {
-      if (s->cut_level_top != 0 && at_root && resolving != 0 && node_solves < 5)
+      if (s->cuts.level_top != 0 && at_root && resolving != 0 && node_solves < 5)
         return root_cut_pass();
       if (rounds > 0) return Turn::kExit;
-      skip_tree_cuts = s->ip.frac_count <= 5 && depth >= s->cut_depth;
+      skip_tree_cuts = s->ip.frac_count <= 5 && depth >= s->cuts.depth;
     } else {
-      skip_tree_cuts = rounds > 0 || depth >= s->cut_depth;
+      skip_tree_cuts = rounds > 0 || depth >= s->cuts.depth;
     }
     if (!skip_tree_cuts && tree_cuts_qualify()) return tree_cut_pass();
     return clique_disaggregation();
@@ -398,9 +398,9 @@ struct NodeRounds {
   // Rooms of the node passes: what is left of the cut capacities, at least
   // 20 and at most 100 rows.
   int32_t row_room() const {
-    return std::min(std::max(s->root_cut_capacity - s->cut_rows_used, 20), kNodeRoomCap);
+    return std::min(std::max(s->cuts.root_capacity - s->cuts.rows_used, 20), kNodeRoomCap);
   }
-  int32_t extra_room() const { return s->extra_cut_capacity - s->cut_extra_used; }
+  int32_t extra_room() const { return s->cuts.extra_capacity - s->cuts.extra_used; }
 
   // A cut pass (0 the first node's pass at the root's cut level, 1 the
   // tree's pass with objective cuts); the round goes on when it changed the
@@ -411,11 +411,11 @@ struct NodeRounds {
     const int r =
         in_tree == 0
             ? divbandb_tree_cut_pass(s, &rows, &disagg, row_room(), extra_room(),
-                                     std::min(s->max_cut_pass_top, kFirstNodePasses),
-                                     s->cut_level_top, &rc, status, 1)
+                                     std::min(s->cuts.max_pass_top, kFirstNodePasses),
+                                     s->cuts.level_top, &rc, status, 1)
             : divbandb_tree_cut_pass_with_objective_cuts(s, &rows, &disagg, row_room(),
-                                                         extra_room(), s->max_cut_pass_tree,
-                                                         s->cut_level_tree, &rc, status);
+                                                         extra_room(), s->cuts.max_pass_tree,
+                                                         s->cuts.level_tree, &rc, status);
     if (rc != 0) return give(rc);
     if (r == 0) return Turn::kExit;
     retake = 0;
@@ -430,17 +430,17 @@ struct NodeRounds {
   bool tree_cuts_qualify() const {
     const double o = s->snapshot.objective;
     const double B = s->best_bound * sm;
-    const double cap = std::max(10.0, std::trunc((s->tree_cut_base + s->lp.nrows) *
-                                                 s->add_cut_per_tree));
-    return !at_root && s->cut_level_tree != 0 && s->max_cut_pass_tree > 0 &&
-           cuts_at_entry - s->tree_cut_base < cap &&
+    const double cap = std::max(10.0, std::trunc((s->cuts.tree_base + s->lp.nrows) *
+                                                 s->cuts.add_per_tree));
+    return !at_root && s->cuts.level_tree != 0 && s->cuts.max_pass_tree > 0 &&
+           cuts_at_entry - s->cuts.tree_base < cap &&
            (out->free_unit_ints > 13 || out->binary_like == 0) &&
            (std::fabs(cutoff_at_entry - o) > 1e-5 * (std::fabs(cutoff_at_entry) + 1) ||
             depth < 3) &&
-           ((depth < s->cut_depth && s->own_lp_count < 100000) ||
-            (s->cut_freq != 0 && depth % s->cut_freq == 0 &&
+           ((depth < s->cuts.depth && s->own_lp_count < 100000) ||
+            (s->cuts.freq != 0 && depth % s->cuts.freq == 0 &&
              std::fabs(B - o) < 0.001 * (std::fabs(o) + 1)) ||
-            (2 * depth < 3 * s->cut_depth && std::fabs(B - o) < 1e-6 * (std::fabs(o) + 1))) &&
+            (2 * depth < 3 * s->cuts.depth && std::fabs(B - o) < 1e-6 * (std::fabs(o) + 1))) &&
            (s->inner_depth == 0 || s->outer_bound_mode > 1) &&
            (std::fabs(node_at(&s->pool, s->current_node)->bound * sm - o) <
             1e-4 * (std::fabs(o) + 1)) &&
@@ -449,7 +449,7 @@ struct NodeRounds {
   }
 
   Turn tree_cut_pass() {
-    s->cut_node_depth = depth;
+    s->cuts.node_depth = depth;
     return cut_pass(1);
   }
 
@@ -457,11 +457,11 @@ struct NodeRounds {
   // when it adds nothing, the heuristics of the round.
   Turn clique_disaggregation() {
     if (rounds > 0 || at_root) return Turn::kExit;
-    s->cut_node_depth = depth;
+    s->cuts.node_depth = depth;
     rc = 0;
     int32_t rows = 0, disagg = 0;
     const int r = divbandb_tree_clique_disaggregation_pass(
-        s, &rows, &disagg, kCheapRoom, kCheapRoom, 1, s->cut_level_tree, &rc, status);
+        s, &rows, &disagg, kCheapRoom, kCheapRoom, 1, s->cuts.level_tree, &rc, status);
     if (r != 0) {
       if (rc != 0) return give(rc);
       retake = 1;

@@ -136,7 +136,7 @@ int bandb_root_resolve(BnbState* state, int32_t* done) {
       bool cuts_new = false;
       if (rounds == 0 && c == 0) {
         int rc = 0;
-        if (s->cut_level_top == 0) {
+        if (s->cuts.level_top == 0) {
           int32_t pool = 0;
           cutpool_get_count(s->model, &pool, nullptr);
           std::vector<int32_t> listed(static_cast<size_t>(pool) + 1);
@@ -146,10 +146,10 @@ int bandb_root_resolve(BnbState* state, int32_t* done) {
           int32_t rows = 0, disagg = 0;
           int st = 1;
           const int32_t room =
-              std::min(std::max(s->root_cut_capacity - s->cut_rows_used, 20), 100);
+              std::min(std::max(s->cuts.root_capacity - s->cuts.rows_used, 20), 100);
           cuts_new = divbandb_tree_cut_pass(s, &rows, &disagg, room,
-                                            s->extra_cut_capacity - s->cut_extra_used,
-                                            std::min(2, s->max_cut_pass_top), s->cut_level_top,
+                                            s->cuts.extra_capacity - s->cuts.extra_used,
+                                            std::min(2, s->cuts.max_pass_top), s->cuts.level_top,
                                             &rc, &st, 1) != 0;
         }
         if (rc != 0) {

@@ -284,7 +284,7 @@ bool have_bound_source(const BnbState* s) {
 }
 
 // Root cut room not yet taken by pool cuts.
-int32_t root_cut_room(const BnbState* s) { return s->root_cut_capacity - bandb_cut_count(s); }
+int32_t root_cut_room(const BnbState* s) { return s->cuts.root_capacity - bandb_cut_count(s); }
 
 // A re-solve of the root relaxation and its outcome (root rounds and the
 // further probing rounds alike).
@@ -648,8 +648,8 @@ struct SolveDriver {
   void root_cuts() {
     const bool all_binary = state->ip.nint == state->ip.nbin;
     if (state->ip.nint < 5 && all_binary) state->heu_level = 1;
-    if (all_binary && state->ip.nint <= 5) state->cut_level_top = state->cut_level_tree = 0;
-    const bool skip_cuts = (state->cut_level_top == 0 ||
+    if (all_binary && state->ip.nint <= 5) state->cuts.level_top = state->cuts.level_tree = 0;
+    const bool skip_cuts = (state->cuts.level_top == 0 ||
                             (state->use_cutoff_obj >= 1 &&
                              state->cutoff_obj * state->lp.sense_mult < state->best_bound)) &&
                            state->heu_level <= 0;
@@ -664,14 +664,14 @@ struct SolveDriver {
         return;
       }
       const int cut_err = divbandb_root_cut_loop(
-          state, root_cut_room(state), state->extra_cut_capacity, state->max_cut_pass_top,
-          state->cut_level_top, state->heu_level, 1, 1, &cut_stop);
+          state, root_cut_room(state), state->cuts.extra_capacity, state->cuts.max_pass_top,
+          state->cuts.level_top, state->heu_level, 1, 1, &cut_stop);
       if (cut_err == 0 && cut_stop != 0) {
         if (cut_stop == BNB_ROOT_CLOSED || state->cutoff < state->best_bound) close_bound(state);
         state->stop_reason = BNB_STOP_FINISHED;
         next = Next::kFinish;
       } else {
-        state->root_cut_count = bandb_cut_count(state);
+        state->cuts.root_count = bandb_cut_count(state);
         if (cut_err == QVERR_BRANCH_LIMIT) {
           error = cut_err;
           next = Next::kGap;
@@ -814,7 +814,7 @@ struct SolveDriver {
       // Without the reduced search the tree goes on from the root as it is.
       error = 0;
       state->current_tree = 0;
-      state->tree_cut_count = bandb_cut_count(state);
+      state->cuts.tree_count = bandb_cut_count(state);
       for (int32_t t = 0; t < state->ntrees; ++t) {
         if (state->tree_kind[t] == 0) continue;
         const double v = state->tree_incumbent[t] * state->lp.sense_mult;

@@ -38,32 +38,32 @@ void copy_settings(BnbState* s, const MipParamBlock* p) {
   s->per_opt_tol = p->perOptTol;
   s->zero_tol = p->zeroTol;
   s->feas_tol = p->feasTol;
-  s->cut_tol = p->cutTol;
+  s->cuts.tol = p->cutTol;
   s->aopt_time_limit = p->aoptTimLim;
-  s->max_cut_pass_top = p->maxCutPassTop;
-  s->max_cut_pass_tree = p->maxCutPassTree;
-  s->max_nonimp_cut_pass = p->maxNonImpCutPass;
-  s->makecut_inactive_count = p->makeCutInactiveCount;
+  s->cuts.max_pass_top = p->maxCutPassTop;
+  s->cuts.max_pass_tree = p->maxCutPassTree;
+  s->cuts.max_nonimp_pass = p->maxNonImpCutPass;
+  s->cuts.makecut_inactive_count = p->makeCutInactiveCount;
   s->node_sel_rule = p->nodeSelRule == 0 ? 4 : p->nodeSelRule;
   s->top_opt = p->topOpt;
   s->top_opt_aux = p->topOptAux;
   s->re_opt = p->reOpt;
   s->re_opt_aux = p->reOptAux;
-  s->cut_level_top = p->cutLevelTop;
-  s->cut_level_tree = p->cutLevelTree;
-  s->cut_depth = p->cutDepth;
-  s->cut_freq = p->cutFreq;
-  s->agg_cut_lim_top = p->aggCutLimTop;
-  s->cut_agg_limit = 100;
-  s->agg_cut_lim_tree = p->aggCutLimTree;
+  s->cuts.level_top = p->cutLevelTop;
+  s->cuts.level_tree = p->cutLevelTree;
+  s->cuts.depth = p->cutDepth;
+  s->cuts.freq = p->cutFreq;
+  s->cuts.agg_lim_top = p->aggCutLimTop;
+  s->cuts.agg_limit = 100;
+  s->cuts.agg_lim_tree = p->aggCutLimTree;
   s->branch_dir = p->branchDir;
   s->bigm_for_int_tol = p->bigMForIntTol;
-  s->add_cut_per_tree = p->addCutPerTree;
-  s->add_cut_per = p->addCutPer;
+  s->cuts.add_per_tree = p->addCutPerTree;
+  s->cuts.add_per = p->addCutPer;
   s->pc_blend_weight = p->pseudoCostFactor;
   s->redcostfix_cutoff = p->redCostFixCutoff;
   s->redcostfix_cutoff_tree = p->redCostFixCutoffTree;
-  s->add_cut_obj_tol = p->addCutObjTol;
+  s->cuts.add_obj_tol = p->addCutObjTol;
   s->cutoff_obj = p->cutoffObj;
   s->use_cutoff_obj = p->useCutoffObj;
   s->heu_level = p->heuLevel;
@@ -78,7 +78,7 @@ void copy_settings(BnbState* s, const MipParamBlock* p) {
   s->branch_prio = p->branchPrio;
   s->branch_limit = p->branchLimit;
   s->itr_limit = p->itrLim;
-  s->cut_time_limit = p->cutTimLim;
+  s->cuts.time_limit = p->cutTimLim;
   s->switchfac_sim_ipm = p->switchFacSimIpm;
   s->anodes_switch_df = p->anodesSwitchDf;
   s->prelevel_tree = p->preLevelTree;
@@ -107,7 +107,7 @@ void copy_settings(BnbState* s, const MipParamBlock* p) {
 // Root cut room: rows of the model times the cut share, more for small
 // models and for very wide ones.
 void size_cut_room(BnbState* s, int32_t n, int32_t m, int32_t nnz, int32_t extra) {
-  int32_t r = static_cast<int32_t>(2.0 * m * s->add_cut_per) + 5;
+  int32_t r = static_cast<int32_t>(2.0 * m * s->cuts.add_per) + 5;
   r = std::max(r, 10);
   if (m < 200) {
     r *= 2;
@@ -115,14 +115,14 @@ void size_cut_room(BnbState* s, int32_t n, int32_t m, int32_t nnz, int32_t extra
     r = static_cast<int32_t>((3LL * r) / 2);
   }
   if (extra > r / 10) {
-    s->root_cut_capacity = r + extra;
-    s->extra_cut_capacity = extra;
+    s->cuts.root_capacity = r + extra;
+    s->cuts.extra_capacity = extra;
   } else {
-    s->root_cut_capacity = r;
-    s->extra_cut_capacity = 0;
+    s->cuts.root_capacity = r;
+    s->cuts.extra_capacity = 0;
   }
-  s->cut_nnz_capacity =
-      std::max(1000, n + m + static_cast<int32_t>(s->add_cut_per * static_cast<double>(nnz)));
+  s->cuts.nnz_capacity =
+      std::max(1000, n + m + static_cast<int32_t>(s->cuts.add_per * static_cast<double>(nnz)));
 }
 
 }  // namespace
@@ -270,15 +270,15 @@ int bandb_state_init(BnbState* state, QuorvModel* model, QuorvModel* user_model,
   // of that room is read from the integer data: the map is built for the
   // room without it and grown when it adds to it.
   size_cut_room(state, n, m, nnz, 0);
-  const int32_t base_room = state->root_cut_capacity;
+  const int32_t base_room = state->cuts.root_capacity;
   int32_t rounded = 0;
   rc = bbipdata_build(model, &state->lp, 1, base_room, 0, state->zero_tol, state->int_tol,
                       &state->ip, 0, &rounded);
   if (rc != 0) return rc;
   if (!is_sub_mip) {
     size_cut_room(state, n, m, nnz, bandb_estimate_extra_cuts(state, model));
-    if (state->root_cut_capacity > base_room && state->ip.col_to_int != nullptr &&
-        bandb_grow_int_map(state, n + m + state->root_cut_capacity) == 0)
+    if (state->cuts.root_capacity > base_room && state->ip.col_to_int != nullptr &&
+        bandb_grow_int_map(state, n + m + state->cuts.root_capacity) == 0)
       return QVERR_NO_MEMORY;
   }
   rc = lp_snapshot_alloc(&state->snapshot, n, m, state->lp.has_nonlinear ? 0 : 1, 0);
@@ -602,8 +602,8 @@ void bandb_load_node_basis(BnbState* state, int32_t node, int32_t* statuses, dou
   }
   if (QVloadBasis(state->model, statuses, statuses + n) == 0) {
     state->basis_state = 2;
-    if (toggle_cuts && state->makecut_inactive_count > 0) {
-      if (cutpool_toggle_active_by_basis(state->model, statuses + n, state->makecut_inactive_count) >
+    if (toggle_cuts && state->cuts.makecut_inactive_count > 0) {
+      if (cutpool_toggle_active_by_basis(state->model, statuses + n, state->cuts.makecut_inactive_count) >
               0 &&
           cuts_changed != nullptr)
         *cuts_changed = -1;

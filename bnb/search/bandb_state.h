@@ -22,7 +22,6 @@
 //   int_index -> ip.col_to_int        lp_pinf -> lp_pinfeas
 //   dive_weight -> dive_fraction      pc_init -> ip.int_flags
 //   new_incumbent_count -> incumbent_count  obj_grid -> obj_step_divisor
-//   tree_flags -> objcut_flags        obj_cut_level -> objcut_bound
 //   root_rc -> root_rc_value          gen_block -> gen_int_block
 //   row_set_slot -> set_map + n
 // `cutoff` is the incumbent value in minimisation form less the least
@@ -31,7 +30,7 @@
 
 #include <cstdint>
 
-#include "bnb/cuts/cutpool_row_lists.h"
+#include "bnb/cuts/divbandb_cut_state.h"
 #include "bnb/search/bandb_tree.h"
 #include "bnb/search/lp_snapshot.h"
 #include "bnb/tree/heap.h"
@@ -46,9 +45,7 @@
 struct QuorvModel;
 struct MipParamBlock;
 struct ConflictGraph;
-struct BestCutSlot;
 struct PresolveRecord;
-struct TreeCutBounds;
 
 // Stop reasons of a search.
 constexpr int32_t BNB_STOP_FINISHED = 0;
@@ -77,6 +74,9 @@ constexpr uint8_t IP_FLAG_FIXED_FOR_GOOD = 0x20;
 constexpr uint8_t IP_FLAG_NARROWED_AT_NODE = 0x40;
 
 struct BnbState {
+  // The cuts' part: their settings, room and what the cut passes keep.
+  CutState cuts;
+
   // Search core.
   NodeHeap heap;
   double incumbent_obj;  // model's sense
@@ -119,23 +119,12 @@ struct BnbState {
   double per_opt_tol;
   double zero_tol;
   double feas_tol;
-  double cut_tol;
   int32_t aopt_time_limit;
-  int32_t max_cut_pass_top;
-  int32_t max_cut_pass_tree;
-  int32_t max_nonimp_cut_pass;
-  int32_t makecut_inactive_count;
   int32_t node_sel_rule;
   int32_t top_opt;
   int32_t top_opt_aux;
   int32_t re_opt;
   int32_t re_opt_aux;
-  int32_t cut_level_top;
-  int32_t cut_level_tree;
-  int32_t cut_depth;
-  int32_t cut_freq;
-  int32_t agg_cut_lim_top;
-  int32_t agg_cut_lim_tree;
   int32_t branch_dir;
   double bigm_for_int_tol;
   // A model whose rows came from the linearization of logical and
@@ -143,13 +132,10 @@ struct BnbState {
   // row violation a point of it may keep (bandb_linearized_tolerances).
   double lnz_delta;
   double lnz_feas_cap;
-  double add_cut_per_tree;
-  double add_cut_per;
   double pc_blend_weight;
   double dive_fraction;
   double redcostfix_cutoff;
   double redcostfix_cutoff_tree;
-  double add_cut_obj_tol;
   double cutoff_obj;
   int32_t use_cutoff_obj;
   int32_t print_level;
@@ -171,7 +157,6 @@ struct BnbState {
   int32_t branch_prio;
   int32_t branch_limit;
   int32_t itr_limit;
-  int32_t cut_time_limit;
   int32_t switchfac_sim_ipm;
   int32_t anodes_switch_df;
   int32_t prelevel_tree;
@@ -192,11 +177,7 @@ struct BnbState {
   double outer_incumbent;
   int32_t heuristic_context;  // the enclosing search's heuristic-context word
 
-  // Derived capacities.
-  int32_t root_cut_capacity;
-  int32_t extra_cut_capacity;
-  int32_t cut_nnz_capacity;
-  int32_t row_nnz_capacity;
+  int32_t row_nnz_capacity;  // the row matrix's room for entries
 
   // Status, counters and times.
   int32_t status;
@@ -229,7 +210,6 @@ struct BnbState {
   int32_t active_nodes;
   int32_t basis_state;
   int32_t fixed_int_count;
-  int32_t root_cut_count;
   int32_t lsol_state;
   Timestamp last_incumbent_time;
 
@@ -247,10 +227,8 @@ struct BnbState {
   mutable int32_t deadline_elapsed;
   int32_t own_lp_count;
   Timestamp lp_time_total;
-  Timestamp cut_resolve_time;  // relaxation re-solves the tableau cuts asked for
   // The LP's factorization no longer matches its rows (cuts were taken out
   // of it); the tableau cuts re-solve before they read a tableau row.
-  int32_t lp_refactor;
   int32_t coef_change_count;
   int32_t row_change_count;
   int32_t node_scale_mode;
@@ -290,7 +268,6 @@ struct BnbState {
   double redcost_cutoff;
   int32_t root_rc_saved;
   int32_t global_fix_count;
-  int32_t cut_fix_count;  // columns the cut code fixed
 
   // Tree and multi-tree fields.
   NodePool pool;
@@ -327,7 +304,6 @@ struct BnbState {
   NodeHeap* tree_heaps;
   double fixed_obj_sum;
   int32_t current_tree;
-  int32_t tree_cut_count;
   int32_t pending_more[4];  // nodes set aside during a dive, last in first out
   int32_t pending_more_count;
   int32_t unfixed_list_ok;
@@ -355,35 +331,8 @@ struct BnbState {
   int32_t user_cutoff_prunes;   // nodes pruned by the cutoff objective alone
   int32_t fixed_int_count_recent;
   int32_t in_tree;
-  int32_t tree_cut_base;        // pool cuts when the tree search began
-  int32_t cut_node_depth;
-  int32_t cut_rows_used;
-  int32_t cut_extra_used;
-  int32_t basis_cut_count;      // tableau-derived rows handed to the cut filing
-  int32_t basis_cut_length;     // their counted entries
-  RowClassLists row_lists;      // rows worth disaggregating, by class
-  BestCutSlot* cut_bounds;      // the pass's bound-change list, null outside a cut pass
-  int32_t cut_agg_limit;        // rows aggregated only below this many continuous columns
-  // A pass deactivated slack cuts; until the disaggregation separators run
-  // again, a pass whose first stage finds nothing does not turn to the
-  // tableau family.
-  int32_t cut_slack_deleted;
-  int32_t cut_hundredths;       // time spent in the root cut generation
-  int32_t cut_disagg_total;     // cuts filed against the disaggregation allowance
   int32_t* col_key_row;         // per column 1 + an associated row, 0 none; null none
   int32_t inner_node_limit;
-  // Objective bound that the objective cut and the heuristics record (bit 2
-  // of objcut_flags set), minimisation form.
-  int32_t objcut_flags;
-  double objcut_bound;
-  // The objective group cuts' last target and bound (minimisation form,
-  // without the constant); a repeated call with both unchanged does nothing.
-  int32_t objgroup_cached;
-  double objgroup_target;
-  double objgroup_bound;
-  // The column bounds every cut below the root is derived from: the state's
-  // bounds when the tree search began (owned; null before the tree).
-  TreeCutBounds* tree_cut_bounds;
   // 1 once the continuous reduced-cost tightening of the bound-tightening
   // driver changed a bound.
   int32_t rc_tightened;

@@ -49,7 +49,7 @@ void bandb_state_free(BnbState* state) {
   heap_free(&state->heap);
   // The state owns the conflict graph from its set-up on and frees it once.
   bnbgraph_free(&state->conflict_graph);
-  cutpool_free_row_class_lists(&state->row_lists);
+  cutpool_free_row_class_lists(&state->cuts.row_lists);
   divbandb_free_tree_cut_bounds(state);
   node_pool_free(&state->pool);
   node_basis_store_free(&state->basis_store);

@@ -283,7 +283,7 @@ struct TreeSearch {
   Turn start() {
     s->in_tree = 1;
     // Cuts filed in the tree rest on the bounds it starts from.
-    s->tree_cut_base = bandb_cut_count(s);
+    s->cuts.tree_base = bandb_cut_count(s);
     if (s->current_node == s->root_node || s->current_node < 0) {
       result = divbandb_record_tree_cut_bounds(s);
       if (result != 0) return Turn::kStop;
@@ -433,8 +433,8 @@ struct TreeSearch {
     // no root flag, no passes and no cut level, so no cut is separated
     // against bounds that are not the root's.
     int32_t cut_stop = 0;
-    const int cr = divbandb_root_cut_loop(s, std::max(1, s->root_cut_capacity - s->cut_rows_used),
-                                          std::max(1, s->extra_cut_capacity - s->cut_extra_used),
+    const int cr = divbandb_root_cut_loop(s, std::max(1, s->cuts.root_capacity - s->cuts.rows_used),
+                                          std::max(1, s->cuts.extra_capacity - s->cuts.extra_used),
                                           0, 0, s->heu_level, 0, 0, &cut_stop);
     s->heu_level = heu;
     QVsetModelIntParameter(model, QV_IPARAM_MIP_HEULEVEL, h);
@@ -479,7 +479,7 @@ struct TreeSearch {
   // may prove the incumbent. The completion test ends the search before
   // the bound gets there, so the test holds only when that one does not.
   Turn grid_shortcut() {
-    if (!(s->obj_step_divisor > 0) || multi || !(s->cut_level_tree & MIPCUT_OBJECTIVE) ||
+    if (!(s->obj_step_divisor > 0) || multi || !(s->cuts.level_tree & MIPCUT_OBJECTIVE) ||
         s->lp.has_nonlinear != 0)
       return Turn::kGoOn;
     const double rb = bnb_round_bound_to_grid(s, s->best_bound);
@@ -779,11 +779,11 @@ struct TreeSearch {
     }
     if (mip != nullptr) mip->newIpSol = 0;
     if (submip_restart) return Turn::kFinish;
-    if ((s->objcut_flags & OBJCUT_IN_FORCE) &&
-        s->obj_step * s->int_tol + s->objcut_bound < s->best_bound) {
+    if ((s->cuts.objcut_flags & OBJCUT_IN_FORCE) &&
+        s->obj_step * s->int_tol + s->cuts.objcut_bound < s->best_bound) {
       int changed = 0;
       (void)divbandb_add_objective_cut(s, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, 0,
-                                       s->cut_level_tree, 0, &changed);
+                                       s->cuts.level_tree, 0, &changed);
     }
     mark_bound_rise();
     if (release_long_dive() != 0) {

@@ -126,14 +126,14 @@ void bnbsolve_cut_down_inner(BnbState* state, int32_t curved, int32_t use_cuts_h
   if (state->strong_branch_level <= 4)
     state->strong_branch_donum = std::max(state->strong_branch_donum / 3 - 1, 0);
   if (state->tree_reorder_level > 0) state->tree_reorder_level = 0;
-  state->max_cut_pass_top = std::min(state->max_cut_pass_top, kInnerCutPassTop);
-  state->max_nonimp_cut_pass = std::min(state->max_nonimp_cut_pass, kInnerNonImpPasses);
+  state->cuts.max_pass_top = std::min(state->cuts.max_pass_top, kInnerCutPassTop);
+  state->cuts.max_nonimp_pass = std::min(state->cuts.max_nonimp_pass, kInnerNonImpPasses);
   if (use_cuts_heu == 0) {
-    state->cut_level_top = 0;
-    state->cut_level_tree = 0;
+    state->cuts.level_top = 0;
+    state->cuts.level_tree = 0;
   } else if (use_cuts_heu == -1) {
-    state->cut_level_top &= ~kInnerDropTop;
-    state->cut_level_tree &= ~kInnerDropTree;
+    state->cuts.level_top &= ~kInnerDropTop;
+    state->cuts.level_tree &= ~kInnerDropTree;
   }
   if (state->pseudocost_rule == 0 && cutoff_flag == 0) {
     state->pseudocost_rule = 1;

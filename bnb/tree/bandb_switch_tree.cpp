@@ -125,7 +125,7 @@ void switch_cuts(BnbState* s, int32_t t) {
   int32_t count = 0;
   if (cutpool_get_count(s->model, &count, nullptr) != 0) return;
   std::vector<int32_t> on, off;
-  for (int32_t k = s->tree_cut_count; k < count; ++k) {
+  for (int32_t k = s->cuts.tree_count; k < count; ++k) {
     int8_t active = CUT_INACTIVE;
     const int side = divbandb_cut_tree_side(s, k, t, &active);
     if (side < 0) continue;

@@ -44,9 +44,9 @@ int bandb_tree_init(BnbState* state, int32_t) {
     const int64_t div = (int64_t{n} / 4 + m / 8 + 4) / 4;
     const int64_t E = std::max<int64_t>(100, 5 * (5 * (int64_t{n} + m) + z) / std::max<int64_t>(div, 1));
     const int64_t X0 = std::max<int64_t>({R / 1000, k, 400});
-    const int64_t e = state->extra_cut_capacity;
+    const int64_t e = state->cuts.extra_capacity;
     int64_t X = e > 1000 ? X0 + std::min<int64_t>(e / 10, 1000) : std::max<int64_t>(X0, k + e / 10);
-    if (100 * X < state->root_cut_capacity && X < 10000) X *= 100;
+    if (100 * X < state->cuts.root_capacity && X < 10000) X *= 100;
     if (node_basis_store_init(&state->basis_store, static_cast<int32_t>(std::min<int64_t>(E, INT32_MAX / 4)),
                               n, static_cast<int32_t>(R), static_cast<int32_t>(X)) != 0)
       return QVERR_NO_MEMORY;

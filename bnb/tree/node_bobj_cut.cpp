@@ -126,7 +126,7 @@ int32_t node_make_bobj_cut(BnbState* state, const StrongBranchResult* results, i
     int32_t budget = 1, used = 0;
     int changed = 0;
     const int rc = divbandb_add_objective_cut(s, 2, 0, 0, &budget, &used, nullptr, nullptr, 0,
-                                              s->cut_level_tree, 0, &changed);
+                                              s->cuts.level_tree, 0, &changed);
     if (rc != 0) return rc;
     if (changed == OBJCUT_FILED) return 1;
   }

@@ -308,7 +308,7 @@ int node_branch(int32_t node, BnbState* state, int* resolve_out, int32_t second_
     position = base + pick;
   }
 
-  if (results != nullptr && results->count > 0 && (state->cut_level_tree & MIPCUT_OBJECTIVE) != 0) {
+  if (results != nullptr && results->count > 0 && (state->cuts.level_tree & MIPCUT_OBJECTIVE) != 0) {
     const int32_t acted = node_make_bobj_cut(state, results, cols[position], depth,
                                              state->snapshot.objective);
     if (acted != 0) {

@@ -472,7 +472,7 @@ TEST(ReactivationFilter, KeepsOwnTreeOrOlderCuts) {
   t.s.ntrees = 2;
   t.s.col_tree = col_tree.data();
   t.s.tree_root = tree_root;
-  t.s.tree_cut_count = 2;
+  t.s.cuts.tree_count = 2;
   t.s.current_tree = 0;
   std::vector<int32_t> list = {0, 1, 2, 3};
   EXPECT_EQ(divbandb_keep_component_cuts(&t.s, list.data(), 4), 3);
@@ -553,15 +553,15 @@ TEST(ObjectiveGroupCuts, PairCutFiledOnceThenRewrittenInPlace) {
   }
   // Without the objective bit, or with neither a cutoff nor an incumbent,
   // nothing is attempted.
-  s.objgroup_cached = 0;
+  s.cuts.objgroup_cached = 0;
   s.cutoff_obj = -15.0;
   int32_t used = 0;
   int lp_status = 0, found = 0;
   EXPECT_EQ(divbandb_objective_group_cuts(&s, 0, 10, &used, &lp_status, &found, 0x2), 0);
-  EXPECT_EQ(s.objgroup_cached, 0);
+  EXPECT_EQ(s.cuts.objgroup_cached, 0);
   s.use_cutoff_obj = 0;
   EXPECT_EQ(divbandb_objective_group_cuts(&s, 0, 10, &used, &lp_status, &found, 0x800), 0);
-  EXPECT_EQ(s.objgroup_cached, 0);
+  EXPECT_EQ(s.cuts.objgroup_cached, 0);
   s.snapshot.x = own;
 }
 

@@ -330,7 +330,7 @@ TEST(RestrictedSolve, ParentsObjectiveAndTreeCutsAreOffForTheSolveOnly) {
     const int32_t one = 1;
     if (flag != 0) ASSERT_EQ(cutpool_set_cut_flags(t.m, 1, &one, &flag), 0);
     t.fx.s.in_tree = c.in_tree;
-    t.fx.s.tree_cut_base = c.tree_base;
+    t.fx.s.cuts.tree_base = c.tree_base;
     const int32_t attached = t.m->cutRowsAttached;
     CutPool* pool = t.m->cutPool;
     std::vector<int32_t> off(3, -1);

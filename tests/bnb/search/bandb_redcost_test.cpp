@@ -148,8 +148,8 @@ TEST(RootRedcosts, SwitchingRowStrengthensBinary) {
 TEST(RootRedcosts, ObjectiveCutEndsRefreshAtOnce) {
   RcState t(mixed());
   t.root(10.0, {4.0, 0.0, 0.0});
-  t.s.objcut_flags = 2;
-  t.s.objcut_bound = 10.0;
+  t.s.cuts.objcut_flags = 2;
+  t.s.cuts.objcut_bound = 10.0;
   t.s.snapshot.objective = 11.0;
   t.s.snapshot.reduced_costs[0] = 9.0;
   bandb_reduced_cost_fixing(&t.s, 1);

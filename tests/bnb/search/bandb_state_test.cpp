@@ -71,10 +71,10 @@ TEST(BandbStateInit, CutRoomFollowsModelShape) {
   };
   for (const Case& c : cases) {
     BnbState s{};
-    s.add_cut_per = c.per;
+    s.cuts.add_per = c.per;
     bandb_size_cut_room(&s, c.n, c.m, 0, c.extra);
-    EXPECT_EQ(s.root_cut_capacity, c.want_room) << c.n << "x" << c.m;
-    EXPECT_EQ(s.extra_cut_capacity, c.want_extra);
+    EXPECT_EQ(s.cuts.root_capacity, c.want_room) << c.n << "x" << c.m;
+    EXPECT_EQ(s.cuts.extra_capacity, c.want_extra);
   }
 }
 

@@ -54,7 +54,7 @@ TEST(RootResolve, OutcomesOfTheRootRelaxation) {
   for (const Case& c : cases) {
     bnbtest::StateFixture t(c.lp, true);
     t.s.heu_level = 0;
-    if (c.cut_level >= 0) t.s.cut_level_top = c.cut_level;
+    if (c.cut_level >= 0) t.s.cuts.level_top = c.cut_level;
     const int32_t lps = t.s.lp_count;
     if (c.split) t.s.ntrees = 2;
     int32_t done = -1;

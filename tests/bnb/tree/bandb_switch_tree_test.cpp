@@ -234,7 +234,7 @@ TEST(TreeSwitch, OnlyTheEnteredTreesCutsSinceTheSplitStayActive) {
   int32_t count = 0;
   ASSERT_EQ(cutpool_get_count(m, &count, nullptr), 0);
   ASSERT_EQ(count, 4);
-  s.tree_cut_count = 1;
+  s.cuts.tree_count = 1;
   s.tree_kind[0] = 3;
   tr.queue(1);
   ASSERT_EQ(tr.switch_tree(), 1);
