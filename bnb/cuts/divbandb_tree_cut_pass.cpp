@@ -150,7 +150,7 @@ int run_pass(BnbState* s, int32_t* cuts_added, int32_t* disagg_cuts, int32_t roo
 
   if (kind.with_objective) {
     // The heuristics on the node's point first.
-    BnbheuPhaseContext heu = bnbheu_phase_context(s, s->heu_level);
+    BnbheuPhaseContext heu = bnbheu_phase_context(s, s->heur.level);
     heu.room = &room;
     heu.cuts_added = cuts_added;
     heu.lp_status = lp_status;
@@ -223,7 +223,7 @@ int run_pass(BnbState* s, int32_t* cuts_added, int32_t* disagg_cuts, int32_t roo
       a.pass_limit = pass_limit;
       a.cut_level = cut_level;
       a.agg_limit = s->cuts.agg_lim_tree;
-      a.heu_level = -s->heu_level;
+      a.heu_level = -s->heur.level;
       a.gub_rows = gub_rows;
       a.knap_rows = knap_rows;
       a.counts = &counts;

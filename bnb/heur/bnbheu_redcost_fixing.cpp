@@ -211,8 +211,8 @@ int fixing_passes(Pass& P) {
   bi.time_limit = s->time_limit;
   bi.elapsed = timer_diff(bandb_clock(s), s->start_time).seconds;
   bi.is_sub_mip = s->is_sub_mip;
-  bi.heu_level_state = s->heu_level;
-  bi.heu_level = s->heu_level;
+  bi.heu_level_state = s->heur.level;
+  bi.heu_level = s->heur.level;
   QVgetModelIntParameter(model, QV_IPARAM_MIP_HEULEVEL, &bi.heu_level);
   bi.s_lp = s->lp_time_max.seconds;
   bi.s_pre = s->presolve_time.seconds;

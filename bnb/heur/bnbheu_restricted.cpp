@@ -114,11 +114,11 @@ struct ComponentSolve {
   int solve_once(const BnbheuSubMipArgs& a) {
     BnbheuScope solve_scope(s);
     // The component's solve is not part of the parent's cut loop.
-    const int32_t context = s->heuristic_context;
-    s->heuristic_context = 0;
+    const int32_t context = s->heur.context;
+    s->heur.context = 0;
     int sub_rc = 0;
     const int rc = bnbheu_solve_sub_mip(s, &solve_scope, a, &sub_rc);
-    s->heuristic_context = context;
+    s->heur.context = context;
     const int back = solve_scope.restore();
     if (rc != 0) return rc;
     return sub_rc != 0 ? sub_rc : back;

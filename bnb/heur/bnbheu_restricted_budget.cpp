@@ -81,7 +81,7 @@ void bnbheu_base_time_budget(BnbState* s, int32_t* budget) {
   in.m = s->lp.nrows;
   in.nint = s->ip.nint;
   in.ncuts = bandb_cut_count(s);
-  in.heu_level = s->heu_level;
+  in.heu_level = s->heur.level;
   in.cut_allowance = s->cuts.extra_capacity;
   in.cut_capacity = s->cuts.root_capacity;
   in.is_sub_mip = s->is_sub_mip;

@@ -392,7 +392,7 @@ int bnbheu_tree_heuristic(BnbState* s, int32_t* col_status, int32_t work_len, in
   } catch (const std::bad_alloc&) {
     return 0;
   }
-  if (s->tree_fix_budget <= 0) s->tree_fix_budget = s->ip.nint;
+  if (s->heur.tree_fix_budget <= 0) s->heur.tree_fix_budget = s->ip.nint;
   const int32_t saved_sb_level = s->strong_branch_level;
   s->strong_branch_level = std::min(saved_sb_level, kSbLevelCap);
   double target = s->cutoff;
@@ -471,6 +471,6 @@ int bnbheu_tree_heuristic(BnbState* s, int32_t* col_status, int32_t work_len, in
   out.cut_count = cut_count;
   out.heu_rows = heu_rows;
   SearchEnv env(s, &shared, work_start);
-  const int r = bnbheu_tree_cascade(sh, &env, &s->tree_fix_budget, &out);
+  const int r = bnbheu_tree_cascade(sh, &env, &s->heur.tree_fix_budget, &out);
   return leave(*status != 0 ? 0 : r);
 }

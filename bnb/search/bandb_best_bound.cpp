@@ -87,7 +87,7 @@ int bandb_restart_test(const BnbState* state, int32_t z) {
   const int64_t m = state->lp.nrows;
   const int64_t n = state->lp.ncols;
   const bool top = state->is_sub_mip == 0;
-  if (state->heu_level < 2) return 0;
+  if (state->heur.level < 2) return 0;
   if (!top && state->outer_bound_mode < 2) return 0;
   if (N - F <= 5) return 0;
   if (2 * F > N) return 1;

@@ -62,7 +62,7 @@ void column_census(BnbState* s, NodeRoundCounts* out) {
       ++out->free_wide_ints;
     }
   }
-  if (s->unfixed_list_ok != 0) {
+  if (s->heur.unfixed_list_ok != 0) {
     out->binary_like = 1;
   } else if (out->free_wide_ints != 0 || out->free_conts != 0) {
     out->binary_like = 0;
@@ -301,7 +301,7 @@ struct NodeRounds {
   // Candidate check: a fractional point is offered to the repair; an
   // accepted one re-solves the node in place unless the node is left.
   Turn candidate_check() {
-    if (s->ip.frac_count >= 1 && s->heu_level >= 1) {
+    if (s->ip.frac_count >= 1 && s->heur.level >= 1) {
       int acc = 0;
       rc = bandb_check_candidate(s, s->snapshot.x, s->snapshot.slacks, s->snapshot.objective,
                                  s->ip.frac_count, out->weak_count, s->ip.frac_list, &acc,
@@ -476,7 +476,7 @@ struct NodeRounds {
   // that acted, and the round goes on when it added rows.
   Turn round_heuristics() {
     int32_t added = 0;
-    BnbheuPhaseContext heu = bnbheu_phase_context(s, s->heu_level);
+    BnbheuPhaseContext heu = bnbheu_phase_context(s, s->heur.level);
     heu.cuts_added = &added;
     heu.lp_status = status;
     heu.depth = depth;

@@ -112,7 +112,7 @@ int bandb_root_resolve(BnbState* state, int32_t* done) {
         *done = 1;
         break;
       }
-      if (s->heu_level > 0) {
+      if (s->heur.level > 0) {
         int found = 0;
         const int rc = bandb_check_candidate(s, s->snapshot.x, s->snapshot.slacks,
                                              s->snapshot.objective, k, weak, s->ip.frac_list,

@@ -245,7 +245,7 @@ BnbRootAnswer bandb_solve_root(BnbState* state, int lp_status, int first, int* e
   const int rc = lp_snapshot_take(&state->snapshot, model, 1, state->work_i32);
   if (rc != 0) return restore(rc);
   state->basis_state = 1;
-  if (first && (state->solved_components >= 1 || state->ntrees != 0))
+  if (first && (state->heur.solved_components >= 1 || state->ntrees != 0))
     bandb_fix_columns_outside_trees(state);
   QVloadVarStartPoint(model, state->snapshot.x);
   QVsetModelIntParameter(model, QV_IPARAM_NLP_USE_QUORV_CRASH, 1);
@@ -315,7 +315,7 @@ Next resolve_root(BnbState* s, int* lp_status, int* error, Timestamp* took,
     const int32_t nfrac = bbipdata_collect_fractional(&s->ip, s->snapshot.x, s->ip.frac_list,
                                                       &weak, &fixed_frac, s->int_tol,
                                                       s->rel_int_tol);
-    if (nfrac >= 1 && s->heu_level >= 1) {
+    if (nfrac >= 1 && s->heur.level >= 1) {
       int found = 0;
       // A user's stop or an error met in the check ends the solve with it.
       const int rc = bandb_check_candidate(s, s->snapshot.x, s->snapshot.slacks,
@@ -436,7 +436,7 @@ struct SolveDriver {
       if (error == 0 && state->ntrees == 0 && bandb_component_seam != nullptr)
         error = bandb_component_seam(state);
       if (error == 0) {
-        BnbheuPhaseContext heu = bnbheu_phase_context(state, state->heu_level);
+        BnbheuPhaseContext heu = bnbheu_phase_context(state, state->heur.level);
         bnbheu_run_phase(BnbheuPhase::kComponentSplit, &heu);
         error = heu.err;
         if (heu.found) more = 0;
@@ -510,7 +510,7 @@ struct SolveDriver {
         next = Next::kFinish;
     }
     if (next != Next::kGoOn) return;
-    BnbheuPhaseContext heu = bnbheu_phase_context(state, state->heu_level);
+    BnbheuPhaseContext heu = bnbheu_phase_context(state, state->heur.level);
     heu.lp_status = &lp_status;
     heu.link_count = bin_bound_count;
     heu.link_flag = bin_bound_flag;
@@ -569,7 +569,7 @@ struct SolveDriver {
         next = Next::kFinish;
         break;
       }
-      if (p == 0 && f == m && state->solved_components < 1 && k == 0 && u == 0 &&
+      if (p == 0 && f == m && state->heur.solved_components < 1 && k == 0 && u == 0 &&
           !candidate_found)
         break;
       Timestamp took{0, 0};
@@ -624,7 +624,7 @@ struct SolveDriver {
   // Short search: the short exhaustive search, and the branch limit of 0.
   void short_search() {
     bandb_init_branch_scores(state);
-    BnbheuPhaseContext heu = bnbheu_phase_context(state, state->heu_level);
+    BnbheuPhaseContext heu = bnbheu_phase_context(state, state->heur.level);
     bnbheu_run_phase(BnbheuPhase::kShortSearch, &heu);
     if (heu.found) {
       error = heu.err;
@@ -638,7 +638,7 @@ struct SolveDriver {
   // What the heuristics of the root read: the state, its level and the room
   // the pool has left.
   BnbheuPhaseContext heuristics_context(int32_t* room) const {
-    BnbheuPhaseContext c = bnbheu_phase_context(state, state->heu_level);
+    BnbheuPhaseContext c = bnbheu_phase_context(state, state->heur.level);
     c.room = room;
     return c;
   }
@@ -647,12 +647,12 @@ struct SolveDriver {
   // loop and what its stop or error means for the search.
   void root_cuts() {
     const bool all_binary = state->ip.nint == state->ip.nbin;
-    if (state->ip.nint < 5 && all_binary) state->heu_level = 1;
+    if (state->ip.nint < 5 && all_binary) state->heur.level = 1;
     if (all_binary && state->ip.nint <= 5) state->cuts.level_top = state->cuts.level_tree = 0;
     const bool skip_cuts = (state->cuts.level_top == 0 ||
                             (state->use_cutoff_obj >= 1 &&
                              state->cutoff_obj * state->lp.sense_mult < state->best_bound)) &&
-                           state->heu_level <= 0;
+                           state->heur.level <= 0;
     if (!skip_cuts) {
       // The heuristics before the cut loop.
       int32_t room = root_cut_room(state);
@@ -665,7 +665,7 @@ struct SolveDriver {
       }
       const int cut_err = divbandb_root_cut_loop(
           state, root_cut_room(state), state->cuts.extra_capacity, state->cuts.max_pass_top,
-          state->cuts.level_top, state->heu_level, 1, 1, &cut_stop);
+          state->cuts.level_top, state->heur.level, 1, 1, &cut_stop);
       if (cut_err == 0 && cut_stop != 0) {
         if (cut_stop == BNB_ROOT_CLOSED || state->cutoff < state->best_bound) close_bound(state);
         state->stop_reason = BNB_STOP_FINISHED;
@@ -781,7 +781,7 @@ struct SolveDriver {
   // When the restart test asks for it and it is available, the reduced
   // search takes the solve from the root; error gets its answer.
   bool restart_ran() {
-    BnbheuPhaseContext heu = bnbheu_phase_context(state, state->heu_level);
+    BnbheuPhaseContext heu = bnbheu_phase_context(state, state->heur.level);
     heu.restart_arg = z;
     bnbheu_run_phase(BnbheuPhase::kSubmipRestart, &heu);
     if (heu.found) error = heu.err;

@@ -66,8 +66,8 @@ void copy_settings(BnbState* s, const MipParamBlock* p) {
   s->cuts.add_obj_tol = p->addCutObjTol;
   s->cutoff_obj = p->cutoffObj;
   s->use_cutoff_obj = p->useCutoffObj;
-  s->heu_level = p->heuLevel;
-  s->use_enum_heu = p->useEnumHeu;
+  s->heur.level = p->heuLevel;
+  s->heur.use_enum = p->useEnumHeu;
   s->strong_branch_level = p->strongBranchLevel;
   s->strong_branch_donum = p->strongBranchDoNum;
   s->tree_reorder_level = p->treeReorderLevel;

@@ -31,6 +31,7 @@
 #include <cstdint>
 
 #include "bnb/cuts/divbandb_cut_state.h"
+#include "bnb/heur/bnbheu_state.h"
 #include "bnb/search/bandb_tree.h"
 #include "bnb/search/lp_snapshot.h"
 #include "bnb/tree/heap.h"
@@ -76,6 +77,8 @@ constexpr uint8_t IP_FLAG_NARROWED_AT_NODE = 0x40;
 struct BnbState {
   // The cuts' part: their settings, room and what the cut passes keep.
   CutState cuts;
+  // The heuristics' part: their settings and what their phases keep.
+  HeuState heur;
 
   // Search core.
   NodeHeap heap;
@@ -139,8 +142,6 @@ struct BnbState {
   double cutoff_obj;
   int32_t use_cutoff_obj;
   int32_t print_level;
-  int32_t heu_level;
-  int32_t use_enum_heu;
   int32_t nint_at_start;
   int32_t strong_branch_level;
   int32_t strong_branch_donum;
@@ -175,7 +176,6 @@ struct BnbState {
   int32_t inner_search;   // 0 main search; 1 shows no incumbent; > 1 gap against outer_incumbent
   int32_t inner_depth;
   double outer_incumbent;
-  int32_t heuristic_context;  // the enclosing search's heuristic-context word
 
   int32_t row_nnz_capacity;  // the row matrix's room for entries
 
@@ -279,13 +279,6 @@ struct BnbState {
   int32_t pending_children[4];
   int32_t pending_count;
   int32_t ntrees;
-  // Linking binaries: binaries that alone tie the model's blocks together,
-  // recorded once before the root relaxation (link_list owned, freed with
-  // the state); link_easy 1 when the blocks they leave are easy.
-  int32_t link_count;
-  int32_t* link_list;
-  int32_t link_easy;
-  int32_t solved_components;
   int32_t* tree_cols;
   int32_t* tree_col_end;
   int32_t* col_tree;
@@ -306,7 +299,6 @@ struct BnbState {
   int32_t current_tree;
   int32_t pending_more[4];  // nodes set aside during a dive, last in first out
   int32_t pending_more_count;
-  int32_t unfixed_list_ok;
 
   // Incumbents and the progress log.
   int32_t incumbent_count;
@@ -343,9 +335,6 @@ struct BnbState {
   // Rows the structure analysis made equalities after the first root solve
   // (the root relaxation is solved again).
   int32_t rows_made_equal;
-  // The tree heuristic's fixing budget: nint when first read (0 until
-  // then), lowered by passes whose restricted problem was infeasible.
-  int32_t tree_fix_budget;
 };
 
 // ---------------------------------------------------------------------------

@@ -55,8 +55,8 @@ void bandb_state_free(BnbState* state) {
   node_basis_store_free(&state->basis_store);
   bbipdata_free(&state->ip);
   release(state->pending_upper_cols);
-  release(state->link_list);
-  state->link_count = 0;
+  release(state->heur.link_list);
+  state->heur.link_count = 0;
 
   // Put the working model's bounds back from the LP copy, where it holds
   // its own (a search on a presolved copy has none).

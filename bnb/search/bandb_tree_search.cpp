@@ -173,7 +173,7 @@ bool restart_due(const BnbState* s, const RestartMarks& r, double g, int32_t lps
   else
     to_level = !(A + 500 <= active_mark && A <= 5000);
   if (!to_level && (has_inc || s->use_cutoff_obj == 2)) return false;
-  if (s->heu_level <= 2) return false;
+  if (s->heur.level <= 2) return false;
   bool gate = false;
   if (s->inner_depth != 0 && s->outer_bound_mode <= 1) {
     gate = r.restarts == 1 && g > 0.0005;
@@ -420,13 +420,13 @@ struct TreeSearch {
     s->current_node = -1;
     int h = 0;
     QVgetModelIntParameter(model, QV_IPARAM_MIP_HEULEVEL, &h);
-    const int32_t heu = s->heu_level;
+    const int32_t heu = s->heur.level;
     int level = 2;
     if (std::fabs(c * sm - s->best_bound) > 0.01 * (std::fabs(c) + 1)) {
-      s->heu_level = 2 * s->heu_level + 1 + big;
+      s->heur.level = 2 * s->heur.level + 1 + big;
       level = 2 * h + 1 + 2 * big + (s->ip.nint > 1000 ? 2 : 0);
     } else {
-      s->heu_level = 2;
+      s->heur.level = 2;
     }
     QVsetModelIntParameter(model, QV_IPARAM_MIP_HEULEVEL, level);
     // The restart runs the tree heuristic through the root loop's entry:
@@ -435,8 +435,8 @@ struct TreeSearch {
     int32_t cut_stop = 0;
     const int cr = divbandb_root_cut_loop(s, std::max(1, s->cuts.root_capacity - s->cuts.rows_used),
                                           std::max(1, s->cuts.extra_capacity - s->cuts.extra_used),
-                                          0, 0, s->heu_level, 0, 0, &cut_stop);
-    s->heu_level = heu;
+                                          0, 0, s->heur.level, 0, 0, &cut_stop);
+    s->heur.level = heu;
     QVsetModelIntParameter(model, QV_IPARAM_MIP_HEULEVEL, h);
     if (cr == QVERR_INTERRUPT) s->stop_reason = BNB_STOP_INTERRUPT;
     node_path_to_root(root, saved, s, nullptr);
@@ -707,7 +707,7 @@ struct TreeSearch {
   // the node's subtree makes the node infeasible; the next pick starts
   // afresh unless a sibling at the node's depth waits.
   Turn fixing_searches(int* status, const NodeRoundCounts& counts) {
-    BnbheuPhaseContext heu = bnbheu_phase_context(s, s->heu_level);
+    BnbheuPhaseContext heu = bnbheu_phase_context(s, s->heur.level);
     heu.lp_status = status;
     heu.node_value =
         *status == BNB_RELAX_DOUBTFUL ? s->best_bound * sm : s->snapshot.objective * sm;
@@ -927,7 +927,7 @@ struct TreeSearch {
       node_path_to_root(s->current_node, tree_root_of(s), s, nullptr);
       s->current_node = tree_root_of(s);
       bandb_root_chain(s);
-      BnbheuPhaseContext heu = bnbheu_phase_context(s, s->heu_level);
+      BnbheuPhaseContext heu = bnbheu_phase_context(s, s->heur.level);
       bnbheu_run_phase(BnbheuPhase::kSubmipHandOver, &heu);
       result = heu.err;
       s->node_bound = 1e30;

@@ -396,7 +396,7 @@ int bnbsolve_solve_sub_mip(const BnbSubMipArgs& a) {
   state.presolve = &record;
   state.solution_file = nullptr;
   if (a.aopt_time_limit >= 0) state.aopt_time_limit = a.aopt_time_limit;
-  state.heuristic_context = a.heuristic_context;
+  state.heur.context = a.heuristic_context;
 
   if (a.outer_bound_mode < 2)
     bnbsolve_cut_down_inner(&state, qnz > 0 || nlpnz > 0 || nlpobjnz > 0 ? 1 : 0,

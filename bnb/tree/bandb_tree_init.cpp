@@ -98,11 +98,11 @@ int bandb_tree_init(BnbState* state, int32_t) {
   state->current_node = state->previous_node = -1;
   // Whether the fixing searches can complete the columns they do not fix:
   // row counters and the list go to the int work array.
-  state->unfixed_list_ok = 0;
+  state->heur.unfixed_list_ok = 0;
   const int64_t need = static_cast<int64_t>(state->lp.ncols) + state->lp.nrows;
   if (state->work_i32 != nullptr && state->work_i32_len >= need) {
     int32_t count = 0;
-    state->unfixed_list_ok = tklsknap_collect_unfixed_columns(
+    state->heur.unfixed_list_ok = tklsknap_collect_unfixed_columns(
         state, state->work_i32, state->work_i32 + state->lp.nrows, &count);
   }
   return 0;

@@ -52,7 +52,7 @@ struct EnumState {
       : fx(model(n, lo), with_tree) {
     std::copy(x.begin(), x.end(), fx.s.snapshot.x);
     for (int j = 0; j < n; ++j) fx.s.snapshot.reduced_costs[j] = 1.0 + j;
-    fx.s.unfixed_list_ok = 1;
+    fx.s.heur.unfixed_list_ok = 1;
     for (int j = 0; j < n; ++j) fx.s.lp.col_class[j] = 0;
     bnbheu_set_enumeration_search_hook(probe_search, &probe);
   }

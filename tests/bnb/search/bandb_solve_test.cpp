@@ -53,10 +53,10 @@ Lp four_binaries() {
 TEST(BandbSolve, TinyBinaryModelTurnsCutsOffAndKeepsHeuristicsLight) {
   Driver d(four_binaries());
   ASSERT_EQ(d.init, 0);
-  d.s.heu_level = 3;
+  d.s.heur.level = 3;
   d.s.cuts.level_top = d.s.cuts.level_tree = 7;
   EXPECT_EQ(bandb_solve(&d.s, 1), 0);
-  EXPECT_EQ(d.s.heu_level, 1);
+  EXPECT_EQ(d.s.heur.level, 1);
   EXPECT_EQ(d.s.cuts.level_top, 0);
   EXPECT_EQ(d.s.cuts.level_tree, 0);
   // The root records were made; the tree closes the bound at the optimum 2.

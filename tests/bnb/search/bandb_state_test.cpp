@@ -491,7 +491,7 @@ TEST_F(GapFixture, BestBoundUpdate) {
 }
 
 TEST_F(GapFixture, RestartFigures) {
-  s.heu_level = 2;
+  s.heur.level = 2;
   struct Case {
     int32_t N, F, m, z;
     int want;

@@ -678,7 +678,7 @@ TEST(NodeRounds, EntryStatusAndCutoffTests) {
   for (const Case& k : cases) {
     Solved n(fractional_model());
     n.s.cutoff = k.cutoff;
-    n.s.heu_level = 0;
+    n.s.heur.level = 0;
     n.s.ip.frac_count = -7;
     int status = k.status_in;
     int32_t stop = 0;

@@ -53,7 +53,7 @@ TEST(RootResolve, OutcomesOfTheRootRelaxation) {
   };
   for (const Case& c : cases) {
     bnbtest::StateFixture t(c.lp, true);
-    t.s.heu_level = 0;
+    t.s.heur.level = 0;
     if (c.cut_level >= 0) t.s.cuts.level_top = c.cut_level;
     const int32_t lps = t.s.lp_count;
     if (c.split) t.s.ntrees = 2;
@@ -74,7 +74,7 @@ TEST(RootResolve, OutcomesOfTheRootRelaxation) {
 TEST(RootResolve, TheLpGoesBackToTheNodeThatWasCurrent) {
   // Below the root, x0 <= 0: after the round the LP stands there again.
   bnbtest::StateFixture t(fractional_root(), true);
-  t.s.heu_level = 0;
+  t.s.heur.level = 0;
   const int32_t child = t.add_child(t.s.root_node, 1, 0, 1, 0);
   node_apply_node_changes(child, &t.s, 0, 0, 1);
   t.s.current_node = t.s.previous_node = child;
