@@ -340,7 +340,7 @@ int cardgub2_cut_pass(BnbState* s, CutPassContext* ctx, int32_t buckets, int32_t
   if (found != nullptr) *found = 0;
   if (s == nullptr || ctx == nullptr || buckets < 1) return 0;
   // Only a proof over the whole feasible set is filed.
-  if (s->current_node != s->root_node || s->status == BNB_HAS_INCUMBENT ||
+  if (s->tree.current_node != s->tree.root_node || s->status == BNB_HAS_INCUMBENT ||
       s->use_cutoff_obj > 0 || (s->cuts.objcut_flags & OBJCUT_IN_FORCE) != 0 || s->cutoff < 1e29)
     return 0;
   QuorvModel* model = s->model;

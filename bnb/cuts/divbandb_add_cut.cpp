@@ -214,10 +214,10 @@ int divbandb_add_cut(BnbState* s, int32_t limit, int32_t sense, double drop_tol,
   const int32_t n = s->lp.ncols;
   int32_t k = 0;
   cutpool_get_count(model, &k, nullptr);
-  if (s->basis_row_limit > 0) {
+  if (s->tree.basis_row_limit > 0) {
     const bool obj = tag != nullptr && std::strcmp(tag, CUT_TAG_OBJ) == 0;
-    if (m + k >= s->basis_row_limit) return -1;
-    if (m + k >= s->basis_row_limit - 1 && !obj) return -1;
+    if (m + k >= s->tree.basis_row_limit) return -1;
+    if (m + k >= s->tree.basis_row_limit - 1 && !obj) return -1;
   }
   if (bandb_grow_int_map(s, n + m + k + 1) == 0) return -1;
   if (g_audit != nullptr && g_audit->cut != nullptr) {

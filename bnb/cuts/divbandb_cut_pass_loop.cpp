@@ -394,7 +394,7 @@ void Loop::run() {
           sa.gub_allowed = a->gub_allowed != 0 && gub_ok ? 1 : 0;
           sa.fruitless_prev = prev_fruitless ? 1 : 0;
           sa.pass_in_call = in_call;
-          sa.at_root = s->current_node == s->root_node ? 1 : 0;
+          sa.at_root = s->tree.current_node == s->tree.root_node ? 1 : 0;
           sa.agg_limit = a->agg_limit;
           sa.iwork = a->iwork;
           sa.dwork = a->dwork;

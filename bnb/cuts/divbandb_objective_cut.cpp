@@ -55,7 +55,7 @@ int divbandb_objective_cut_resolve(BnbState* s, int32_t fixing, int32_t used, in
   // bound at depth 0 alone.
   double bound = s->best_bound;
   if (node != 0 && keep_bound != 0 && s->cuts.node_depth == 0 &&
-      s->current_node == s->root_node)
+      s->tree.current_node == s->tree.root_node)
     bound = s->snapshot.objective * sm;
   bandb_update_best_bound(s, bound, nullptr, -1, 0, 0);
   int err = 0;
@@ -63,7 +63,7 @@ int divbandb_objective_cut_resolve(BnbState* s, int32_t fixing, int32_t used, in
     if (found != nullptr) *found = 1;
     // In the tree the node code closes the node by the LP status; the
     // incumbent handler must not fathom it under the pass.
-    const int32_t closing = s->in_tree != 0 ? -1 : s->current_node;
+    const int32_t closing = s->in_tree != 0 ? -1 : s->tree.current_node;
     bandb_new_incumbent(s, s->snapshot.x, s->snapshot.objective, closing, 1, 0, 0,
                         s->has_time_limit ? s->time_limit : -1, &err, 6);
   } else {
@@ -162,7 +162,7 @@ int divbandb_add_objective_cut(BnbState* s, int32_t force, int32_t fixing, int32
     int32_t local_used = 0;
     int32_t* count = used != nullptr ? used : &local_used;
     if (*budget <= *count) return 0;
-    const bool keep_basis = force == 0 && s->no_basis == 0;
+    const bool keep_basis = force == 0 && s->tree.no_basis == 0;
     const int32_t n = s->lp.ncols;
     int32_t pool = 0;
     cutpool_get_count(model, &pool, nullptr);

@@ -269,7 +269,7 @@ int32_t divbandb_remove_slack_cuts(BnbState* s, double tol, int32_t* added, int3
                           map.data()) != 0)
     return 0;
   // Tree records that switch a pool cut on in their subtree follow it.
-  node_renumber_cut_rows(&s->pool, s->lp.ncols, s->lp.nrows, map.data(), pool_count);
+  node_renumber_cut_rows(&s->tree.pool, s->lp.ncols, s->lp.nrows, map.data(), pool_count);
   // The kept cuts move down in order: their stored row statuses and the
   // integer index of their slacks go with them. Positions only fall, so one
   // ascending walk moves each entry before its new place is overwritten.

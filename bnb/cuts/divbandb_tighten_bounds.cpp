@@ -99,7 +99,7 @@ int32_t divbandb_tighten_column_bounds(BnbState* s, const BestCutSlot* list, dou
       if (upper ? !(L <= v && v < U) : !(L < v && v <= U)) continue;
       ChangeRecord rec{upper ? s->ip.int_upper[p] : s->ip.int_lower[p],
                        static_cast<int32_t>(std::trunc(v)), j};
-      const bool root = s->current_node == s->root_node;
+      const bool root = s->tree.current_node == s->tree.root_node;
       const bool tighter = upper ? rec.new_bound < s->ip.int_upper[p]
                                  : rec.new_bound > s->ip.int_lower[p];
       if (root || tighter) {

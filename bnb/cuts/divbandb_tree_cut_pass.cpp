@@ -61,7 +61,7 @@ int32_t pool_count_of(QuorvModel* model) {
 }
 
 // The state's limit on rows plus pool cuts; 0 none.
-int32_t row_limit(const BnbState* s) { return s->basis_row_limit > 0 ? s->basis_row_limit : 0; }
+int32_t row_limit(const BnbState* s) { return s->tree.basis_row_limit > 0 ? s->tree.basis_row_limit : 0; }
 
 bool row_limit_reached(const BnbState* s, int32_t k) {
   const int32_t L = row_limit(s);

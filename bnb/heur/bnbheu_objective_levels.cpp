@@ -124,7 +124,7 @@ int bnbheu_objective_heuristic(BnbState* s, int32_t time, int32_t /*mode*/, int3
       if (s->col_lower[j] == s->col_upper[j]) ++fixed;
     }
     if (fixed == nnz) {
-      s->branch_rule = kLevelBranchRule;
+      s->tree.branch_rule = kLevelBranchRule;
       return 0;
     }
     const double b0 = bnb_round_bound_to_grid(s, s->best_bound);

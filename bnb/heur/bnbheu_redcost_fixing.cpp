@@ -40,7 +40,7 @@ struct SavedBasis {
   bool held = false;
   void take(BnbState* s) {
     held = false;
-    if (s->no_basis != 0) return;
+    if (s->tree.no_basis != 0) return;
     col.assign(static_cast<size_t>(s->model->numCols) + 1, 0);
     row.assign(static_cast<size_t>(s->model->numRows) + bandb_cut_count(s) + 10, 0);
     held = QVgetBasis(s->model, col.data(), row.data()) == 0;

@@ -329,7 +329,7 @@ bool enumeration_node_gate(BnbheuPhaseContext* c) {
 BnbheuRun enumeration_node_run(BnbheuPhaseContext* c) {
   BnbState* s = c->state;
   int32_t e = 0, result = 0;
-  const int32_t depth = s->current_node >= 0 ? node_at(&s->pool, s->current_node)->depth : 0;
+  const int32_t depth = s->tree.current_node >= 0 ? node_at(&s->tree.pool, s->tree.current_node)->depth : 0;
   const int32_t rows_before = cutpool_num_rows(s->model->cutPool);
   const int32_t r =
       bandb_enumerate_at_node(s, &e, &result, depth, s->heur.use_enum == 4 ? *c->room : 0);
@@ -387,12 +387,12 @@ BnbheuRun enumeration_round_run(BnbheuPhaseContext* c) {
   BnbState* s = c->state;
   const int32_t from_root = s->heur.use_enum == 4 ? 1 : 0;
   const bool multi = s->ntrees > 0 && s->tree_root != nullptr && s->current_tree >= 0;
-  const int32_t root = multi ? s->tree_root[s->current_tree] : s->root_node;
+  const int32_t root = multi ? s->tree_root[s->current_tree] : s->tree.root_node;
   int32_t added = 0, res = 0;
   int rc = 0;
-  if (from_root) node_path_to_root(s->current_node, root, s, nullptr);
+  if (from_root) node_path_to_root(s->tree.current_node, root, s, nullptr);
   const int r = bnbheu_enumeration_heuristic(s, nullptr, 0, from_root, &added, &rc, &res, 0);
-  if (from_root) node_path_to_root(root, s->current_node, s, nullptr);
+  if (from_root) node_path_to_root(root, s->tree.current_node, s, nullptr);
   *c->cuts_added += added;
   if (r == 0) {
     c->err = rc;
@@ -419,7 +419,7 @@ BnbheuRun enumeration_round_run(BnbheuPhaseContext* c) {
 int32_t tree_root_of(const BnbState* s) {
   if (s->ntrees > 0 && s->tree_root != nullptr && s->current_tree >= 0)
     return s->tree_root[s->current_tree];
-  return s->root_node;
+  return s->tree.root_node;
 }
 
 // Whether a fixing search runs at the node at all: a solved node with
@@ -435,7 +435,7 @@ bool node_fixing_runs(const BnbheuPhaseContext* c) {
   const int32_t a = c->free_unit_ints, b = c->free_wide_ints;
   const bool d = c->binary_like != 0;
   const int32_t k = std::abs(s->inner_depth);
-  const bool at_root = s->current_node == tree_root_of(s);
+  const bool at_root = s->tree.current_node == tree_root_of(s);
   // The skip tests: too many free unit integers, or too many searches
   // already for their count (both left out with `second_only`), then a
   // node value at or above the narrow dive target or any wide free

@@ -51,15 +51,15 @@ void drop_heap(NodeHeap* h) {
 // stay: the driver's closing steps (the final point check, the incumbent
 // hand-over, the bound write-back) read them.
 void tear_down_tree(BnbState* s) {
-  drop_heap(&s->heap);
-  node_pool_free(&s->pool);
-  if (s->no_basis == 0) node_basis_store_free(&s->basis_store);
-  s->pending_count = 0;
-  s->pending_more_count = 0;
+  drop_heap(&s->tree.heap);
+  node_pool_free(&s->tree.pool);
+  if (s->tree.no_basis == 0) node_basis_store_free(&s->tree.basis_store);
+  s->tree.pending_count = 0;
+  s->tree.pending_more_count = 0;
   s->active_nodes = 0;
-  s->current_node = -1;
-  s->previous_node = -1;
-  s->root_node = -1;
+  s->tree.current_node = -1;
+  s->tree.previous_node = -1;
+  s->tree.root_node = -1;
   bblpdata_free_row_matrix(&s->lp);
 }
 

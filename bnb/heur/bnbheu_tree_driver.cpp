@@ -393,8 +393,8 @@ int bnbheu_tree_heuristic(BnbState* s, int32_t* col_status, int32_t work_len, in
     return 0;
   }
   if (s->heur.tree_fix_budget <= 0) s->heur.tree_fix_budget = s->ip.nint;
-  const int32_t saved_sb_level = s->strong_branch_level;
-  s->strong_branch_level = std::min(saved_sb_level, kSbLevelCap);
+  const int32_t saved_sb_level = s->tree.strong_branch_level;
+  s->tree.strong_branch_level = std::min(saved_sb_level, kSbLevelCap);
   double target = s->cutoff;
   const Timestamp start = timer_now();
   const Timestamp work_start = timer_work_now();
@@ -404,7 +404,7 @@ int bnbheu_tree_heuristic(BnbState* s, int32_t* col_status, int32_t work_len, in
   const Timestamp heu_before = model->mipsol != nullptr ? model->mipsol->heutime : Timestamp{0, 0};
 
   const auto leave = [&](int r) {
-    s->strong_branch_level = saved_sb_level;
+    s->tree.strong_branch_level = saved_sb_level;
     if (model->mipsol != nullptr && s->is_sub_mip == 0) {
       const Timestamp spent = timer_diff(timer_now(), start);
       model->mipsol->heutime = timer_add(heu_before, spent);

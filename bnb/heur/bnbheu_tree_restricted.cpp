@@ -89,7 +89,7 @@ class Finish {
     }
   }
   void load_start_basis(int32_t mark) {
-    if (s_->no_basis != 0) return;
+    if (s_->tree.no_basis != 0) return;
     if (QVloadBasis(s_->model, c_.start_status, c_.start_status + c_.n) == 0)
       s_->basis_state = mark;
   }

@@ -15,12 +15,12 @@ namespace {
 
 double least_bound(const BnbState* s, const NodeHeap* heap, bool with_lists) {
   double b = BB_INF;
-  NodePool* pool = const_cast<NodePool*>(&s->pool);
+  NodePool* pool = const_cast<NodePool*>(&s->tree.pool);
   if (with_lists) {
-    for (int32_t i = 0; i < s->pending_count; ++i)
-      b = std::min(b, node_at(pool, s->pending_children[i])->bound);
-    for (int32_t i = 0; i < s->pending_more_count; ++i)
-      b = std::min(b, node_at(pool, s->pending_more[i])->bound);
+    for (int32_t i = 0; i < s->tree.pending_count; ++i)
+      b = std::min(b, node_at(pool, s->tree.pending_children[i])->bound);
+    for (int32_t i = 0; i < s->tree.pending_more_count; ++i)
+      b = std::min(b, node_at(pool, s->tree.pending_more[i])->bound);
   }
   if (heap != nullptr)
     for (int32_t i = 0; i < heap->count; ++i) b = std::min(b, node_at(pool, heap->items[i])->bound);
@@ -89,7 +89,7 @@ void bandb_best_active_bound(BnbState* state) {
   const double s = state->lp.sense_mult;
   double B;
   if (state->ntrees == 0) {
-    B = least_bound(state, &state->heap, true);
+    B = least_bound(state, &state->tree.heap, true);
   } else {
     B = (state->lp.obj_const + state->fixed_obj_sum) * s;
     for (int32_t i = 0; i < state->ntrees; ++i) {

@@ -135,8 +135,8 @@ int bandb_global_redcost_fixing(BnbState* state, int32_t full, int32_t* node_rem
   }
   if (known) s->redcost_cutoff = V;
   const bool multi = s->ntrees != 0 && s->current_tree >= 0 && s->tree_root != nullptr;
-  const int32_t root = multi ? s->tree_root[s->current_tree] : s->root_node;
-  const int32_t here = s->current_node;
+  const int32_t root = multi ? s->tree_root[s->current_tree] : s->tree.root_node;
+  const int32_t here = s->tree.current_node;
   if (here != -1) node_path_to_root(here, root, s, nullptr);
   const int32_t n = s->lp.ncols;
   const double eps = std::min(0.1, 1e-5 * std::sqrt(std::max(1.0, s->obj_norm / (n + 1))));
@@ -267,8 +267,8 @@ void bandb_compact_integer_list(BnbState* state) {
       ip.int_flags[kept] = ip.int_flags[p];
       if (ip.int_aux != nullptr) ip.int_aux[kept] = ip.int_aux[p];
       // Queued working-model writes follow their column.
-      s->pending_lower_flag[kept] = s->pending_lower_flag[p];
-      s->pending_upper_flag[kept] = s->pending_upper_flag[p];
+      s->tree.pending_lower_flag[kept] = s->tree.pending_lower_flag[p];
+      s->tree.pending_upper_flag[kept] = s->tree.pending_upper_flag[p];
       ip.col_to_int[j] = kept;
     }
     ++kept;
@@ -276,8 +276,8 @@ void bandb_compact_integer_list(BnbState* state) {
   if (nremoved == 0) return;
   for (int32_t q = 0; q < nremoved; ++q) {
     ip.int_list[kept + q] = removed[q];
-    s->pending_lower_flag[kept + q] = 0;
-    s->pending_upper_flag[kept + q] = 0;
+    s->tree.pending_lower_flag[kept + q] = 0;
+    s->tree.pending_upper_flag[kept + q] = 0;
   }
   // The general-integer records are laid out by nint - nbin: they are read
   // before the counts change and written back in the new layout, without

@@ -298,7 +298,7 @@ int bandb_new_incumbent(BnbState* state, const double* x, double objective, int3
     bandb_prune_active_nodes(state);
   }
   state->lps_at_last_incumbent = state->lp_count;
-  state->anodes_mark = state->heap.count;
+  state->anodes_mark = state->tree.heap.count;
   if (state->ntrees > 0 && state->tree_heaps != nullptr)
     for (int32_t i = 0; i < state->ntrees; ++i) state->anodes_mark += state->tree_heaps[i].count;
   return result;

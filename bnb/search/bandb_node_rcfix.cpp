@@ -26,7 +26,7 @@ double node_fraction(double rel) {
 }
 
 bool at_tree_root(const BnbState* s, int32_t node) {
-  if (node == -1 || node == s->root_node) return true;
+  if (node == -1 || node == s->tree.root_node) return true;
   return s->ntrees != 0 && s->current_tree >= 0 && s->tree_root != nullptr &&
          node == s->tree_root[s->current_tree];
 }
@@ -183,8 +183,8 @@ int bandb_node_redcost_fixing(BnbState* state, int32_t node, int32_t* work) {
       int32_t count = 0;
       bandb_propagate_graph_fixing(s, j, node, &count);
     }
-    if (s->pool.free_count < kPressureFree &&
-        s->pool.capacity > std::max(10 * n, kPressureCapacity))
+    if (s->tree.pool.free_count < kPressureFree &&
+        s->tree.pool.capacity > std::max(10 * n, kPressureCapacity))
       pressure = true;
   }
   return 0;

@@ -137,10 +137,10 @@ struct NodeRounds {
     std::memset(out, 0, sizeof(*out));
     sm = s->lp.sense_mult;
     n = s->lp.ncols;
-    const int32_t cur = s->current_node;
+    const int32_t cur = s->tree.current_node;
     multi = s->ntrees > 0 && s->tree_root != nullptr && s->current_tree >= 0;
-    at_root = cur == (multi ? s->tree_root[s->current_tree] : s->root_node);
-    depth = node_at(&s->pool, cur)->depth;
+    at_root = cur == (multi ? s->tree_root[s->current_tree] : s->tree.root_node);
+    depth = node_at(&s->tree.pool, cur)->depth;
     bandb_bound_and_cutoff(s, &bound_entry, &cutoff_at_entry);
     cuts_at_entry = bandb_cut_count(s);
     last_obj = bnb_relax_optimal(*status) ? s->snapshot.objective : 0.0;
@@ -199,7 +199,7 @@ struct NodeRounds {
   // Snapshot: the pool's inactivity counters, the LP point taken when it
   // changed, and the tight rows of that point.
   Turn take_point() {
-    if (s->no_basis == 0 && *status != BNB_RELAX_DOUBTFUL) cutpool_update_inactivity_counters(s);
+    if (s->tree.no_basis == 0 && *status != BNB_RELAX_DOUBTFUL) cutpool_update_inactivity_counters(s);
     force = 0;
     if (retake) {
       const int r = take();
@@ -235,7 +235,7 @@ struct NodeRounds {
   Turn integrality_scan() {
     out->integral_count = 0;
     int32_t k;
-    if (s->no_basis != 0) {
+    if (s->tree.no_basis != 0) {
       k = bbipdata_collect_fractional(&s->ip, s->snapshot.x, s->ip.frac_list, &out->weak_count,
                                       &fixed_frac, s->int_tol, s->rel_int_tol);
     } else {
@@ -264,9 +264,9 @@ struct NodeRounds {
         if (rc != 0) return give(rc);
         if (acc != 0) {
           bandb_switch_node(s, 1, &out->leave);
-          const int32_t c0 = s->current_node;
+          const int32_t c0 = s->tree.current_node;
           bandb_prune_active_nodes(s);
-          if (s->current_node != c0) out->leave = 1;
+          if (s->tree.current_node != c0) out->leave = 1;
           s->prune_pending = 0;
           if (out->leave != 0) return give(rc);
         } else if (fixed_frac_resolves > 0) {
@@ -274,7 +274,7 @@ struct NodeRounds {
           // bounds meet at a fraction leaves the node no integer point.
           *status = BNB_RELAX_INFEASIBLE;
           return Turn::kExit;
-        } else if (s->no_basis == 0) {
+        } else if (s->tree.no_basis == 0) {
           s->basis_state = 0;
           force = 1;
           ++fixed_frac_resolves;
@@ -309,9 +309,9 @@ struct NodeRounds {
       if (rc != 0) return give(rc);
       if (acc != 0) {
         if (bandb_switch_node(s, 1, &out->leave) == 0) acc = 0;
-        const int32_t c0 = s->current_node;
+        const int32_t c0 = s->tree.current_node;
         bandb_prune_active_nodes(s);
-        if (s->current_node != c0) out->leave = 1;
+        if (s->tree.current_node != c0) out->leave = 1;
         s->prune_pending = 0;
         if (out->leave != 0) return give(rc);
         if (acc != 0) in_place = true;
@@ -442,7 +442,7 @@ struct NodeRounds {
              std::fabs(B - o) < 0.001 * (std::fabs(o) + 1)) ||
             (2 * depth < 3 * s->cuts.depth && std::fabs(B - o) < 1e-6 * (std::fabs(o) + 1))) &&
            (s->inner_depth == 0 || s->outer_bound_mode > 1) &&
-           (std::fabs(node_at(&s->pool, s->current_node)->bound * sm - o) <
+           (std::fabs(node_at(&s->tree.pool, s->tree.current_node)->bound * sm - o) <
             1e-4 * (std::fabs(o) + 1)) &&
            (std::fabs(cutoff_at_entry - o) > 0.001 * (std::fabs(cutoff_at_entry) + 1) ||
             std::fabs(B - o) < 0.1 * (std::fabs(o) + 1));
@@ -537,7 +537,7 @@ struct NodeRounds {
   // the strong-branching depth.
   int close() {
     if (rc != 0) return rc;
-    if (s->nonlinear == 0 && depth > s->strong_branch_level &&
+    if (s->nonlinear == 0 && depth > s->tree.strong_branch_level &&
         (s->inner_depth == 0 || s->outer_bound_mode > 1) && bnb_relax_optimal(*status))
       divbandb_deactivate_slack_cuts(s);
     return 0;

@@ -127,7 +127,7 @@ int bandb_solve_from_basis(BnbState* state, int32_t* colstat, int32_t* rowstat,
   if (size_a > s->ip.nint) node_push_bounds_to_lp(s, value_work);
   *part_out = 0.0;
   *flag_out = 0;
-  if (s->no_basis == 0) {
+  if (s->tree.no_basis == 0) {
     // Statuses at an infinite bound cannot be loaded: such a column moves
     // to its finite bound, else becomes free.
     for (int32_t j = 0; j < model->numCols; ++j) {
@@ -179,7 +179,7 @@ int bandb_solve_from_basis(BnbState* state, int32_t* colstat, int32_t* rowstat,
   }
   if (s->snapshot.pinfeas > s->feas_tol) return 0;
   if (frac == 0) {
-    bandb_new_incumbent(s, s->snapshot.x, s->snapshot.objective, s->current_node, 1, 0, 0,
+    bandb_new_incumbent(s, s->snapshot.x, s->snapshot.objective, s->tree.current_node, 1, 0, 0,
                         s->time_limit, &err, 10);
     if (err == QVERR_ITER_LIMIT || err == QVERR_INTERRUPT) *err_out = err;
     *flag_out = -1;

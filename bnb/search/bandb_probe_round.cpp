@@ -119,9 +119,9 @@ class NodeProbeScope {
 }  // namespace
 
 bool bandb_probe_at_root(const BnbState* state) {
-  if (state->current_node < 0) return true;
+  if (state->tree.current_node < 0) return true;
   if (state->ntrees != 0) return false;
-  return state->current_node == state->root_node;
+  return state->tree.current_node == state->tree.root_node;
 }
 
 int bandb_probe_round(BnbState* state, int32_t do_probe, int32_t pass, int32_t* changes) {
@@ -227,7 +227,7 @@ int bandb_probe_round(BnbState* state, int32_t do_probe, int32_t pass, int32_t* 
     count = bandb_probe_pass(s, lim, columns.data(), g, w, pass, d, f, t, sl);
     // A change whose record cannot be had is left out: the node keeps the
     // bound it had, which loses no point.
-    scope.finish(s->current_node, count < 0);
+    scope.finish(s->tree.current_node, count < 0);
     if (changes != nullptr) *changes = count < 0 ? -1 : count;
     if (count < 0) return -1;  // the node's bounds admit no point
     return count != 0 ? 1 : 0;

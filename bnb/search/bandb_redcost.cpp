@@ -321,7 +321,7 @@ int bandb_reduced_cost_fixing(BnbState* s, int32_t refresh) {
     sum += c[j] * r;
   }
   s->obj_norm = std::sqrt(norm);
-  s->dive_limit = s->lp.has_nonlinear ? std::fabs(S * sum) + S * snap.objective : S * sum;
+  s->tree.dive_limit = s->lp.has_nonlinear ? std::fabs(S * sum) + S * snap.objective : S * sum;
 
   if (refresh != 0 && !(s->ntrees > 0 && s->current_tree >= 0))
     bandb_update_best_bound(s, s->root_lp_obj * S, nullptr, -1, 0, 0);

@@ -236,7 +236,7 @@ void bandb_relaxation_status(BnbState* state, int model_status, int rc, double c
 
 int bandb_safe_dual_bound(BnbState* state, double cutoff_value, int cutoff_used) {
   const double tol = std::min(state->feas_tol, 1e-7);
-  if (state->no_basis != 0) return 0;
+  if (state->tree.no_basis != 0) return 0;
   QuorvModel* m = state->model;
   const int32_t n = state->lp.ncols;
   const int32_t rows = m->numRows;
@@ -402,7 +402,7 @@ void bandb_solve_relaxation(BnbState* state, int* status, int32_t time_limit, in
   MipSolution* mip = model->mipsol;
   *doubtful = 0;
   const int32_t R = bandb_cut_count(state) + state->lp.nrows;
-  if (work != nullptr || (state->pending_lower_count == 0 && state->pending_upper_count == 0))
+  if (work != nullptr || (state->tree.pending_lower_count == 0 && state->tree.pending_upper_count == 0))
     node_push_bounds_to_lp(state, work);
   ++state->lp_count;
   ++state->own_lp_count;
@@ -523,7 +523,7 @@ void bandb_solve_relaxation(BnbState* state, int* status, int32_t time_limit, in
         state->node_lp_method = method;
         if (method == 3) state->node_scale_mode = 2;
       } else if (state->node_lp_method == 3) {
-        if (pass == 0 && method != 3 && state->no_basis == 0 && (T < 0 || 4 * s + 5 < T / 2)) {
+        if (pass == 0 && method != 3 && state->tree.no_basis == 0 && (T < 0 || 4 * s + 5 < T / 2)) {
           int32_t d = s > 2 ? (2 * h + 100) / 100 : (2 * h + 50) / 50;
           if (R > 10 * state->lp_time_rows)
             d *= 4;

@@ -39,13 +39,13 @@ int bandb_root_resolve(BnbState* state, int32_t* done) {
   *done = 0;
   if (s->ntrees != 0 || s->lp.has_nonlinear != 0 || s->nonlinear != 0) return 0;
   bandb_root_chain(s);
-  const int32_t root = s->root_node;
+  const int32_t root = s->tree.root_node;
   if (root < 0) return 0;
-  const int32_t from = s->current_node;
+  const int32_t from = s->tree.current_node;
   if (from >= 0 && from != root) {
     node_path_to_root(from, root, s, nullptr);
-    s->previous_node = from;
-    s->current_node = root;
+    s->tree.previous_node = from;
+    s->tree.current_node = root;
   }
   QuorvModel* model = s->model;
   const int32_t n = s->lp.ncols;
@@ -76,16 +76,16 @@ int bandb_root_resolve(BnbState* state, int32_t* done) {
         break;
       }
       if (status < 1 || status > 2) break;
-      BnbNode* r = node_at(&s->pool, root);
+      BnbNode* r = node_at(&s->tree.pool, root);
       if (r->basis_slot >= 0) {
-        node_basis_unref(&s->basis_store, r->basis_slot);
-        if (node_basis_refcount(&s->basis_store, r->basis_slot) == 0)
-          node_basis_free_slot(&s->basis_store, r->basis_slot);
+        node_basis_unref(&s->tree.basis_store, r->basis_slot);
+        if (node_basis_refcount(&s->tree.basis_store, r->basis_slot) == 0)
+          node_basis_free_slot(&s->tree.basis_store, r->basis_slot);
         r->basis_slot = -1;
       }
-      if (s->no_basis == 0) {
+      if (s->tree.no_basis == 0) {
         const int32_t slot = bandb_save_node_basis(s, root, s->work_i32);
-        if (slot >= 0) node_basis_ref(&s->basis_store, slot);
+        if (slot >= 0) node_basis_ref(&s->tree.basis_store, slot);
       }
       const int taken = lp_snapshot_take(&s->snapshot, model, 1, s->work_i32);
       if (taken != 0) {
@@ -165,14 +165,14 @@ int bandb_root_resolve(BnbState* state, int32_t* done) {
   if (from >= 0 && from != root) {
     int32_t bad = -1;
     node_path_to_root(root, from, s, &bad);
-    s->current_node = from;
+    s->tree.current_node = from;
     if (bad >= 0 && result == 0) {
       // A node on the way proved infeasible with what the root learnt: its
       // subtree goes, and the LP stays at the root.
       node_path_to_root(from, root, s, nullptr);
       node_remove(bad, s);
       node_push_bounds_to_lp(s, s->work_f64);
-      s->current_node = s->previous_node = root;
+      s->tree.current_node = s->tree.previous_node = root;
     }
   }
   return result;

@@ -17,7 +17,7 @@ constexpr int32_t kPressureCapacity = 500000;
 
 
 bool at_tree_root(const BnbState* s, int32_t node) {
-  if (node == -1 || node == s->root_node) return true;
+  if (node == -1 || node == s->tree.root_node) return true;
   return s->ntrees != 0 && s->current_tree >= 0 && s->tree_root != nullptr &&
          node == s->tree_root[s->current_tree];
 }
@@ -150,8 +150,8 @@ int bandb_saved_redcost_fixing(BnbState* state, int32_t node, int32_t* lo_marks,
         v > 0 ? NodeBoundChange{NODE_TYPE_DOWN, j, u, l} : NodeBoundChange{NODE_TYPE_UP, j, l, u};
     count += w.write(j, k, c, &rc);
     if (rc != 0) return rc;
-    if (s->pool.free_count < kPressureFree &&
-        s->pool.capacity > std::max(10 * n, kPressureCapacity))
+    if (s->tree.pool.free_count < kPressureFree &&
+        s->tree.pool.capacity > std::max(10 * n, kPressureCapacity))
       pressure = true;
   }
   return w.crossed ? -1 : count;

@@ -5,7 +5,6 @@
 //
 // Several routines of the search know some fields under a second name; this
 // record keeps one name per field:
-//   cur_node -> current_node          prev_node -> previous_node
 //   search_status -> status           incumbent_user -> incumbent_obj
 //   node_lp -> snapshot               bound_work -> work_f64 (+ _len)
 //   basis_work -> work_i32 (+ _len)   bound_cap -> bound_limit
@@ -16,14 +15,13 @@
 //   subtime_gap -> sub_gap_tol        subtime_limit -> sub_gap_time
 //   redcost_saved -> root_rc_saved    saved_rc_neg/pos -> root_rc_down/up
 //   obj_sense (as a double) -> lp.sense_mult
-//   dive_children -> pending_children dive_count -> pending_count
-//   reserve_nodes -> pending_more     reserve_count -> pending_more_count
 //   ip.cand_list -> ip.frac_list      ip.cand_count -> ip.frac_count
 //   int_index -> ip.col_to_int        lp_pinf -> lp_pinfeas
 //   dive_weight -> dive_fraction      pc_init -> ip.int_flags
 //   new_incumbent_count -> incumbent_count  obj_grid -> obj_step_divisor
 //   root_rc -> root_rc_value          gen_block -> gen_int_block
-//   row_set_slot -> set_map + n
+// The cuts', the heuristics' and the tree's fields stand in their own
+// parts (CutState, HeuState, TreeState), with their second names.
 // `cutoff` is the incumbent value in minimisation form less the least
 // improvement that counts; nodes whose bound reaches it are pruned.
 #pragma once
@@ -34,9 +32,7 @@
 #include "bnb/heur/bnbheu_state.h"
 #include "bnb/search/bandb_tree.h"
 #include "bnb/search/lp_snapshot.h"
-#include "bnb/tree/heap.h"
-#include "bnb/tree/node_basis.h"
-#include "bnb/tree/node_pool.h"
+#include "bnb/tree/node_tree_state.h"
 #include "clib/base/qverr.h"
 #include "quorv.h"
 #include "clib/base/timer.h"
@@ -79,18 +75,17 @@ struct BnbState {
   CutState cuts;
   // The heuristics' part: their settings and what their phases keep.
   HeuState heur;
+  // The tree's part: the nodes, their selection and branching.
+  TreeState tree;
 
   // Search core.
-  NodeHeap heap;
   double incumbent_obj;  // model's sense
   double obj_step;
   double obj_step_divisor;
   double cutoff;         // minimisation form
-  double dive_limit;
   double best_bound;     // minimisation form
   double bound_limit;
   double least_open_bound;
-  double branch_ref_bound;  // best bound (or the subtree's) when branching began
   QuorvModel* model;
   QuorvModel* user_model;
   PresolveRecord* presolve;
@@ -100,15 +95,6 @@ struct BnbState {
   BbLpData lp;
   SemicontList semicont;
   BbIpData ip;
-  int32_t* pending_upper_cols;  // heads the block of the four queues
-  int32_t* pending_lower_cols;
-  int32_t* pending_lower_flag;
-  int32_t* pending_upper_flag;
-  int32_t pending_lower_count;
-  int32_t pending_upper_count;
-  int32_t current_node;
-  int32_t previous_node;
-  int32_t root_node;
   LpSnapshot snapshot;
   double lp_pinfeas;
   double lp_dinfeas;
@@ -123,19 +109,16 @@ struct BnbState {
   double zero_tol;
   double feas_tol;
   int32_t aopt_time_limit;
-  int32_t node_sel_rule;
   int32_t top_opt;
   int32_t top_opt_aux;
   int32_t re_opt;
   int32_t re_opt_aux;
-  int32_t branch_dir;
   double bigm_for_int_tol;
   // A model whose rows came from the linearization of logical and
   // nonsmooth operators: its delta (0 for any other model) and the largest
   // row violation a point of it may keep (bandb_linearized_tolerances).
   double lnz_delta;
   double lnz_feas_cap;
-  double pc_blend_weight;
   double dive_fraction;
   double redcostfix_cutoff;
   double redcostfix_cutoff_tree;
@@ -143,11 +126,6 @@ struct BnbState {
   int32_t use_cutoff_obj;
   int32_t print_level;
   int32_t nint_at_start;
-  int32_t strong_branch_level;
-  int32_t strong_branch_donum;
-  int32_t sb_effort;  // iterations per strong-branching trial last measured; -1 none
-  int32_t tree_reorder_level;
-  int32_t branch_rule;
   int32_t is_sub_mip;
   double outer_bound;
   int32_t outer_bound_mode;
@@ -155,20 +133,14 @@ struct BnbState {
   int32_t solver_type;
   int32_t keep_in_mem;
   int32_t lsol_time_limit;
-  int32_t branch_prio;
   int32_t branch_limit;
   int32_t itr_limit;
   int32_t switchfac_sim_ipm;
-  int32_t anodes_switch_df;
   int32_t prelevel_tree;
-  int32_t pseudocost_rule;
-  double pc_weight_a;
-  double pc_weight_b;
   int32_t use_int_zero_tol;
   void* mip_callback;
   void* mip_callback_data;
   int32_t root_dual_pref;  // 2 asks for the dual simplex in root-style solves
-  int32_t node_pool_capacity;
 
   // Sub-MIP search settings.
   double sub_gap_tol;
@@ -227,8 +199,6 @@ struct BnbState {
   mutable int32_t deadline_elapsed;
   int32_t own_lp_count;
   Timestamp lp_time_total;
-  // The LP's factorization no longer matches its rows (cuts were taken out
-  // of it); the tableau cuts re-solve before they read a tableau row.
   int32_t coef_change_count;
   int32_t row_change_count;
   int32_t node_scale_mode;
@@ -250,16 +220,6 @@ struct BnbState {
   float* root_row_dual;
   int32_t* gen_int_block;  // three arrays of nint - nbin entries: column, lower, upper
   int32_t gen_count;       // general-integer records in use
-  // Per column 1 + the set row chosen for it (0 none), then per row its
-  // 1-based set slot (0 none): n + m entries, present when there are binaries.
-  int32_t* set_map;
-  int32_t set_count;       // set rows carrying set pseudo-costs (the GUB rows)
-  // Per entry position of the set row chosen for a re-branch: +1 first
-  // child, -1 second child, 0 untouched (n entries, with set_map).
-  int32_t* branch_side;
-  float* set_pc_up;        // heads the block of the three set arrays
-  float* set_pc_down;
-  uint8_t* set_pc_flags;
 
   // Reduced-cost fixing.
   double obj_norm;
@@ -269,15 +229,10 @@ struct BnbState {
   int32_t root_rc_saved;
   int32_t global_fix_count;
 
-  // Tree and multi-tree fields.
-  NodePool pool;
-  BasisStore basis_store;
-  int32_t no_basis;
-  int32_t basis_row_limit;
   ConflictGraph* conflict_graph;  // owned from the set-up on
   int32_t nonlinear;
-  int32_t pending_children[4];
-  int32_t pending_count;
+
+  // The independent trees of a model whose blocks share no row.
   int32_t ntrees;
   int32_t* tree_cols;
   int32_t* tree_col_end;
@@ -297,8 +252,6 @@ struct BnbState {
   NodeHeap* tree_heaps;
   double fixed_obj_sum;
   int32_t current_tree;
-  int32_t pending_more[4];  // nodes set aside during a dive, last in first out
-  int32_t pending_more_count;
 
   // Incumbents and the progress log.
   int32_t incumbent_count;
@@ -315,23 +268,12 @@ struct BnbState {
   int32_t cutoff_node_count;  // nodes cut off by the cutoff objective
 
   // The tree search.
-  NodeBetter heap_comparator;   // comparator last installed on the heap(s)
-  int32_t saved_sel_mode;       // mode interrupted by the depth-first switch, -1 none
-  int32_t dive_length;          // nodes taken from the dive children in a row
-  double node_bound;            // bound of the node in process, 1e30 none
-  double switch_cutoff;         // cutoff in force at the last full node switch
-  int32_t user_cutoff_prunes;   // nodes pruned by the cutoff objective alone
   int32_t fixed_int_count_recent;
   int32_t in_tree;
-  int32_t* col_key_row;         // per column 1 + an associated row, 0 none; null none
   int32_t inner_node_limit;
   // 1 once the continuous reduced-cost tightening of the bound-tightening
   // driver changed a bound.
   int32_t rc_tightened;
-  // Branching priority per column: derived from the row groups (owned) or
-  // the model's own (borrowed); null none.
-  int32_t* col_priority;
-  int32_t col_priority_owned;
   // Rows the structure analysis made equalities after the first root solve
   // (the root relaxation is solved again).
   int32_t rows_made_equal;

@@ -46,15 +46,15 @@ void bandb_state_free(BnbState* state) {
   if (state->ntrees > 0 && state->tree_heaps != nullptr) {
     for (int32_t i = 0; i < state->ntrees; ++i) heap_free(&state->tree_heaps[i]);
   }
-  heap_free(&state->heap);
+  heap_free(&state->tree.heap);
   // The state owns the conflict graph from its set-up on and frees it once.
   bnbgraph_free(&state->conflict_graph);
   cutpool_free_row_class_lists(&state->cuts.row_lists);
   divbandb_free_tree_cut_bounds(state);
-  node_pool_free(&state->pool);
-  node_basis_store_free(&state->basis_store);
+  node_pool_free(&state->tree.pool);
+  node_basis_store_free(&state->tree.basis_store);
   bbipdata_free(&state->ip);
-  release(state->pending_upper_cols);
+  release(state->tree.pending_upper_cols);
   release(state->heur.link_list);
   state->heur.link_count = 0;
 
@@ -78,9 +78,9 @@ void bandb_state_free(BnbState* state) {
   bblpdata_free(&state->lp);
   release(state->col_lower);
   release(state->gen_int_block);
-  release(state->set_map);
-  release(state->branch_side);
-  release(state->set_pc_up);
+  release(state->tree.set_map);
+  release(state->tree.branch_side);
+  release(state->tree.set_pc_up);
   release(state->tree_cols);
   release(state->tree_col_end);
   release(state->col_tree);
@@ -95,6 +95,6 @@ void bandb_state_free(BnbState* state) {
   release(state->tree_root);
   release(state->tree_heaps);
   bblpdata_free_semicontinuous(&state->semicont);
-  if (state->col_priority_owned != 0) release(state->col_priority);
+  if (state->tree.col_priority_owned != 0) release(state->tree.col_priority);
   std::memset(static_cast<void*>(state), 0, sizeof(*state));
 }

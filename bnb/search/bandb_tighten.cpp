@@ -29,7 +29,7 @@ constexpr double kBigCost = 1e8;
 constexpr double kFarBound = 1e8;
 
 bool at_tree_root(const BnbState* s, int32_t node) {
-  if (node == -1 || node == s->root_node) return true;
+  if (node == -1 || node == s->tree.root_node) return true;
   return s->ntrees != 0 && s->current_tree >= 0 && s->tree_root != nullptr &&
          node == s->tree_root[s->current_tree];
 }
@@ -125,14 +125,14 @@ int32_t bandb_redcost_tighten_continuous(BnbState* state, double* lower, double*
     c = s->cutoff_obj;
   else
     have_cutoff = false;
-  if (have_cutoff) s->switch_cutoff = c;
+  if (have_cutoff) s->tree.switch_cutoff = c;
   const int32_t n = lp.ncols;
   const double tolp = std::min(1e-5 * std::sqrt(std::max(s->obj_norm / (n + 1), 1.0)), 0.1);
   double frac = std::min(s->redcostfix_cutoff, 0.99);
   if (!(frac > 0)) return 0;
   double gap = 0.0;
   if (have_cutoff) {
-    gap = std::fabs(s->switch_cutoff - s->root_lp_obj);
+    gap = std::fabs(s->tree.switch_cutoff - s->root_lp_obj);
     double f = bandb_gap_fraction(gap / (std::fabs(c) + 1.0));
     if (nonlinear) f -= 0.2;
     frac = std::min(f, s->redcostfix_cutoff);
@@ -195,7 +195,7 @@ int bandb_tighten_bounds(BnbState* state, int32_t at_node) {
   int32_t* marks = s->work_i32;
   int32_t* mark_work = marks + m;
   const int32_t node =
-      at_node != 0 && !at_tree_root(s, s->current_node) ? s->current_node : -1;
+      at_node != 0 && !at_tree_root(s, s->tree.current_node) ? s->tree.current_node : -1;
   const bool local = node != -1;
   if (bandb_redcost_tighten_continuous(s, lo, up) > 0) s->rc_tightened = 1;
   double C;

@@ -143,7 +143,7 @@ int bandb_switch_tree(BnbState* state, double* parked_lower, double* parked_uppe
                       const double* root_lower, const double* root_upper, int32_t* last_switch) {
   BnbState* s = state;
   if (s->work_f64 != nullptr) node_push_bounds_to_lp(s, s->work_f64);
-  if (s->pending_count > 0 || s->pending_more_count > 0) return 1;
+  if (s->tree.pending_count > 0 || s->tree.pending_more_count > 0) return 1;
 
   const int32_t cur = s->current_tree;
   const bool cur_nodes = has_nodes(s, cur);
@@ -172,12 +172,12 @@ int bandb_switch_tree(BnbState* state, double* parked_lower, double* parked_uppe
     if (t != cur && has_nodes(s, t)) next = t;
   if (next < 0) return cur_nodes ? 1 : 0;
 
-  if (s->current_node >= 0) node_path_to_root(s->current_node, s->tree_root[cur], s, nullptr);
-  s->current_node = s->previous_node = -1;
+  if (s->tree.current_node >= 0) node_path_to_root(s->tree.current_node, s->tree_root[cur], s, nullptr);
+  s->tree.current_node = s->tree.previous_node = -1;
   *last_switch = s->branch_count;
   s->current_tree = next;
-  s->current_node = s->previous_node = s->tree_root[next];
-  s->pool.ref_bound = s->tree_obj_bound[next];
+  s->tree.current_node = s->tree.previous_node = s->tree_root[next];
+  s->tree.pool.ref_bound = s->tree_obj_bound[next];
 
   BoundLists lists;
   for (int32_t t = 0; t < s->ntrees; ++t) {

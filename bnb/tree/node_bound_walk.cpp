@@ -17,7 +17,7 @@ namespace {
 // live child bound of each ancestor. Returns 1 when the walk passed the root
 // with v above the best bound it reports to (the update is made here).
 int walk_up(BnbState* s, int32_t from, double v, bool clamp, int32_t* out_node) {
-  NodePool* pool = &s->pool;
+  NodePool* pool = &s->tree.pool;
   const double r = s->rel_opt_tol;
   int32_t a = from;
   while (a != -1) {
@@ -53,14 +53,14 @@ int walk_up(BnbState* s, int32_t from, double v, bool clamp, int32_t* out_node) 
 int node_update_ancestor_bounds(BnbState* state, int32_t node, double value,
                                 int32_t* out_prune_node) {
   if (out_prune_node != nullptr) *out_prune_node = -1;
-  const BnbNode* n = node_at(&state->pool, node);
+  const BnbNode* n = node_at(&state->tree.pool, node);
   if (n == nullptr) return 0;
   return walk_up(state, n->parent, value, true, out_prune_node);
 }
 
 int node_propagate_bound_up(BnbState* state, int32_t node, int32_t* out_top_node) {
   if (out_top_node != nullptr) *out_top_node = -1;
-  NodePool* pool = &state->pool;
+  NodePool* pool = &state->tree.pool;
   int32_t t = node;
   for (;;) {
     const BnbNode* T = node_at(pool, t);

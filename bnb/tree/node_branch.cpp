@@ -78,10 +78,10 @@ void collect_rc_pairs(BnbState* state, const BnbNode* node, PairList* out) {
 }  // namespace
 
 void bandb_release_node_basis(BnbState* state, int32_t node) {
-  BnbNode* rec = node_at(&state->pool, node);
+  BnbNode* rec = node_at(&state->tree.pool, node);
   if (rec == nullptr) return;
-  if (rec->basis_slot != -1 && node_basis_refcount(&state->basis_store, rec->basis_slot) == 0)
-    node_basis_free_slot(&state->basis_store, rec->basis_slot);
+  if (rec->basis_slot != -1 && node_basis_refcount(&state->tree.basis_store, rec->basis_slot) == 0)
+    node_basis_free_slot(&state->tree.basis_store, rec->basis_slot);
   rec->basis_slot = -1;
 }
 
@@ -89,13 +89,13 @@ int node_branch(int32_t node, BnbState* state, int* resolve_out, int32_t second_
                 int* infeasible_out) {
   *resolve_out = 0;
   *infeasible_out = 0;
-  const BnbNode* rec = node_at(&state->pool, node);
+  const BnbNode* rec = node_at(&state->tree.pool, node);
   if (rec == nullptr) return QVERR_INTERNAL;
   BbIpData& ip = state->ip;
   const BbLpData& lp = state->lp;
   const int32_t n = lp.ncols, m = lp.nrows;
   const int32_t depth = rec->depth;
-  state->branch_ref_bound =
+  state->tree.branch_ref_bound =
       (state->ntrees > 0 && state->tree_obj_bound != nullptr && state->current_tree >= 0)
           ? state->tree_obj_bound[state->current_tree]
           : state->best_bound;
@@ -108,9 +108,9 @@ int node_branch(int32_t node, BnbState* state, int* resolve_out, int32_t second_
   // Effort mode.
   const int32_t size_limit = n > 100 * m ? 1000 : (n > 50 * m ? 500 : 250);
   int32_t mode;
-  if (state->sb_effort > size_limit && depth > 3) {
+  if (state->tree.sb_effort > size_limit && depth > 3) {
     mode = 0;
-    state->sb_effort /= 2;
+    state->tree.sb_effort /= 2;
   } else if (state->is_sub_mip != 0) {
     mode = 1;
   } else {
@@ -118,8 +118,8 @@ int node_branch(int32_t node, BnbState* state, int* resolve_out, int32_t second_
   }
 
   // Strong branching or not.
-  const int32_t level = state->strong_branch_level;
-  const int32_t records = state->pool.next_unused;
+  const int32_t level = state->tree.strong_branch_level;
+  const int32_t records = state->tree.pool.next_unused;
   const bool considered =
       depth < mode * level ||
       (ip.frac_count <= 4 && state->status != BNB_HAS_INCUMBENT && state->use_cutoff_obj == 0) ||
@@ -161,7 +161,7 @@ int node_branch(int32_t node, BnbState* state, int* resolve_out, int32_t second_
   }
 
   // Tightening of the candidates at the node.
-  const bool is_root = node == state->root_node ||
+  const bool is_root = node == state->tree.root_node ||
                        (state->ntrees > 0 && state->tree_root != nullptr &&
                         state->current_tree >= 0 && node == state->tree_root[state->current_tree]);
   int32_t at = is_root ? -1 : node;
@@ -213,7 +213,7 @@ int node_branch(int32_t node, BnbState* state, int* resolve_out, int32_t second_
   }
 
   // Selection passes over the candidate classes.
-  const int32_t* priority = state->col_priority != nullptr ? state->col_priority
+  const int32_t* priority = state->tree.col_priority != nullptr ? state->tree.col_priority
                             : state->model != nullptr     ? state->model->priorities
                                                           : nullptr;
   int32_t permission = 1;

@@ -42,7 +42,7 @@ int32_t node_hoist_branch_change(BnbState* state, int32_t C, int32_t T, int32_t 
                                  int32_t* path_area, int32_t* bound_area, int32_t path_len,
                                  int32_t bound_len, int32_t* moved_out) {
   BnbState* s = state;
-  NodePool* pool = &s->pool;
+  NodePool* pool = &s->tree.pool;
   *moved_out = 0;
   *error = 0;
   const int32_t n = s->lp.ncols, nint = s->ip.nint;
@@ -56,7 +56,7 @@ int32_t node_hoist_branch_change(BnbState* state, int32_t C, int32_t T, int32_t 
   // Column statuses followed by the row statuses, as the basis store reads
   // them.
   std::vector<int32_t> stat;
-  if (s->lp.has_nonlinear == 0 && s->no_basis == 0 && int64_t{path_len} > int64_t{n} + nrows_all) {
+  if (s->lp.has_nonlinear == 0 && s->tree.no_basis == 0 && int64_t{path_len} > int64_t{n} + nrows_all) {
     path = path_area + n + nrows_all;
     plen = path_len - n - nrows_all;
     stat.resize(static_cast<size_t>(n + nrows_all) + 1);
@@ -94,7 +94,7 @@ int32_t node_hoist_branch_change(BnbState* state, int32_t C, int32_t T, int32_t 
   if (s->ntrees > 0)
     ref += (s->lp.obj_const + s->fixed_obj_sum) * sm + bnb_multitree_bound_sum(s, s->current_tree);
   const double gap = s->cutoff >= BB_INF ? BB_INF : s->cutoff - ref;
-  const int32_t level_param = s->tree_reorder_level;
+  const int32_t level_param = s->tree.tree_reorder_level;
   std::vector<double> value_work(static_cast<size_t>(n + nrows_all + nint) + 1);
   std::vector<int32_t> list_work(static_cast<size_t>(n + nint) + 1);
   std::vector<int32_t> cs;
@@ -314,6 +314,6 @@ int32_t node_try_hoist_branch(BnbState* state, int32_t N, int32_t C, int32_t col
   const int32_t r =
       node_hoist_branch_change(s, C, T, N, error, path, bound_area, path_len, bound_len, &moved);
   // 4. T goes back unless the tree took it.
-  if (moved == 0) node_release(&s->pool, node_at(&s->pool, T));
+  if (moved == 0) node_release(&s->tree.pool, node_at(&s->tree.pool, T));
   return r;
 }

@@ -107,10 +107,10 @@ TEST(DivbandbAddCut, LimitsRefuse) {
                         {"FLOW", 2, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.tag) + " " + std::to_string(c.limit_gap));
-    t.s.basis_row_limit = m + t.cuts() + c.limit_gap;
+    t.s.tree.basis_row_limit = m + t.cuts() + c.limit_gap;
     EXPECT_EQ(t.add(1, 4, {0, 2}, {1, 1}, c.tag, &count), c.want);
   }
-  t.s.basis_row_limit = 0;
+  t.s.tree.basis_row_limit = 0;
   count = 5;
   EXPECT_EQ(divbandb_add_cut(&t.s, 5, 1, 1e-10, 4, 1, nullptr, nullptr, &count, 0, nullptr, 0,
                              "FLOW"),

@@ -377,7 +377,7 @@ TEST(TreeCutPass, EarlyAnswersLeaveThePoolAlone) {
     ASSERT_TRUE(t.ok);
     int32_t before = 0;
     cutpool_get_count(t.s.model, &before, nullptr);
-    if (c.at_limit) t.s.basis_row_limit = t.s.lp.nrows + before + 1;
+    if (c.at_limit) t.s.tree.basis_row_limit = t.s.lp.nrows + before + 1;
     int32_t added = -1, disagg = -1;
     int err = -1, status = 1;
     for (int which = 0; which < 2; ++which) {

@@ -235,9 +235,9 @@ TEST(EnumerationHeuristic, AtANodeFilesRowsFromTheRootsBoundsOnly) {
     s.time_limit = -1;
     e.probe.answer_found = 1;
     if (c.at_child) {
-      const int32_t child = e.fx.add_child(s.root_node, NODE_TYPE_DOWN, 1, 1, 0);
-      ASSERT_EQ(node_path_to_root(s.root_node, child, &s, nullptr), 0);
-      s.current_node = child;
+      const int32_t child = e.fx.add_child(s.tree.root_node, NODE_TYPE_DOWN, 1, 1, 0);
+      ASSERT_EQ(node_path_to_root(s.tree.root_node, child, &s, nullptr), 0);
+      s.tree.current_node = child;
     }
     if (c.split) {
       const double at[3] = {1.0, 0.0, 0.0};
@@ -246,7 +246,7 @@ TEST(EnumerationHeuristic, AtANodeFilesRowsFromTheRootsBoundsOnly) {
       const int32_t end[2] = {2, 3};
       ASSERT_EQ(bandb_adopt_components(&s, ComponentLayout{2, 2, 0, at, component, members, end}),
                 0);
-      s.tree_root[0] = s.tree_root[1] = s.root_node;
+      s.tree_root[0] = s.tree_root[1] = s.tree.root_node;
       s.current_tree = 0;
     }
     const std::vector<int32_t> up(s.ip.int_upper, s.ip.int_upper + s.ip.nint);

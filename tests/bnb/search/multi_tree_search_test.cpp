@@ -497,17 +497,17 @@ TEST(MultiTreeChildren, TheDiveTestCountsTheConstantOnce) {
     BnbState& s = t.f.s;
     ASSERT_EQ(bandb_tree_init(&s, 0), 0);
     s.current_tree = 0;
-    s.pending_count = 0;
+    s.tree.pending_count = 0;
     const int32_t root = s.tree_root[0];
-    node_at(&s.pool, root)->flags = 0;
-    node_at(&s.pool, root)->bound = 0;
-    s.current_node = s.previous_node = root;
+    node_at(&s.tree.pool, root)->flags = 0;
+    node_at(&s.tree.pool, root)->bound = 0;
+    s.tree.current_node = s.tree.previous_node = root;
     s.tree_obj_bound[0] = 0;
     s.tree_obj_bound[1] = 4;
     s.best_bound = 0;
-    s.dive_limit = c.dive_limit;
+    s.tree.dive_limit = c.dive_limit;
     ASSERT_EQ(node_create_column_children(&s, root, 1, 0, 1, 0.5, nullptr), 0);
-    EXPECT_EQ(s.pending_count, c.dive ? 2 : 0);
+    EXPECT_EQ(s.tree.pending_count, c.dive ? 2 : 0);
     EXPECT_EQ(s.tree_heaps[0].count, c.dive ? 0 : 2);
   }
 }

@@ -326,7 +326,7 @@ TEST(ProbeRound, NothingHappensOffTheLevelAndBelowTheRootOnlyTheNodeChanges) {
     Probe t(lp, true);
     t.s.prelevel_tree = c.level;
     t.point({0.5, 0.5, 0.5});
-    if (c.below_root) t.s.current_node = t.add_child(t.s.root_node, 0, 0, 0, 0);
+    if (c.below_root) t.s.tree.current_node = t.add_child(t.s.tree.root_node, 0, 0, 0, 0);
     int32_t count = 7;
     const int r = bandb_probe_round(&t.s, c.do_probe, 0, &count);
     EXPECT_EQ(r != 0, c.changes) << c.level << " " << c.below_root;
@@ -345,14 +345,14 @@ TEST(ProbeRound, NothingHappensOffTheLevelAndBelowTheRootOnlyTheNodeChanges) {
 struct ProbeTree : Probe {
   int32_t R, N, M;
   ProbeTree(const Lp& lp, int32_t j, int32_t v) : Probe(lp, true) {
-    R = s.root_node;
+    R = s.tree.root_node;
     N = add_child(R, NODE_TYPE_DOWN, j, up(j), v);
     M = add_child(R, NODE_TYPE_UP, j, lo(j), v + 1);
     go(R, N);
   }
   void go(int32_t from, int32_t to) {
     ASSERT_EQ(node_path_to_root(from, to, &s, nullptr), 0);
-    s.current_node = s.previous_node = to;
+    s.tree.current_node = s.tree.previous_node = to;
   }
   // Integer bounds against the model's boxes and the working model's.
   std::string bounds_are(const Lp& lp, int32_t j, double lo_j, double up_j) {

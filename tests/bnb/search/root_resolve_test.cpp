@@ -75,18 +75,18 @@ TEST(RootResolve, TheLpGoesBackToTheNodeThatWasCurrent) {
   // Below the root, x0 <= 0: after the round the LP stands there again.
   bnbtest::StateFixture t(fractional_root(), true);
   t.s.heur.level = 0;
-  const int32_t child = t.add_child(t.s.root_node, 1, 0, 1, 0);
+  const int32_t child = t.add_child(t.s.tree.root_node, 1, 0, 1, 0);
   node_apply_node_changes(child, &t.s, 0, 0, 1);
-  t.s.current_node = t.s.previous_node = child;
+  t.s.tree.current_node = t.s.tree.previous_node = child;
   ASSERT_EQ(t.s.model->upper[0], 0.0);
   int32_t done = -1;
   EXPECT_EQ(bandb_root_resolve(&t.s, &done), 0);
   EXPECT_EQ(done, 0);
-  EXPECT_EQ(t.s.current_node, child);
+  EXPECT_EQ(t.s.tree.current_node, child);
   EXPECT_EQ(t.s.model->upper[0], 0.0);
   EXPECT_EQ(t.s.ip.int_upper[t.k(0)], 0);
   // The root's new basis is stored.
-  EXPECT_GE(t.at(t.s.root_node)->basis_slot, 0);
+  EXPECT_GE(t.at(t.s.tree.root_node)->basis_slot, 0);
 }
 
 }  // namespace

@@ -58,8 +58,8 @@ struct Trees {
     s.col_tree = zeroed<int32_t>(n);
     for (int32_t t = 0; t < ntrees; ++t) {
       EXPECT_EQ(heap_init(&s.tree_heaps[t], by_bound), 0);
-      EXPECT_EQ(node_pool_alloc(&s.pool, &s.tree_root[t]), 0);
-      node_init(f.at(s.tree_root[t]), nullptr, 0, &s.pool);
+      EXPECT_EQ(node_pool_alloc(&s.tree.pool, &s.tree_root[t]), 0);
+      node_init(f.at(s.tree_root[t]), nullptr, 0, &s.tree.pool);
       s.tree_obj_bound[t] = -10.0 * (t + 1);
       s.tree_cols[2 * t] = 2 * t;
       s.tree_cols[2 * t + 1] = 2 * t + 1;
@@ -67,7 +67,7 @@ struct Trees {
       s.col_tree[2 * t] = s.col_tree[2 * t + 1] = t + 1;
     }
     s.current_tree = 0;
-    s.current_node = s.previous_node = s.tree_root[0];
+    s.tree.current_node = s.tree.previous_node = s.tree_root[0];
     for (int32_t j = 0; j < n; ++j) {
       root_lower.push_back(s.col_lower[j]);
       root_upper.push_back(s.col_upper[j]);
@@ -78,9 +78,9 @@ struct Trees {
   // A node waiting in tree t's heap.
   void queue(int32_t t) {
     int32_t r = -1;
-    ASSERT_EQ(node_pool_alloc(&f.s.pool, &r), 0);
-    node_init(f.at(r), f.at(f.s.tree_root[t]), 1, &f.s.pool);
-    ASSERT_EQ(heap_insert(&f.s.tree_heaps[t], r, &f.s.pool), 0);
+    ASSERT_EQ(node_pool_alloc(&f.s.tree.pool, &r), 0);
+    node_init(f.at(r), f.at(f.s.tree_root[t]), 1, &f.s.tree.pool);
+    ASSERT_EQ(heap_insert(&f.s.tree_heaps[t], r, &f.s.tree.pool), 0);
   }
   int switch_tree() {
     return bandb_switch_tree(&f.s, parked_lower.data(), parked_upper.data(), root_lower.data(),
@@ -121,16 +121,16 @@ TEST(TreeSwitch, WhenTheSearchStaysMovesOrEndsTable) {
       if (c.nodes[t]) tr.queue(t);
     }
     if (c.dive_pending) {
-      tr.f.s.pending_children[0] = tr.f.s.tree_root[0];
-      tr.f.s.pending_count = 1;
+      tr.f.s.tree.pending_children[0] = tr.f.s.tree_root[0];
+      tr.f.s.tree.pending_count = 1;
     }
     tr.f.s.branch_count = c.branches_since_switch;
     EXPECT_EQ(tr.switch_tree(), c.answer);
     EXPECT_EQ(tr.f.s.current_tree, c.tree_after);
     if (c.tree_after != 0) {
       EXPECT_EQ(tr.last_switch, c.branches_since_switch);
-      EXPECT_EQ(tr.f.s.current_node, tr.f.s.tree_root[1]);
-      EXPECT_EQ(tr.f.s.pool.ref_bound, -20.0);
+      EXPECT_EQ(tr.f.s.tree.current_node, tr.f.s.tree_root[1]);
+      EXPECT_EQ(tr.f.s.tree.pool.ref_bound, -20.0);
     }
   }
 }
@@ -140,7 +140,7 @@ TEST(TreeSwitch, AnUnfinishedTreeAheadIsPreferred) {
   // first. From tree 1 (finished) with tree 0 finished: the next after it.
   Trees a(4);
   a.f.s.current_tree = 2;
-  a.f.s.current_node = a.f.s.tree_root[2];
+  a.f.s.tree.current_node = a.f.s.tree_root[2];
   a.f.s.tree_kind[2] = 3;
   for (int32_t t : {0, 1, 3}) a.queue(t);
   EXPECT_EQ(a.switch_tree(), 1);
@@ -148,7 +148,7 @@ TEST(TreeSwitch, AnUnfinishedTreeAheadIsPreferred) {
 
   Trees b(4);
   b.f.s.current_tree = 1;
-  b.f.s.current_node = b.f.s.tree_root[1];
+  b.f.s.tree.current_node = b.f.s.tree_root[1];
   b.f.s.tree_kind[0] = b.f.s.tree_kind[1] = 4;
   for (int32_t t : {0, 2, 3}) b.queue(t);
   EXPECT_EQ(b.switch_tree(), 1);
