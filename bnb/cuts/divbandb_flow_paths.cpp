@@ -864,7 +864,7 @@ int divbandb_flow_paths_pass(BnbState* s, const FlowPathPass& pass) {
   const LMatrix* rm = s->lp.row_matrix;
   int result = 0;
   int32_t visited = 0;
-  const bool multi = s->ntrees > 0 && s->col_tree != nullptr && s->current_tree >= 0;
+  const bool multi = s->tree.ntrees > 0 && s->tree.col_tree != nullptr && s->tree.current_tree >= 0;
   for (int32_t p = std::max(pass.from, 0); p < std::min(pass.to, m); ++p) {
     // 1. Progress.
     if (visited > kProgressEvery && visited % kProgressEvery == 0) {
@@ -895,7 +895,7 @@ int divbandb_flow_paths_pass(BnbState* s, const FlowPathPass& pass) {
     for (int32_t e = rm->start[r]; e < rm->start[r + 1]; ++e) {
       const int32_t j = rm->index[e];
       if (is_fixed(ws, j) || rm->value[e] == 0.0) continue;
-      if (multi && s->col_tree[j] != s->current_tree + 1) other_tree = true;
+      if (multi && s->tree.col_tree[j] != s->tree.current_tree + 1) other_tree = true;
       row_idx[k] = j;
       row_coef[k] = rho * rm->value[e];
       ++k;

@@ -114,7 +114,7 @@ int divbandb_add_objective_cut(BnbState* s, int32_t force, int32_t fixing, int32
   const bool in_force = pos >= 0;
 
   // Split searches keep one bound per tree; the cut would mix them.
-  if (s->ntrees != 0) return 0;
+  if (s->tree.ntrees != 0) return 0;
   if ((cut_level & MIPCUT_OBJECTIVE) == 0 && !in_force) return 0;
   if (s->lp.obj_nnz == 1) return 0;
   if (!in_force && (budget == nullptr || *budget == 0)) return 0;

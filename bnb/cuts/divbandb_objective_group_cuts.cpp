@@ -197,7 +197,7 @@ int divbandb_objective_group_cuts(BnbState* s, int32_t solve, int32_t budget, in
                                   int* lp_status, int* found, int32_t cut_level) {
   if (s == nullptr || s->model == nullptr) return QVERR_NULL_POINTER;
   QuorvModel* model = s->model;
-  if (s->ntrees != 0 || (cut_level & MIPCUT_OBJECTIVE) == 0) return 0;
+  if (s->tree.ntrees != 0 || (cut_level & MIPCUT_OBJECTIVE) == 0) return 0;
   if (s->ip.obj_integral == 0 && s->ip.cont_obj_zero == 0) return 0;
   if (s->lp.qc_rows > 0 || budget == 0) return 0;
   const bool incumbent =

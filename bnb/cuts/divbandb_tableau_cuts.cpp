@@ -324,10 +324,10 @@ int divbandb_separate_tableau_cuts(BnbState* s, CutPassContext* ctx, int32_t* fo
   const double f0 = divbandb_tableau_threshold(s->int_tol);
   std::vector<TableauCandidate> cand;
   // While the search solves one tree at a time, only its columns.
-  const bool multi = s->ntrees > 0 && s->col_tree != nullptr && s->current_tree >= 0;
+  const bool multi = s->tree.ntrees > 0 && s->tree.col_tree != nullptr && s->tree.current_tree >= 0;
   for (int32_t j = 0; j < n; ++j) {
     if (cstat[j] < 0 || ws->lower[j] == ws->upper[j]) continue;
-    if (multi && s->col_tree[j] != s->current_tree + 1) continue;
+    if (multi && s->tree.col_tree[j] != s->tree.current_tree + 1) continue;
     const int32_t vub = ws->vub_link != nullptr ? ws->vub_link[j] : 0;
     const int32_t vbl = ws->var_bound_link != nullptr ? ws->var_bound_link[j] : 0;
     const double xj = x[j];

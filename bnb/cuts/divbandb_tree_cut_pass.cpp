@@ -366,7 +366,7 @@ std::unique_ptr<TreeCutView> enter_view(BnbState* s, CutWorkspace* ws, int32_t* 
 bool other_tree(const BnbState* s, const NodeRowsCall& c, int32_t k) {
   if (!c.multi) return false;
   for (int32_t e = 0; e < k; ++e)
-    if (s->col_tree[c.cols[e]] != s->current_tree + 1) return true;
+    if (s->tree.col_tree[c.cols[e]] != s->tree.current_tree + 1) return true;
   return false;
 }
 
@@ -484,7 +484,7 @@ int divbandb_node_row_family_cuts(BnbState* s, int32_t* cuts_added, int32_t* dis
   const double* lower = arr.ws.lower;
   const double* upper = arr.ws.upper;
   const int32_t n = s->lp.ncols;
-  const bool multi = s->ntrees > 0 && s->col_tree != nullptr && s->current_tree >= 0;
+  const bool multi = s->tree.ntrees > 0 && s->tree.col_tree != nullptr && s->tree.current_tree >= 0;
   std::vector<int32_t> cols(static_cast<size_t>(n) + 1);
   std::vector<double> coefs(cols.size()), out(cols.size());
   CutFamilyCounts counts{};

@@ -322,7 +322,7 @@ int bnbheu_reduced_cost_fixing(BnbState* s, int32_t room, int32_t adjust, int32_
   // 1.
   if (s->root_rc_saved == 0 || s->lp.qc_nnz != 0 || s->lp.cone_members != 0 ||
       s->nonlinear != 0 || s->snapshot.x == nullptr || s->ip.nint <= 0 ||
-      s->model->mipsol == nullptr || s->ntrees != 0)
+      s->model->mipsol == nullptr || s->tree.ntrees != 0)
     return 0;
   const int32_t n = s->lp.ncols;
   int32_t status = 0, gap_closed = 0, added = 0;

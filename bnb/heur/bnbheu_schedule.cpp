@@ -386,8 +386,8 @@ bool enumeration_round_gate(BnbheuPhaseContext* c) {
 BnbheuRun enumeration_round_run(BnbheuPhaseContext* c) {
   BnbState* s = c->state;
   const int32_t from_root = s->heur.use_enum == 4 ? 1 : 0;
-  const bool multi = s->ntrees > 0 && s->tree_root != nullptr && s->current_tree >= 0;
-  const int32_t root = multi ? s->tree_root[s->current_tree] : s->tree.root_node;
+  const bool multi = s->tree.ntrees > 0 && s->tree.tree_root != nullptr && s->tree.current_tree >= 0;
+  const int32_t root = multi ? s->tree.tree_root[s->tree.current_tree] : s->tree.root_node;
   int32_t added = 0, res = 0;
   int rc = 0;
   if (from_root) node_path_to_root(s->tree.current_node, root, s, nullptr);
@@ -417,8 +417,8 @@ BnbheuRun enumeration_round_run(BnbheuPhaseContext* c) {
 // The fixing searches at a solved fractional tree node.
 
 int32_t tree_root_of(const BnbState* s) {
-  if (s->ntrees > 0 && s->tree_root != nullptr && s->current_tree >= 0)
-    return s->tree_root[s->current_tree];
+  if (s->tree.ntrees > 0 && s->tree.tree_root != nullptr && s->tree.current_tree >= 0)
+    return s->tree.tree_root[s->tree.current_tree];
   return s->tree.root_node;
 }
 
@@ -570,7 +570,7 @@ BnbheuRun redcost_probing_run(BnbheuPhaseContext* c) {
 
 // A linear model not split into trees yet.
 bool components_gate(BnbheuPhaseContext* c) {
-  return !c->state->nonlinear && c->state->ntrees == 0;
+  return !c->state->nonlinear && c->state->tree.ntrees == 0;
 }
 
 // The components solved one by one: when nothing is left to search the

@@ -447,7 +447,7 @@ int bnbheu_tree_heuristic(BnbState* s, int32_t* col_status, int32_t work_len, in
     if (s->lp.row_type != nullptr && (s->lp.row_type[i] == RC_GLB || s->lp.row_type[i] == RC_GLB_REV))
       ++sh.glb_rows;
   sh.outer_bound_mode = s->outer_bound_mode;
-  sh.components = s->ntrees;
+  sh.components = s->tree.ntrees;
   sh.t1 = s->lp_time_max.seconds;
   sh.t2 = s->presolve_time.seconds;
   sh.use_basis = use_basis;

@@ -35,7 +35,7 @@ void drop_basis(const Ctx& c) {
 int fathom_through_parent(const Ctx& c) {
   int32_t top = -1;
   node_propagate_bound_up(c.s, c.cur, &top);
-  const int32_t root = c.multi ? c.s->tree_root[c.s->current_tree] : c.s->tree.root_node;
+  const int32_t root = c.multi ? c.s->tree.tree_root[c.s->tree.current_tree] : c.s->tree.root_node;
   // A dead chain that reaches the root leaves the root itself in place.
   if (top != -1 && top != root) return node_remove(top, c.s);
   return node_fathom(c.cur, c.s);
@@ -44,16 +44,16 @@ int fathom_through_parent(const Ctx& c) {
 double tree_part(const BnbState* s, const double* x) {
   const QuorvModel* m = s->model;
   double v = 0;
-  const int32_t t = s->current_tree;
-  const int32_t from = t > 0 ? s->tree_col_end[t - 1] : 0;
-  for (int32_t q = from; q < s->tree_col_end[t]; ++q) {
-    const int32_t j = s->tree_cols[q];
+  const int32_t t = s->tree.current_tree;
+  const int32_t from = t > 0 ? s->tree.tree_col_end[t - 1] : 0;
+  for (int32_t q = from; q < s->tree.tree_col_end[t]; ++q) {
+    const int32_t j = s->tree.tree_cols[q];
     v += m->objCoef[j] * x[j];
   }
   return v;
 }
 
-bool in_tree(const BnbState* s, int32_t j) { return s->col_tree[j] == s->current_tree + 1; }
+bool in_tree(const BnbState* s, int32_t j) { return s->tree.col_tree[j] == s->tree.current_tree + 1; }
 
 // The columns to branch on when the point check refuses x (0 when it takes
 // x, or refuses it for its rows alone).
@@ -85,14 +85,14 @@ int dive_release(const Ctx& c, NodeLoopArgs* a, int32_t n, int32_t d) {
   if (n <= 2 || (s->tree.anodes_switch_df >= 0 && s->active_nodes > s->tree.anodes_switch_df)) return 0;
   const double sm = s->lp.sense_mult;
   double C, B, V;
-  const bool tree3 = c.multi && s->tree_kind[s->current_tree] == 3;
+  const bool tree3 = c.multi && s->tree.tree_kind[s->tree.current_tree] == 3;
   if (!tree3) {
     C = s->cutoff;
     B = s->best_bound;
     V = s->snapshot.objective * sm;
   } else {
-    C = s->tree_cutoff[s->current_tree];
-    B = s->tree_obj_bound[s->current_tree];
+    C = s->tree.tree_cutoff[s->tree.current_tree];
+    B = s->tree.tree_obj_bound[s->tree.current_tree];
     V = sm * tree_part(s, s->snapshot.x);
   }
   const double T = C + 2 * s->obj_step;
@@ -121,7 +121,7 @@ int dive_release(const Ctx& c, NodeLoopArgs* a, int32_t n, int32_t d) {
     form = 2;
   }
   if (form == 0) return 0;
-  NodeHeap* heap = c.multi ? &s->tree_heaps[s->current_tree] : &s->tree.heap;
+  NodeHeap* heap = c.multi ? &s->tree.tree_heaps[s->tree.current_tree] : &s->tree.heap;
   auto release = [&](int32_t* list, int32_t* count, auto goes) -> int {
     int32_t kept = 0;
     for (int32_t i = 0; i < *count; ++i) {
@@ -181,8 +181,8 @@ int bandb_branch_node(BnbState* state, NodeLoopArgs* a, int32_t* stop, int* stat
   BnbState* s = state;
   a->resolve = 0;
   const double sm = s->lp.sense_mult;
-  Ctx c{s, s->tree.current_node, s->ntrees != 0, false};
-  c.is_root = c.cur == (c.multi ? s->tree_root[s->current_tree] : s->tree.root_node);
+  Ctx c{s, s->tree.current_node, s->tree.ntrees != 0, false};
+  c.is_root = c.cur == (c.multi ? s->tree.tree_root[s->tree.current_tree] : s->tree.root_node);
   BbIpData& ip = s->ip;
   const double obj = s->snapshot.objective;
 
@@ -283,7 +283,7 @@ int bandb_branch_node(BnbState* state, NodeLoopArgs* a, int32_t* stop, int* stat
   if (bnb_relax_optimal(*status) && c.is_root) bandb_reduced_cost_fixing(s, 1);
   node_update_pseudocost(c.cur, s, 0);
   double b = c.node()->bound;
-  if (c.multi) b += bnb_multitree_bound_sum(s, s->current_tree);
+  if (c.multi) b += bnb_multitree_bound_sum(s, s->tree.current_tree);
   if (b >= s->cutoff || (s->use_cutoff_obj != 0 && b > s->cutoff_obj * sm)) {
     if (b < s->cutoff) ++s->tree.user_cutoff_prunes;
     const int rc = fathom_through_parent(c);
@@ -362,7 +362,7 @@ int bandb_branch_node(BnbState* state, NodeLoopArgs* a, int32_t* stop, int* stat
     if (s->tree.no_basis == 0) bandb_switch_node(s, 1, nullptr);
     a->resolve = 0;
   } else if (a->resolve == 1) {
-    const double R = c.multi ? s->tree_cutoff[s->current_tree] : s->cutoff;
+    const double R = c.multi ? s->tree.tree_cutoff[s->tree.current_tree] : s->cutoff;
     if (R <= c.node()->bound) {
       const int rc = node_fathom(c.cur, s);
       a->resolve = 0;

@@ -461,7 +461,7 @@ int bandb_collapse_chain(BnbState* state, int32_t node, int32_t* up_marks, int32
 
 void bandb_root_chain(BnbState* state) {
   BnbState* s = state;
-  if (s->ntrees != 0 || s->tree.root_node == -1) return;
+  if (s->tree.ntrees != 0 || s->tree.root_node == -1) return;
   NodePool* pool = &s->tree.pool;
   node_push_bounds_to_lp(s, s->work_f64);
   const int32_t R = s->tree.root_node;

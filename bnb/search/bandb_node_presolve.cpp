@@ -20,8 +20,8 @@ constexpr int32_t kPrelevelMask =
 constexpr int32_t kMaxPasses = 11;
 
 int32_t tree_root_of(const BnbState* s) {
-  if (s->ntrees > 0 && s->tree_root != nullptr && s->current_tree >= 0)
-    return s->tree_root[s->current_tree];
+  if (s->tree.ntrees > 0 && s->tree.tree_root != nullptr && s->tree.current_tree >= 0)
+    return s->tree.tree_root[s->tree.current_tree];
   return s->tree.root_node;
 }
 

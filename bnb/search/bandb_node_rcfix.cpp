@@ -27,8 +27,8 @@ double node_fraction(double rel) {
 
 bool at_tree_root(const BnbState* s, int32_t node) {
   if (node == -1 || node == s->tree.root_node) return true;
-  return s->ntrees != 0 && s->current_tree >= 0 && s->tree_root != nullptr &&
-         node == s->tree_root[s->current_tree];
+  return s->tree.ntrees != 0 && s->tree.current_tree >= 0 && s->tree.tree_root != nullptr &&
+         node == s->tree.tree_root[s->tree.current_tree];
 }
 
 }  // namespace
@@ -36,8 +36,8 @@ bool at_tree_root(const BnbState* s, int32_t node) {
 int bandb_node_redcost_fixing(BnbState* state, int32_t node, int32_t* work) {
   BnbState* s = state;
   const bool nonlinear = s->lp.has_nonlinear != 0;
-  const bool multi = s->ntrees != 0 && s->current_tree >= 0;
-  const bool tree_done = multi && s->tree_kind != nullptr && s->tree_kind[s->current_tree] == 3;
+  const bool multi = s->tree.ntrees != 0 && s->tree.current_tree >= 0;
+  const bool tree_done = multi && s->tree.tree_kind != nullptr && s->tree.tree_kind[s->tree.current_tree] == 3;
   if (tree_done || s->status == BNB_HAS_INCUMBENT || s->use_cutoff_obj != 0) {
     if (nonlinear && s->lp.nlp_convex == 0) return 0;
   } else if (nonlinear || s->lp.obj_nnz != 0) {
@@ -66,9 +66,9 @@ int bandb_node_redcost_fixing(BnbState* state, int32_t node, int32_t* work) {
                      : (s->status == BNB_HAS_INCUMBENT ? s->incumbent_obj : s->cutoff_obj);
     L = constant_obj ? 0.0 : snap.objective;
   } else {
-    R = constant_obj ? s->lp.obj_const : s->tree_incumbent[s->current_tree];
-    L = bbipdata_tree_objective(s->model->objCoef, s->tree_cols, s->tree_col_end, s->ntrees,
-                                s->current_tree, snap.x);
+    R = constant_obj ? s->lp.obj_const : s->tree.tree_incumbent[s->tree.current_tree];
+    L = bbipdata_tree_objective(s->model->objCoef, s->tree.tree_cols, s->tree.tree_col_end, s->tree.ntrees,
+                                s->tree.current_tree, snap.x);
   }
   const double gap = std::fabs(L - R);
   const double rel = gap / (std::fabs(R) + 1.0);
@@ -100,7 +100,7 @@ int bandb_node_redcost_fixing(BnbState* state, int32_t node, int32_t* work) {
     }
     const double a = std::fabs(d);
     if (a == 0.0 || l == u) continue;
-    if (multi && s->col_tree != nullptr && s->col_tree[j] != s->current_tree + 1) continue;
+    if (multi && s->tree.col_tree != nullptr && s->tree.col_tree[j] != s->tree.current_tree + 1) continue;
     if ((d > 0 && !lf) || (upper_side && !uf)) continue;
     const double width = static_cast<double>(u) - l;
     if (gap >= a * width) continue;

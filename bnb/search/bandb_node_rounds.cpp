@@ -138,8 +138,8 @@ struct NodeRounds {
     sm = s->lp.sense_mult;
     n = s->lp.ncols;
     const int32_t cur = s->tree.current_node;
-    multi = s->ntrees > 0 && s->tree_root != nullptr && s->current_tree >= 0;
-    at_root = cur == (multi ? s->tree_root[s->current_tree] : s->tree.root_node);
+    multi = s->tree.ntrees > 0 && s->tree.tree_root != nullptr && s->tree.current_tree >= 0;
+    at_root = cur == (multi ? s->tree.tree_root[s->tree.current_tree] : s->tree.root_node);
     depth = node_at(&s->tree.pool, cur)->depth;
     bandb_bound_and_cutoff(s, &bound_entry, &cutoff_at_entry);
     cuts_at_entry = bandb_cut_count(s);
@@ -293,7 +293,7 @@ struct NodeRounds {
       const int32_t L = s->ip.frac_count + out->integral_count;
       flag = 0;
       for (int32_t q = 0; q < L; ++q)
-        if (s->col_tree[s->ip.frac_list[q]] == s->current_tree + 1) flag = 1;
+        if (s->tree.col_tree[s->ip.frac_list[q]] == s->tree.current_tree + 1) flag = 1;
     }
     return flag;
   }

@@ -36,7 +36,7 @@ int bandb_node_outcome(BnbState* state, int* status, int32_t* stop, NodeLoopArgs
                        int32_t dead_ancestor, int32_t reorder_ok) {
   BnbState* s = state;
   const int32_t cur = s->tree.current_node;
-  if (bnb_relax_optimal(*status) && s->ntrees != 0) {
+  if (bnb_relax_optimal(*status) && s->tree.ntrees != 0) {
     int err = 0;
     const int r = bandb_offer_solution(s, s->snapshot.x, 1, &err, args->time_limit, 1);
     if (err != 0) return err;
@@ -59,7 +59,7 @@ int bandb_node_outcome(BnbState* state, int* status, int32_t* stop, NodeLoopArgs
     case BNB_RELAX_INTERNAL_FAILURE: *stop = 1; return QVERR_INTERNAL;
     case BNB_RELAX_UNBOUNDED:
     case BNB_RELAX_UNRELIABLE: {
-      NodeHeap* heap = (s->ntrees > 0 && s->tree_heaps != nullptr) ? &s->tree_heaps[s->current_tree]
+      NodeHeap* heap = (s->tree.ntrees > 0 && s->tree.tree_heaps != nullptr) ? &s->tree.tree_heaps[s->tree.current_tree]
                                                                   : &s->tree.heap;
       const int rc = node_mark_and_queue(heap, cur, &s->tree.pool);
       if (rc != 0) return rc;

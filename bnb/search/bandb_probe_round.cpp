@@ -120,7 +120,7 @@ class NodeProbeScope {
 
 bool bandb_probe_at_root(const BnbState* state) {
   if (state->tree.current_node < 0) return true;
-  if (state->ntrees != 0) return false;
+  if (state->tree.ntrees != 0) return false;
   return state->tree.current_node == state->tree.root_node;
 }
 
@@ -155,7 +155,7 @@ int bandb_probe_round(BnbState* state, int32_t do_probe, int32_t pass, int32_t* 
   }
   const bool at_root = bandb_probe_at_root(s);
   if (do_probe == 0 || !(s->prelevel_tree & MIPPRE_LEVEL_PROBING) || nint <= 0 ||
-      (!at_root && s->ntrees != 0))
+      (!at_root && s->tree.ntrees != 0))
     return 0;
 
   // Candidates: the fractional columns, barely fractional ones only when

@@ -72,13 +72,13 @@ bool is_nonlinear(const BnbState* s) { return s->nonlinear != 0; }
 
 // Objective of the current subtree's columns at the LP point, minimisation form.
 double tree_value(const BnbState* s) {
-  const int32_t t = s->current_tree;
-  const int32_t begin = t == 0 ? 0 : s->tree_col_end[t - 1];
+  const int32_t t = s->tree.current_tree;
+  const int32_t begin = t == 0 ? 0 : s->tree.tree_col_end[t - 1];
   std::vector<double> x(static_cast<size_t>(s->lp.ncols));
   QVgetPrimalSolution(s->model, x.data());
   double v = 0;
-  for (int32_t k = begin; k < s->tree_col_end[t]; ++k) {
-    const int32_t j = s->tree_cols[k];
+  for (int32_t k = begin; k < s->tree.tree_col_end[t]; ++k) {
+    const int32_t j = s->tree.tree_cols[k];
     v += bblpdata_objective_coef(&s->lp, j) * x[j];
   }
   return s->lp.sense_mult * v;
@@ -225,9 +225,9 @@ void bandb_relaxation_status(BnbState* state, int model_status, int rc, double c
     *status = BNB_RELAX_CUTOFF;
     return;
   }
-  if (state->ntrees > 0 && state->current_tree >= 0 &&
-      state->tree_kind[state->current_tree] == 3 &&
-      tree_value(state) >= state->tree_cutoff[state->current_tree]) {
+  if (state->tree.ntrees > 0 && state->tree.current_tree >= 0 &&
+      state->tree.tree_kind[state->tree.current_tree] == 3 &&
+      tree_value(state) >= state->tree.tree_cutoff[state->tree.current_tree]) {
     *status = BNB_RELAX_CUTOFF;
     return;
   }
@@ -666,8 +666,8 @@ void bandb_solve_relaxation(BnbState* state, int* status, int32_t time_limit, in
       if (bnb_relax_optimal(*status) && use_barrier == 0 && pass == 0 && !nonlinear &&
           check_bound == 1) {
         double value, reference;
-        if (state->ntrees > 0 && state->current_tree >= 0) {
-          reference = state->tree_obj_bound[state->current_tree];
+        if (state->tree.ntrees > 0 && state->tree.current_tree >= 0) {
+          reference = state->tree.tree_obj_bound[state->tree.current_tree];
           value = tree_value(state);
         } else {
           reference = state->best_bound;

@@ -37,7 +37,7 @@ bool stop_code(int status) {
 int bandb_root_resolve(BnbState* state, int32_t* done) {
   BnbState* s = state;
   *done = 0;
-  if (s->ntrees != 0 || s->lp.has_nonlinear != 0 || s->nonlinear != 0) return 0;
+  if (s->tree.ntrees != 0 || s->lp.has_nonlinear != 0 || s->nonlinear != 0) return 0;
   bandb_root_chain(s);
   const int32_t root = s->tree.root_node;
   if (root < 0) return 0;

@@ -245,7 +245,7 @@ BnbRootAnswer bandb_solve_root(BnbState* state, int lp_status, int first, int* e
   const int rc = lp_snapshot_take(&state->snapshot, model, 1, state->work_i32);
   if (rc != 0) return restore(rc);
   state->basis_state = 1;
-  if (first && (state->heur.solved_components >= 1 || state->ntrees != 0))
+  if (first && (state->heur.solved_components >= 1 || state->tree.ntrees != 0))
     bandb_fix_columns_outside_trees(state);
   QVloadVarStartPoint(model, state->snapshot.x);
   QVsetModelIntParameter(model, QV_IPARAM_NLP_USE_QUORV_CRASH, 1);
@@ -433,7 +433,7 @@ struct SolveDriver {
       error = bandb_classify_root_rows(state);
       int32_t more = 1;
       // A layout given through the seam stands in for the split.
-      if (error == 0 && state->ntrees == 0 && bandb_component_seam != nullptr)
+      if (error == 0 && state->tree.ntrees == 0 && bandb_component_seam != nullptr)
         error = bandb_component_seam(state);
       if (error == 0) {
         BnbheuPhaseContext heu = bnbheu_phase_context(state, state->heur.level);
@@ -456,7 +456,7 @@ struct SolveDriver {
         }
         next = Next::kFinish;
       } else {
-        if (state->ntrees == 0)
+        if (state->tree.ntrees == 0)
           bin_bound_count = tklsknap_detect_binary_bound_structure(state, &bin_bound_flag);
         if (state->solver_type == 2) {
           // The row activities at the current bounds first.
@@ -813,15 +813,15 @@ struct SolveDriver {
     } else {
       // Without the reduced search the tree goes on from the root as it is.
       error = 0;
-      state->current_tree = 0;
+      state->tree.current_tree = 0;
       state->cuts.tree_count = bandb_cut_count(state);
-      for (int32_t t = 0; t < state->ntrees; ++t) {
-        if (state->tree_kind[t] == 0) continue;
-        const double v = state->tree_incumbent[t] * state->lp.sense_mult;
-        state->tree_cutoff[t] =
+      for (int32_t t = 0; t < state->tree.ntrees; ++t) {
+        if (state->tree.tree_kind[t] == 0) continue;
+        const double v = state->tree.tree_incumbent[t] * state->lp.sense_mult;
+        state->tree.tree_cutoff[t] =
             std::min(v - state->obj_step,
                      v - std::min(state->rel_opt_tol, 1e-10) *
-                             (std::fabs(state->tree_incumbent[t]) + 1));
+                             (std::fabs(state->tree.tree_incumbent[t]) + 1));
       }
       bandb_init_branch_scores(state);
       error = bandb_tree_search(state, state->has_time_limit ? state->time_limit : -1,

@@ -240,7 +240,7 @@ int bandb_state_init(BnbState* state, QuorvModel* model, QuorvModel* user_model,
   state->tree.root_node = state->tree.previous_node = state->tree.current_node = -1;
   state->lsol_state = -1;
   state->sub_gap_time = -1;
-  state->current_tree = -1;
+  state->tree.current_tree = -1;
   state->node_lp_method = -1;
   state->tree.sb_effort = -1;
   state->start_time = start_time;

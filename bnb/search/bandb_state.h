@@ -8,8 +8,6 @@
 //   search_status -> status           incumbent_user -> incumbent_obj
 //   node_lp -> snapshot               bound_work -> work_f64 (+ _len)
 //   basis_work -> work_i32 (+ _len)   bound_cap -> bound_limit
-//   cur_tree -> current_tree          tree_bound -> tree_obj_bound
-//   tree_status -> tree_kind          trees_const -> fixed_obj_sum
 //   use_user_cutoff -> use_cutoff_obj user_cutoff -> cutoff_obj
 //   basis_loaded -> basis_state       incumbent_phase -> lsol_state
 //   subtime_gap -> sub_gap_tol        subtime_limit -> sub_gap_time
@@ -231,27 +229,6 @@ struct BnbState {
 
   ConflictGraph* conflict_graph;  // owned from the set-up on
   int32_t nonlinear;
-
-  // The independent trees of a model whose blocks share no row.
-  int32_t ntrees;
-  int32_t* tree_cols;
-  int32_t* tree_col_end;
-  int32_t* col_tree;
-  double* fixed_value;
-  double* tree_incumbent;
-  double* tree_cutoff;
-  double* tree_obj_bound;
-  double* tree_root_obj;
-  double* tree_gap;
-  double* tree_rc;
-  int32_t* tree_kind;
-  int32_t tree_incumbents;
-  int32_t trees_required;  // trees whose point the combined incumbent needs
-  double tree_point_obj;   // objective of the last complete combined point
-  int32_t* tree_root;
-  NodeHeap* tree_heaps;
-  double fixed_obj_sum;
-  int32_t current_tree;
 
   // Incumbents and the progress log.
   int32_t incumbent_count;

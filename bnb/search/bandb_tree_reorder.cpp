@@ -145,7 +145,7 @@ int32_t bandb_tree_reorder(BnbState* state, int32_t node, int32_t* out_node, int
   // 7. Room below the cutoff.
   const BnbNode* par = node_at(pool, rec->parent);
   double b = par->bound;
-  if (s->ntrees > 0) b += bnb_multitree_bound_sum(s, s->current_tree);
+  if (s->tree.ntrees > 0) b += bnb_multitree_bound_sum(s, s->tree.current_tree);
   const double room = s->cutoff >= BB_INF ? BB_INF : s->cutoff - b;
   if (room <= (std::fabs(b) + 1.0) * 1e-5) return 0;
 
@@ -251,14 +251,14 @@ int32_t bandb_tree_reorder(BnbState* state, int32_t node, int32_t* out_node, int
       const double vv = o * sense;
       bool ok;
       double val;
-      if (s->ntrees == 0) {
+      if (s->tree.ntrees == 0) {
         ok = std::fabs(vv - s->cutoff) < room / 2 &&
              std::fabs(vv - b) > (std::fabs(b) + 1.0) * 0.001 &&
              vv > s->best_bound + (std::fabs(s->best_bound) + 1.0) * 0.001;
         val = vv;
       } else {
         const double w = part * sense;
-        const double B = s->tree_obj_bound != nullptr ? s->tree_obj_bound[s->current_tree] : 0.0;
+        const double B = s->tree.tree_obj_bound != nullptr ? s->tree.tree_obj_bound[s->tree.current_tree] : 0.0;
         ok = std::fabs(vv - s->cutoff) < room / 2 && std::fabs(w - b) > (std::fabs(b) + 1.0) * 0.001 &&
              w > B + (std::fabs(B) + 1.0) * 0.001;
         val = w;
@@ -267,11 +267,11 @@ int32_t bandb_tree_reorder(BnbState* state, int32_t node, int32_t* out_node, int
       // After a level that repeated the decision only the same rounded
       // bound counts.
       if (ok && repeated_before &&
-          !(s->ntrees == 0 && vv > b && have_bstar && rounded == bstar))
+          !(s->tree.ntrees == 0 && vv > b && have_bstar && rounded == bstar))
         ok = false;
       if (ok) {
         solved_success = true;
-        vb = s->ntrees == 0 ? rounded : vv;
+        vb = s->tree.ntrees == 0 ? rounded : vv;
         have_bstar = true;
         bstar = rounded;
       }
@@ -284,7 +284,7 @@ int32_t bandb_tree_reorder(BnbState* state, int32_t node, int32_t* out_node, int
     }
     // 9.6 Stop rules.
     if (answer != -1 && !solved_success && !skipped) break;
-    if (solved_success && (s->ntrees > 0 || (bnb_round_bound_to_grid(s, o * sense) == o * sense &&
+    if (solved_success && (s->tree.ntrees > 0 || (bnb_round_bound_to_grid(s, o * sense) == o * sense &&
                                               !repeated_before)))
       break;
   }

@@ -38,14 +38,14 @@ bool traces_on(const BnbState* s) {
 bool can_print(const BnbState* s) { return s->print_level > 1 && s->model->logDispatch != nullptr; }
 
 int32_t tree_root_of(const BnbState* s) {
-  if (s->ntrees > 0 && s->tree_root != nullptr && s->current_tree >= 0)
-    return s->tree_root[s->current_tree];
+  if (s->tree.ntrees > 0 && s->tree.tree_root != nullptr && s->tree.current_tree >= 0)
+    return s->tree.tree_root[s->tree.current_tree];
   return s->tree.root_node;
 }
 
 NodeHeap* active_heap(BnbState* s) {
-  if (s->ntrees > 0 && s->tree_heaps != nullptr && s->current_tree >= 0)
-    return &s->tree_heaps[s->current_tree];
+  if (s->tree.ntrees > 0 && s->tree.tree_heaps != nullptr && s->tree.current_tree >= 0)
+    return &s->tree.tree_heaps[s->tree.current_tree];
   return &s->tree.heap;
 }
 
@@ -56,11 +56,11 @@ bool nothing_pending(const BnbState* s) { return s->tree.pending_count == 0 && s
 void trace_tree_node(BnbState* s, const BnbNode* n) {
   QuorvModel* m = s->model;
   const double sm = s->lp.sense_mult;
-  const unsigned tree = static_cast<unsigned>(s->current_tree);
+  const unsigned tree = static_cast<unsigned>(s->tree.current_tree);
   const unsigned nnum = static_cast<unsigned>(s->tree.current_node);
-  double bound = (s->lp.obj_const + s->fixed_obj_sum) * sm + n->bound;
-  for (int32_t t = 0; t < s->ntrees; ++t)
-    if (t != s->current_tree) bound += s->tree_obj_bound[t];
+  double bound = (s->lp.obj_const + s->tree.fixed_obj_sum) * sm + n->bound;
+  for (int32_t t = 0; t < s->tree.ntrees; ++t)
+    if (t != s->tree.current_tree) bound += s->tree.tree_obj_bound[t];
   char dir = n->type == 1 ? 'U' : 'D';
   int32_t j = n->column;
   if (n->type == 1 || n->type == 2 || n->type == 6) {
@@ -86,7 +86,7 @@ void trace_tree_node(BnbState* s, const BnbNode* n) {
 
 void trace_node(BnbState* s, const BnbNode* n) {
   QuorvModel* m = s->model;
-  if (s->ntrees > 0 && s->current_tree >= 0) return trace_tree_node(s, n);
+  if (s->tree.ntrees > 0 && s->tree.current_tree >= 0) return trace_tree_node(s, n);
   const unsigned nnum = static_cast<unsigned>(s->tree.current_node);
   const char dir = n->type == 1 ? 'U' : 'D';
   if (n->type == 1 || n->type == 2) {
@@ -296,7 +296,7 @@ struct TreeSearch {
       double b = 0, c = 0;
       bandb_bound_and_cutoff(s, &b, &c);
       if (std::fabs(s->snapshot.objective - c) / (std::fabs(c) + 1) < 1e-5 && s->nonlinear == 0 &&
-          s->ntrees == 0) {
+          s->tree.ntrees == 0) {
         heap_free(&s->tree.heap);
         if (heap_init(&s->tree.heap, node_cmp_depth_first) != 0) result = QVERR_NO_MEMORY;
         s->tree.heap_comparator = node_cmp_depth_first;
@@ -318,7 +318,7 @@ struct TreeSearch {
 
     if (result == 0) result = log_if_incumbent(s);
     if (result != 0) return Turn::kStop;
-    if (s->ntrees > 0) {
+    if (s->tree.ntrees > 0) {
       result = start_trees();
       if (result != 0) return Turn::kStop;
     }
@@ -330,7 +330,7 @@ struct TreeSearch {
   int start_trees() {
     multi = true;
     const int32_t n = s->lp.ncols;
-    if (s->tree_heaps == nullptr || s->tree_root == nullptr || s->col_tree == nullptr ||
+    if (s->tree.tree_heaps == nullptr || s->tree.tree_root == nullptr || s->tree.col_tree == nullptr ||
         s->model->lower == nullptr || s->model->upper == nullptr || model->numCols < n)
       return QVERR_INTERNAL;
     if (s->work_f64 != nullptr) node_push_bounds_to_lp(s, s->work_f64);
@@ -939,8 +939,8 @@ struct TreeSearch {
   }
 
   bool all_tree_heaps_empty() const {
-    for (int32_t t = 0; t < s->ntrees; ++t)
-      if (!heap_is_empty(&s->tree_heaps[t])) return false;
+    for (int32_t t = 0; t < s->tree.ntrees; ++t)
+      if (!heap_is_empty(&s->tree.tree_heaps[t])) return false;
     return true;
   }
 
@@ -948,10 +948,10 @@ struct TreeSearch {
   // point of the whole model can be had.
   bool empty_tree_unfinished() const {
     bool some_nodes = false, unfinished = false;
-    for (int32_t t = 0; t < s->ntrees; ++t) {
-      if (!heap_is_empty(&s->tree_heaps[t]))
+    for (int32_t t = 0; t < s->tree.ntrees; ++t) {
+      if (!heap_is_empty(&s->tree.tree_heaps[t]))
         some_nodes = true;
-      else if (s->tree_kind[t] != 3 && s->tree_kind[t] != 4)
+      else if (s->tree.tree_kind[t] != 3 && s->tree.tree_kind[t] != 4)
         unfinished = true;
     }
     return some_nodes && unfinished;

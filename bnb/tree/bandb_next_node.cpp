@@ -57,9 +57,9 @@ int bandb_choose_next_node(BnbState* state, int32_t dive_over, int32_t* load_bas
   BnbState* s = state;
   const int32_t prev_state = s->basis_state;
   *load_basis = 0;
-  const bool multi = s->ntrees > 0 && s->tree_heaps != nullptr && s->current_tree >= 0;
-  Chooser ch{s, multi ? &s->tree_heaps[s->current_tree] : &s->tree.heap,
-             multi ? s->tree_obj_bound[s->current_tree] : s->best_bound};
+  const bool multi = s->tree.ntrees > 0 && s->tree.tree_heaps != nullptr && s->tree.current_tree >= 0;
+  Chooser ch{s, multi ? &s->tree.tree_heaps[s->tree.current_tree] : &s->tree.heap,
+             multi ? s->tree.tree_obj_bound[s->tree.current_tree] : s->best_bound};
   s->basis_state = 0;
   s->tree.previous_node = s->tree.current_node;
   const double sm = s->lp.sense_mult;
@@ -68,7 +68,7 @@ int bandb_choose_next_node(BnbState* state, int32_t dive_over, int32_t* load_bas
     for (int32_t i = 0; i < s->tree.pending_count; ++i)
       if (ch.to_heap(s->tree.pending_children[i]) != 0) return QVERR_NO_MEMORY;
     s->tree.pending_count = 0;
-    const double inc = multi ? s->tree_incumbent[s->current_tree] : s->incumbent_obj;
+    const double inc = multi ? s->tree.tree_incumbent[s->tree.current_tree] : s->incumbent_obj;
     const double thr = 0.01 * inc * sm + 0.99 * ch.ref_bound;
     int32_t kept = 0;
     for (int32_t i = 0; i < s->tree.pending_more_count; ++i) {

@@ -69,8 +69,8 @@ double prune_lists_and_heap(BnbState* s, NodeHeap* heap, const PruneTest& t) {
 }  // namespace
 
 void bandb_prune_active_nodes(BnbState* state) {
-  if (state->ntrees > 0) {
-    bandb_prune_active_nodes_multi(state, state->current_tree);
+  if (state->tree.ntrees > 0) {
+    bandb_prune_active_nodes_multi(state, state->tree.current_tree);
     return;
   }
   if (state->work_i32 == nullptr) return;
@@ -90,18 +90,18 @@ void bandb_prune_active_nodes(BnbState* state) {
 }
 
 void bandb_prune_active_nodes_multi(BnbState* state, int32_t tree) {
-  if (state->work_i32 == nullptr || state->tree_heaps == nullptr || tree < 0) return;
+  if (state->work_i32 == nullptr || state->tree.tree_heaps == nullptr || tree < 0) return;
   const double sm = state->lp.sense_mult;
-  double a = (state->lp.obj_const + state->fixed_obj_sum) * sm;
-  for (int32_t k = 0; k < state->ntrees; ++k)
-    if (k != tree) a += state->tree_obj_bound[k];
-  const PruneTest t{state->tree_cutoff[tree], state->cutoff_obj * sm, state->use_cutoff_obj != 0, a};
-  double least = prune_lists_and_heap(state, &state->tree_heaps[tree], t);
+  double a = (state->lp.obj_const + state->tree.fixed_obj_sum) * sm;
+  for (int32_t k = 0; k < state->tree.ntrees; ++k)
+    if (k != tree) a += state->tree.tree_obj_bound[k];
+  const PruneTest t{state->tree.tree_cutoff[tree], state->cutoff_obj * sm, state->use_cutoff_obj != 0, a};
+  double least = prune_lists_and_heap(state, &state->tree.tree_heaps[tree], t);
   least = std::min(least, state->tree.node_bound);
   if (least == 1e30) return;
-  state->tree_obj_bound[tree] = std::max(state->tree_obj_bound[tree], least);
-  if (state->tree_kind[tree] == 3 || state->tree_kind[tree] == 4)
-    state->tree_obj_bound[tree] =
-        std::min(state->tree_obj_bound[tree], state->tree_incumbent[tree] * sm);
+  state->tree.tree_obj_bound[tree] = std::max(state->tree.tree_obj_bound[tree], least);
+  if (state->tree.tree_kind[tree] == 3 || state->tree.tree_kind[tree] == 4)
+    state->tree.tree_obj_bound[tree] =
+        std::min(state->tree.tree_obj_bound[tree], state->tree.tree_incumbent[tree] * sm);
   bandb_best_active_bound(state);
 }

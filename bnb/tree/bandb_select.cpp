@@ -10,11 +10,11 @@
 
 void bandb_install_comparator(BnbState* state, NodeBetter comparator) {
   state->tree.heap_comparator = comparator;
-  if (state->ntrees == 0) {
+  if (state->tree.ntrees == 0) {
     heap_reorder(&state->tree.heap, comparator, &state->tree.pool);
-  } else if (state->tree_heaps != nullptr) {
-    for (int32_t i = 0; i < state->ntrees; ++i)
-      heap_reorder(&state->tree_heaps[i], comparator, &state->tree.pool);
+  } else if (state->tree.tree_heaps != nullptr) {
+    for (int32_t i = 0; i < state->tree.ntrees; ++i)
+      heap_reorder(&state->tree.tree_heaps[i], comparator, &state->tree.pool);
   }
 }
 
@@ -29,8 +29,8 @@ int bandb_select_node_rule(BnbState* state, NodeSelectionTrack* T) {
 
   state->tree.pool.ref_bound = B;
   int64_t N = state->tree.heap.count;
-  if (state->ntrees > 0 && state->tree_heaps != nullptr)
-    for (int32_t i = 0; i < state->ntrees; ++i) N += state->tree_heaps[i].count;
+  if (state->tree.ntrees > 0 && state->tree.tree_heaps != nullptr)
+    for (int32_t i = 0; i < state->tree.ntrees; ++i) N += state->tree.tree_heaps[i].count;
 
   double G = 0.0;
   if (state->status == BNB_HAS_INCUMBENT)

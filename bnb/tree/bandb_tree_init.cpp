@@ -56,27 +56,27 @@ int bandb_tree_init(BnbState* state, int32_t) {
   const NodeBetter c = bandb_rule_comparator(state->tree.node_sel_rule);
   state->tree.saved_sel_mode = -1;
   state->tree.node_bound = 1e30;
-  if (state->ntrees > 0) {
-    for (int32_t i = 0; i < state->ntrees; ++i) {
+  if (state->tree.ntrees > 0) {
+    for (int32_t i = 0; i < state->tree.ntrees; ++i) {
       int32_t r = -1;
       if (node_pool_alloc(pool, &r) != 0) return QVERR_NO_MEMORY;
-      state->tree_root[i] = r;
+      state->tree.tree_root[i] = r;
       BnbNode* rec = node_at(pool, r);
       node_init(rec, nullptr, 0, pool);
       rec->bound = -1e30;
       rec->column = -1;
       rec->type = 0;
-      if (heap_init(&state->tree_heaps[i], c) != 0) return QVERR_NO_MEMORY;
+      if (heap_init(&state->tree.tree_heaps[i], c) != 0) return QVERR_NO_MEMORY;
       state->tree.heap_comparator = c;
       if (i == 0) {
         node_at(pool, r)->flags |= NODE_ON_LIST;
-      } else if (heap_insert(&state->tree_heaps[i], r, pool) != 0) {
+      } else if (heap_insert(&state->tree.tree_heaps[i], r, pool) != 0) {
         return QVERR_NO_MEMORY;
       }
     }
-    pool->ref_bound = state->tree_obj_bound[0];
-    state->tree.pending_children[0] = state->tree_root[0];
-    state->active_nodes = state->ntrees;
+    pool->ref_bound = state->tree.tree_obj_bound[0];
+    state->tree.pending_children[0] = state->tree.tree_root[0];
+    state->active_nodes = state->tree.ntrees;
   } else {
     int32_t r = -1;
     if (node_pool_alloc(pool, &r) != 0) return QVERR_NO_MEMORY;

@@ -46,7 +46,7 @@ double pair_cost(const BnbState* state, int32_t j, const double* rc) {
 // is worth a look.
 void collect_rc_pairs(BnbState* state, const BnbNode* node, PairList* out) {
   if (node->depth > kPairDepth || node->parent == -1 || state->lp.has_nonlinear != 0 ||
-      state->ntrees != 0)
+      state->tree.ntrees != 0)
     return;
   if (!(state->is_sub_mip == 0 || state->outer_bound_mode > 1 || state->cutoff < BB_INF)) return;
   const double* rc = state->snapshot.reduced_costs;
@@ -96,8 +96,8 @@ int node_branch(int32_t node, BnbState* state, int* resolve_out, int32_t second_
   const int32_t n = lp.ncols, m = lp.nrows;
   const int32_t depth = rec->depth;
   state->tree.branch_ref_bound =
-      (state->ntrees > 0 && state->tree_obj_bound != nullptr && state->current_tree >= 0)
-          ? state->tree_obj_bound[state->current_tree]
+      (state->tree.ntrees > 0 && state->tree.tree_obj_bound != nullptr && state->tree.current_tree >= 0)
+          ? state->tree.tree_obj_bound[state->tree.current_tree]
           : state->best_bound;
 
   // Reduced-cost pairs for the child creation.
@@ -162,8 +162,8 @@ int node_branch(int32_t node, BnbState* state, int* resolve_out, int32_t second_
 
   // Tightening of the candidates at the node.
   const bool is_root = node == state->tree.root_node ||
-                       (state->ntrees > 0 && state->tree_root != nullptr &&
-                        state->current_tree >= 0 && node == state->tree_root[state->current_tree]);
+                       (state->tree.ntrees > 0 && state->tree.tree_root != nullptr &&
+                        state->tree.current_tree >= 0 && node == state->tree.tree_root[state->tree.current_tree]);
   int32_t at = is_root ? -1 : node;
   int32_t* lower_records = nullptr;
   int32_t* upper_records = nullptr;

@@ -36,13 +36,13 @@ struct Weighted {
 
 bool is_tree_root(const BnbState* s, int32_t node) {
   if (node == s->tree.root_node) return true;
-  return s->ntrees > 0 && s->tree_root != nullptr && s->current_tree >= 0 &&
-         node == s->tree_root[s->current_tree];
+  return s->tree.ntrees > 0 && s->tree.tree_root != nullptr && s->tree.current_tree >= 0 &&
+         node == s->tree.tree_root[s->tree.current_tree];
 }
 
 NodeHeap* current_heap(BnbState* s) {
-  if (s->ntrees > 0 && s->tree_heaps != nullptr && s->current_tree >= 0)
-    return &s->tree_heaps[s->current_tree];
+  if (s->tree.ntrees > 0 && s->tree.tree_heaps != nullptr && s->tree.current_tree >= 0)
+    return &s->tree.tree_heaps[s->tree.current_tree];
   return &s->tree.heap;
 }
 
@@ -357,7 +357,7 @@ int node_branch_on_disjunction(BnbState* state, int32_t p, int32_t nfrac, double
     parent->flags |= NODE_CHILD1 | NODE_CHILD2;
     parent->child1 = a;
     parent->child2 = b;
-    const double mt = s->ntrees > 0 ? bnb_multitree_bound_sum(s, s->current_tree) : 0.0;
+    const double mt = s->tree.ntrees > 0 ? bnb_multitree_bound_sum(s, s->tree.current_tree) : 0.0;
     const double parent_bound = parent->bound;
 
     if (!is_tree_root(s, p) && parent->parent != -1) B->bound = std::max(B->bound, obj);

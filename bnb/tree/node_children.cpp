@@ -23,15 +23,15 @@ constexpr int32_t kDisjunctionDepth = 10;
 constexpr bool kBranchOnDisjunctions = true;
 
 NodeHeap* current_heap(BnbState* state) {
-  if (state->ntrees > 0 && state->tree_heaps != nullptr && state->current_tree >= 0)
-    return &state->tree_heaps[state->current_tree];
+  if (state->tree.ntrees > 0 && state->tree.tree_heaps != nullptr && state->tree.current_tree >= 0)
+    return &state->tree.tree_heaps[state->tree.current_tree];
   return &state->tree.heap;
 }
 
 bool is_tree_root(const BnbState* state, int32_t node) {
   if (node == state->tree.root_node) return true;
-  return state->ntrees > 0 && state->tree_root != nullptr && state->current_tree >= 0 &&
-         node == state->tree_root[state->current_tree];
+  return state->tree.ntrees > 0 && state->tree.tree_root != nullptr && state->tree.current_tree >= 0 &&
+         node == state->tree.tree_root[state->tree.current_tree];
 }
 
 int16_t clamp_nfrac(int32_t nfrac) {
@@ -165,13 +165,13 @@ int node_create_column_children(BnbState* state, int32_t p, int32_t nfrac, int32
   double limit = state->tree.dive_limit;
   if (state->use_cutoff_obj != 0 && state->cutoff_obj * sm > limit) limit = state->cutoff_obj * sm;
   double mt = 0.0;
-  if (state->ntrees > 0)
-    mt = bnb_multitree_bound_sum(state, state->current_tree);
+  if (state->tree.ntrees > 0)
+    mt = bnb_multitree_bound_sum(state, state->tree.current_tree);
 
   // Strong-branching results raise a child's bound only when the rise is
   // worth half the distance to the cutoff. Their objectives are in the
   // model's sense, the node bounds in minimisation form.
-  if (cb != nullptr && state->cutoff < BB_INF && state->ntrees == 0) {
+  if (cb != nullptr && state->cutoff < BB_INF && state->tree.ntrees == 0) {
     const double up_obj = cb->up_obj * sm, down_obj = cb->down_obj * sm;
     if (cb->up_done && (std::fabs(up->bound - state->cutoff) + 1.0) * 0.5 < up_obj - up->bound)
       up->bound = std::max(up_obj, up->bound);
@@ -241,7 +241,7 @@ int node_branch_on_column(BnbState* state, int32_t count, int32_t* cols, double 
   bool disjunction = false;
 
   const bool shallow = kBranchOnDisjunctions && node->depth <= kDisjunctionDepth && state->lp.has_nonlinear == 0 &&
-                       state->ntrees == 0 &&
+                       state->tree.ntrees == 0 &&
                        (state->is_sub_mip == 0 || state->outer_bound_mode > 1 ||
                         state->cutoff < BB_INF) &&
                        (node->parent == -1 || pairs != nullptr);
@@ -281,8 +281,8 @@ int node_pick_by_pseudocost(int32_t node, BnbState* state) {
   float best_value = 0.0f;
   for (int32_t k = 0; k < ip.nint; ++k) {
     if (ip.int_lower[k] == ip.int_upper[k]) continue;
-    if (state->ntrees > 0 && state->col_tree != nullptr &&
-        state->col_tree[ip.int_list[k]] != state->current_tree + 1)
+    if (state->tree.ntrees > 0 && state->tree.col_tree != nullptr &&
+        state->tree.col_tree[ip.int_list[k]] != state->tree.current_tree + 1)
       continue;
     const float v = std::min(ip.pc_up[k], ip.pc_down[k]);
     if (best == -1 || v > best_value) {

@@ -91,8 +91,8 @@ int32_t node_hoist_branch_change(BnbState* state, int32_t C, int32_t T, int32_t 
   const double sm = s->lp.sense_mult;
   const BnbNode* cr = node_at(pool, C);
   double ref = cr->bound;
-  if (s->ntrees > 0)
-    ref += (s->lp.obj_const + s->fixed_obj_sum) * sm + bnb_multitree_bound_sum(s, s->current_tree);
+  if (s->tree.ntrees > 0)
+    ref += (s->lp.obj_const + s->tree.fixed_obj_sum) * sm + bnb_multitree_bound_sum(s, s->tree.current_tree);
   const double gap = s->cutoff >= BB_INF ? BB_INF : s->cutoff - ref;
   const int32_t level_param = s->tree.tree_reorder_level;
   std::vector<double> value_work(static_cast<size_t>(n + nrows_all + nint) + 1);
@@ -187,12 +187,12 @@ int32_t node_hoist_branch_change(BnbState* state, int32_t C, int32_t T, int32_t 
       bool near = std::fabs(v - s->cutoff) < 0.5 * gap && s->lp_pinfeas <= s->feas_tol &&
                   s->lp_dinfeas <= s->feas_tol;
       double b = v;
-      if (s->ntrees == 0) {
+      if (s->tree.ntrees == 0) {
         near = near && std::fabs(v - ref) > (std::fabs(ref) + 1.0) * 1e-3 &&
                v > s->best_bound + (std::fabs(s->best_bound) + 1.0) * 1e-3;
       } else {
         const double w = part * sm;
-        const double B = s->tree_obj_bound != nullptr ? s->tree_obj_bound[s->current_tree] : 0.0;
+        const double B = s->tree.tree_obj_bound != nullptr ? s->tree.tree_obj_bound[s->tree.current_tree] : 0.0;
         near = near && std::fabs(w - cr->bound) > (std::fabs(cr->bound) + 1.0) * 1e-3 &&
                w > B + (std::fabs(B) + 1.0) * 1e-3;
         b = w;

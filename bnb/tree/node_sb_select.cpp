@@ -170,8 +170,8 @@ int32_t node_sb_select(BnbState* state, int32_t* k_inout, int32_t* cols, double*
   double R = s->best_bound;
   if (start_rec != nullptr) {
     R = start_rec->bound;
-    if (s->ntrees > 0)
-      R += (lp.obj_const + s->fixed_obj_sum) * sm + bnb_multitree_bound_sum(s, s->current_tree);
+    if (s->tree.ntrees > 0)
+      R += (lp.obj_const + s->tree.fixed_obj_sum) * sm + bnb_multitree_bound_sum(s, s->tree.current_tree);
   }
   const double z = s->snapshot.objective;
   const double zmin = sm * z;

@@ -93,8 +93,8 @@ void restore_entry_copy(BnbState* s, int32_t k, const EntryCopy& e) {
 }
 
 bool in_current_tree(const BnbState* s, int32_t j) {
-  return s->ntrees == 0 || s->current_tree < 0 || s->col_tree == nullptr ||
-         s->col_tree[j] == s->current_tree + 1;
+  return s->tree.ntrees == 0 || s->tree.current_tree < 0 || s->tree.col_tree == nullptr ||
+         s->tree.col_tree[j] == s->tree.current_tree + 1;
 }
 
 // The deadline of a trial below the root, with *own set when it is the

@@ -346,8 +346,8 @@ int32_t node_select_branch_candidate(BnbState* state, int32_t* count, int32_t* c
   const BnbNode* rec = node != nullptr ? node_at(&state->tree.pool, *node) : nullptr;
   if (rec != nullptr) {
     z = rec->bound;
-    if (state->ntrees > 0)
-      z += bnb_multitree_bound_sum(state, state->current_tree);
+    if (state->tree.ntrees > 0)
+      z += bnb_multitree_bound_sum(state, state->tree.current_tree);
   }
 
   // 1. Candidates without both pseudo-costs go to the end of the class.

@@ -95,8 +95,8 @@ bool pair_before(const ScorePair& a, const ScorePair& b) {
 }
 
 NodeHeap* current_heap(BnbState* s) {
-  if (s->ntrees > 0 && s->tree_heaps != nullptr && s->current_tree >= 0)
-    return &s->tree_heaps[s->current_tree];
+  if (s->tree.ntrees > 0 && s->tree.tree_heaps != nullptr && s->tree.current_tree >= 0)
+    return &s->tree.tree_heaps[s->tree.current_tree];
   return &s->tree.heap;
 }
 
@@ -249,7 +249,7 @@ int node_set_branch_children(BnbState* state, int32_t p, int32_t nfrac, int32_t 
   const double sm = state->lp.sense_mult;
   double limit = state->tree.dive_limit;
   if (state->use_cutoff_obj != 0 && state->cutoff_obj * sm > limit) limit = state->cutoff_obj * sm;
-  const double mt = bnb_multitree_bound_sum(state, state->current_tree);
+  const double mt = bnb_multitree_bound_sum(state, state->tree.current_tree);
   const bool to_heap =
       (limit < mt + node_at(pool, p)->bound && state->best_bound < limit &&
        state->status != BNB_HAS_INCUMBENT) ||

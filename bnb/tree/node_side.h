@@ -11,8 +11,8 @@
 
 // The heap of the tree being searched (one per tree when there are several).
 inline NodeHeap* node_search_heap(BnbState* s) {
-  if (s->ntrees > 0 && s->tree_heaps != nullptr && s->current_tree >= 0)
-    return &s->tree_heaps[s->current_tree];
+  if (s->tree.ntrees > 0 && s->tree.tree_heaps != nullptr && s->tree.current_tree >= 0)
+    return &s->tree.tree_heaps[s->tree.current_tree];
   return &s->tree.heap;
 }
 

@@ -27,14 +27,14 @@ bool grow_work_i32(BnbState* s, int64_t grow) {
 }
 
 NodeHeap* active_heap(BnbState* s) {
-  if (s->ntrees > 0 && s->tree_heaps != nullptr && s->current_tree >= 0)
-    return &s->tree_heaps[s->current_tree];
+  if (s->tree.ntrees > 0 && s->tree.tree_heaps != nullptr && s->tree.current_tree >= 0)
+    return &s->tree.tree_heaps[s->tree.current_tree];
   return &s->tree.heap;
 }
 
 int32_t tree_root_of(const BnbState* s) {
-  if (s->ntrees > 0 && s->tree_root != nullptr && s->current_tree >= 0)
-    return s->tree_root[s->current_tree];
+  if (s->tree.ntrees > 0 && s->tree.tree_root != nullptr && s->tree.current_tree >= 0)
+    return s->tree.tree_root[s->tree.current_tree];
   return s->tree.root_node;
 }
 
@@ -419,7 +419,7 @@ void node_make_change_global(BnbNode* node, BnbState* state) {
       bnb_modify_lower_bounds(state, 1, &c, &dv);
     state->col_lower[c] = dv;
   }
-  if (state->col_lower[c] == state->col_upper[c] && state->ntrees == 0)
+  if (state->col_lower[c] == state->col_upper[c] && state->tree.ntrees == 0)
     state->ip.int_flags[p] |= IP_FLAG_FIXED_FOR_GOOD;
   else
     state->ip.int_flags[p] |= IP_FLAG_NARROWED_AT_NODE;

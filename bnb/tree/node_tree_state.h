@@ -1,15 +1,17 @@
 // The tree's part of the search state (BnbState::tree): the node store and
 // its waiting list, the node bases, the nodes the search stands at, the
 // bound-change queues that move the working LP between nodes, the node
-// selection and branching settings and what they keep, and the set
-// branching records. The search driver sets it up and reads its nodes;
-// the rest of it is the tree code's own.
+// selection and branching settings and what they keep, the set branching
+// records, and the independent trees of a split search. The search driver
+// sets it up and reads its nodes; the rest of it is the tree code's own.
 //
 // Some of these fields are known under a second name in the search's
 // routines: cur_node -> current_node, prev_node -> previous_node,
 // dive_children -> pending_children, dive_count -> pending_count,
 // reserve_nodes -> pending_more, reserve_count -> pending_more_count,
-// row_set_slot -> set_map + n.
+// row_set_slot -> set_map + n, cur_tree -> current_tree,
+// tree_bound -> tree_obj_bound, tree_status -> tree_kind,
+// trees_const -> fixed_obj_sum.
 #pragma once
 
 #include <cstdint>
@@ -82,4 +84,26 @@ struct TreeState {
   float* set_pc_up;             // heads the block of the three set arrays
   float* set_pc_down;
   uint8_t* set_pc_flags;
+
+  // A search split into independent trees (bandb_trees.h): each tree's
+  // columns, root, waiting heap and records, and the tree in process.
+  int32_t ntrees;
+  int32_t* tree_cols;
+  int32_t* tree_col_end;
+  int32_t* col_tree;
+  double* fixed_value;
+  double* tree_incumbent;
+  double* tree_cutoff;
+  double* tree_obj_bound;
+  double* tree_root_obj;
+  double* tree_gap;
+  double* tree_rc;
+  int32_t* tree_kind;
+  int32_t tree_incumbents;
+  int32_t trees_required;  // trees whose point the combined incumbent needs
+  double tree_point_obj;   // objective of the last complete combined point
+  int32_t* tree_root;
+  NodeHeap* tree_heaps;
+  double fixed_obj_sum;
+  int32_t current_tree;
 };

@@ -306,12 +306,12 @@ TEST(TableauCuts, RefactorFlagAndTreeFilter) {
       TableauRoot r(lp);
       ASSERT_TRUE(r.ok);
       std::vector<int32_t> col_tree(r.f.s.lp.ncols, tree);
-      r.f.s.ntrees = 2;
-      r.f.s.current_tree = 0;
-      r.f.s.col_tree = col_tree.data();
+      r.f.s.tree.ntrees = 2;
+      r.f.s.tree.current_tree = 0;
+      r.f.s.tree.col_tree = col_tree.data();
       const int32_t got = r.run();
-      r.f.s.col_tree = nullptr;
-      r.f.s.ntrees = 0;
+      r.f.s.tree.col_tree = nullptr;
+      r.f.s.tree.ntrees = 0;
       EXPECT_EQ(got, tree == 1 ? plain : 0) << "tree " << tree;
     }
   }

@@ -469,26 +469,26 @@ TEST(ReactivationFilter, KeepsOwnTreeOrOlderCuts) {
   }
   std::vector<int32_t> col_tree = {1, 1, 2, 2};
   int32_t tree_root[2] = {0, 0};
-  t.s.ntrees = 2;
-  t.s.col_tree = col_tree.data();
-  t.s.tree_root = tree_root;
+  t.s.tree.ntrees = 2;
+  t.s.tree.col_tree = col_tree.data();
+  t.s.tree.tree_root = tree_root;
   t.s.cuts.tree_count = 2;
-  t.s.current_tree = 0;
+  t.s.tree.current_tree = 0;
   std::vector<int32_t> list = {0, 1, 2, 3};
   EXPECT_EQ(divbandb_keep_component_cuts(&t.s, list.data(), 4), 3);
   list.resize(3);
   EXPECT_EQ(list, (std::vector<int32_t>{0, 1, 3}));
-  t.s.current_tree = 1;
+  t.s.tree.current_tree = 1;
   list = {0, 1, 2, 3};
   EXPECT_EQ(divbandb_keep_component_cuts(&t.s, list.data(), 4), 3);
   list.resize(3);
   EXPECT_EQ(list, (std::vector<int32_t>{0, 1, 2}));
   // Outside a split search every cut stays.
-  t.s.ntrees = 0;
+  t.s.tree.ntrees = 0;
   list = {0, 1, 2, 3};
   EXPECT_EQ(divbandb_keep_component_cuts(&t.s, list.data(), 4), 4);
-  t.s.col_tree = nullptr;
-  t.s.tree_root = nullptr;
+  t.s.tree.col_tree = nullptr;
+  t.s.tree.tree_root = nullptr;
 }
 
 // Group cuts on an objective of magnitudes 3 (four columns) and 5 (two),

@@ -246,8 +246,8 @@ TEST(EnumerationHeuristic, AtANodeFilesRowsFromTheRootsBoundsOnly) {
       const int32_t end[2] = {2, 3};
       ASSERT_EQ(bandb_adopt_components(&s, ComponentLayout{2, 2, 0, at, component, members, end}),
                 0);
-      s.tree_root[0] = s.tree_root[1] = s.tree.root_node;
-      s.current_tree = 0;
+      s.tree.tree_root[0] = s.tree.tree_root[1] = s.tree.root_node;
+      s.tree.current_tree = 0;
     }
     const std::vector<int32_t> up(s.ip.int_upper, s.ip.int_upper + s.ip.nint);
     int32_t err = -1, result = -1;

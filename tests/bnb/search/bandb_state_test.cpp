@@ -393,13 +393,13 @@ TEST(ObjectiveGrid, MultiTreeSum) {
   BnbState s{};
   s.lp.sense_mult = 1.0;
   s.lp.obj_const = 2.0;
-  s.fixed_obj_sum = 3.0;
+  s.tree.fixed_obj_sum = 3.0;
   EXPECT_EQ(bnb_multitree_bound_sum(&s, 0), 0.0);
   double bounds[] = {10.0, 20.0};
-  s.tree_obj_bound = bounds;
-  s.ntrees = 1;
+  s.tree.tree_obj_bound = bounds;
+  s.tree.ntrees = 1;
   EXPECT_DOUBLE_EQ(bnb_multitree_bound_sum(&s, 0), 5.0);
-  s.ntrees = 2;
+  s.tree.ntrees = 2;
   EXPECT_DOUBLE_EQ(bnb_multitree_bound_sum(&s, 0), 25.0);
 }
 

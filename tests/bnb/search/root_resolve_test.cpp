@@ -56,11 +56,11 @@ TEST(RootResolve, OutcomesOfTheRootRelaxation) {
     t.s.heur.level = 0;
     if (c.cut_level >= 0) t.s.cuts.level_top = c.cut_level;
     const int32_t lps = t.s.lp_count;
-    if (c.split) t.s.ntrees = 2;
+    if (c.split) t.s.tree.ntrees = 2;
     int32_t done = -1;
     EXPECT_EQ(bandb_root_resolve(&t.s, &done), 0) << c.name;
     if (c.split) {
-      t.s.ntrees = 0;
+      t.s.tree.ntrees = 0;
       EXPECT_EQ(t.s.lp_count, lps) << c.name;
     }
     EXPECT_EQ(done, c.done) << c.name;
