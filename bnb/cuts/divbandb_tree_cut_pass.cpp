@@ -61,7 +61,9 @@ int32_t pool_count_of(QuorvModel* model) {
 }
 
 // The state's limit on rows plus pool cuts; 0 none.
-int32_t row_limit(const BnbState* s) { return s->tree.basis_row_limit > 0 ? s->tree.basis_row_limit : 0; }
+int32_t row_limit(const BnbState* s) {
+  return s->tree.basis_row_limit > 0 ? s->tree.basis_row_limit : 0;
+}
 
 bool row_limit_reached(const BnbState* s, int32_t k) {
   const int32_t L = row_limit(s);
@@ -330,7 +332,8 @@ int run_pass(BnbState* s, int32_t* cuts_added, int32_t* disagg_cuts, int32_t roo
 }  // namespace
 
 bool divbandb_objective_gate(const BnbState* s) {
-  return ((s->cuts.objcut_flags & OBJCUT_IN_FORCE) == 0 && s->obj_step > 0.0) || s->ip.obj_integral != 0;
+  return ((s->cuts.objcut_flags & OBJCUT_IN_FORCE) == 0 && s->obj_step > 0.0) ||
+         s->ip.obj_integral != 0;
 }
 
 int divbandb_tree_cut_pass(BnbState* s, int32_t* cuts_added, int32_t* disagg_cuts, int32_t room,

@@ -329,7 +329,8 @@ bool enumeration_node_gate(BnbheuPhaseContext* c) {
 BnbheuRun enumeration_node_run(BnbheuPhaseContext* c) {
   BnbState* s = c->state;
   int32_t e = 0, result = 0;
-  const int32_t depth = s->tree.current_node >= 0 ? node_at(&s->tree.pool, s->tree.current_node)->depth : 0;
+  const int32_t depth =
+      s->tree.current_node >= 0 ? node_at(&s->tree.pool, s->tree.current_node)->depth : 0;
   const int32_t rows_before = cutpool_num_rows(s->model->cutPool);
   const int32_t r =
       bandb_enumerate_at_node(s, &e, &result, depth, s->heur.use_enum == 4 ? *c->room : 0);
@@ -373,8 +374,8 @@ BnbheuRun candidate_node_run(BnbheuPhaseContext* c) {
 bool enumeration_round_gate(BnbheuPhaseContext* c) {
   const BnbState* s = c->state;
   const int32_t frac = s->ip.frac_count;
-  return node_switch_on(s) && frac < 20 && c->free_unit_ints >= 11 && s->heur.unfixed_list_ok != 0 &&
-         !(frac >= 10 && frac >= s->lp.nrows / 10) &&
+  return node_switch_on(s) && frac < 20 && c->free_unit_ints >= 11 &&
+         s->heur.unfixed_list_ok != 0 && !(frac >= 10 && frac >= s->lp.nrows / 10) &&
          (c->depth < s->cuts.depth ||
           (s->cuts.freq != 0 && c->depth % std::max(s->cuts.freq, 100) == 0));
 }
@@ -386,7 +387,8 @@ bool enumeration_round_gate(BnbheuPhaseContext* c) {
 BnbheuRun enumeration_round_run(BnbheuPhaseContext* c) {
   BnbState* s = c->state;
   const int32_t from_root = s->heur.use_enum == 4 ? 1 : 0;
-  const bool multi = s->tree.ntrees > 0 && s->tree.tree_root != nullptr && s->tree.current_tree >= 0;
+  const bool multi =
+      s->tree.ntrees > 0 && s->tree.tree_root != nullptr && s->tree.current_tree >= 0;
   const int32_t root = multi ? s->tree.tree_root[s->tree.current_tree] : s->tree.root_node;
   int32_t added = 0, res = 0;
   int rc = 0;

@@ -161,7 +161,8 @@ int bnbheu_submip_heuristic(BnbState* s) {
   // A split search offers its points per tree; the fresh solve hands back
   // whole points only. Such a search keeps its own tree, as does a chain of
   // restarts that has grown too deep.
-  if (mip == nullptr || mip->x == nullptr || s->tree.ntrees > 0 || restart_depth >= kMaxRestartDepth)
+  if (mip == nullptr || mip->x == nullptr || s->tree.ntrees > 0 ||
+      restart_depth >= kMaxRestartDepth)
     return QVERR_NOT_AVAILABLE;
   const DepthMark depth;
   const int32_t n = model->numCols;

@@ -53,7 +53,9 @@ double tree_part(const BnbState* s, const double* x) {
   return v;
 }
 
-bool in_tree(const BnbState* s, int32_t j) { return s->tree.col_tree[j] == s->tree.current_tree + 1; }
+bool in_tree(const BnbState* s, int32_t j) {
+  return s->tree.col_tree[j] == s->tree.current_tree + 1;
+}
 
 // The columns to branch on when the point check refuses x (0 when it takes
 // x, or refuses it for its rows alone).
@@ -82,7 +84,8 @@ int32_t clean_group(BnbState* s, int32_t* list, int32_t count) {
 
 int dive_release(const Ctx& c, NodeLoopArgs* a, int32_t n, int32_t d) {
   BnbState* s = c.s;
-  if (n <= 2 || (s->tree.anodes_switch_df >= 0 && s->active_nodes > s->tree.anodes_switch_df)) return 0;
+  if (n <= 2 || (s->tree.anodes_switch_df >= 0 && s->active_nodes > s->tree.anodes_switch_df))
+    return 0;
   const double sm = s->lp.sense_mult;
   double C, B, V;
   const bool tree3 = c.multi && s->tree.tree_kind[s->tree.current_tree] == 3;

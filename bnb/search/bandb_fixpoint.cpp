@@ -28,7 +28,8 @@ int bandb_apply_implications(BnbState* state, int32_t column, int32_t* queue, in
   const int32_t p = s->ip.col_to_int[column];
   if (p < 0 || s->ip.int_lower[p] != s->ip.int_upper[p]) return 0;
   if (queue != nullptr && queue_cap >= 1) queue[0] = column;
-  const bool multi = s->tree.ntrees != 0 && s->tree.current_tree >= 0 && s->tree.col_tree != nullptr;
+  const bool multi =
+      s->tree.ntrees != 0 && s->tree.current_tree >= 0 && s->tree.col_tree != nullptr;
   std::vector<int32_t> walk{column};
   for (size_t head = 0; head < walk.size(); ++head) {
     const size_t tail = walk.size();

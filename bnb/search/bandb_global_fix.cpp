@@ -134,7 +134,8 @@ int bandb_global_redcost_fixing(BnbState* state, int32_t full, int32_t* node_rem
     known = false;
   }
   if (known) s->redcost_cutoff = V;
-  const bool multi = s->tree.ntrees != 0 && s->tree.current_tree >= 0 && s->tree.tree_root != nullptr;
+  const bool multi =
+      s->tree.ntrees != 0 && s->tree.current_tree >= 0 && s->tree.tree_root != nullptr;
   const int32_t root = multi ? s->tree.tree_root[s->tree.current_tree] : s->tree.root_node;
   const int32_t here = s->tree.current_node;
   if (here != -1) node_path_to_root(here, root, s, nullptr);
@@ -153,7 +154,8 @@ int bandb_global_redcost_fixing(BnbState* state, int32_t full, int32_t* node_rem
   int32_t* iu = s->ip.int_upper;
   // The current subtree of a split model against its own incumbent.
   if (s->tree.tree_incumbents >= 1 && s->tree.current_tree >= 0 && s->tree.tree_kind != nullptr &&
-      (s->tree.tree_kind[s->tree.current_tree] == 3 || s->tree.tree_kind[s->tree.current_tree] == 4)) {
+      (s->tree.tree_kind[s->tree.current_tree] == 3 ||
+       s->tree.tree_kind[s->tree.current_tree] == 4)) {
     const int32_t t = s->tree.current_tree;
     const double gt = std::fabs(s->tree.tree_root_obj[t] - s->tree.tree_incumbent[t]);
     s->tree.tree_gap[t] = gt;
@@ -180,7 +182,8 @@ int bandb_global_redcost_fixing(BnbState* state, int32_t full, int32_t* node_rem
   if (known) {
     for (int32_t p = 0; p < s->ip.nint; ++p) {
       const int32_t j = s->ip.int_list[p];
-      if (multi && s->tree.col_tree != nullptr && s->tree.col_tree[j] != s->tree.current_tree + 1) continue;
+      if (multi && s->tree.col_tree != nullptr && s->tree.col_tree[j] != s->tree.current_tree + 1)
+        continue;
       const double up_rc = s->root_rc_up[j], down_rc = s->root_rc_down[j];
       const double d = std::fabs(up_rc) > std::fabs(down_rc) ? up_rc : down_rc;
       const int32_t at_upper = d < 0 ? 1 : 0;

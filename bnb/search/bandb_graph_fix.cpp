@@ -72,7 +72,8 @@ int bandb_propagate_graph_fixing(BnbState* state, int32_t column, int32_t node,
   *count_out = 0;
   const int32_t p0 = s->ip.col_to_int[column];
   if (p0 < 0 || s->ip.int_lower[p0] != s->ip.int_upper[p0]) return 0;
-  const bool multi = s->tree.ntrees != 0 && s->tree.current_tree >= 0 && s->tree.tree_root != nullptr;
+  const bool multi =
+      s->tree.ntrees != 0 && s->tree.current_tree >= 0 && s->tree.tree_root != nullptr;
   const int32_t root = multi ? s->tree.tree_root[s->tree.current_tree] : s->tree.root_node;
   const bool recorded = node != -1 && node != root;
   std::vector<int32_t> queue{column};

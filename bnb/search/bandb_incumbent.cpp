@@ -300,7 +300,8 @@ int bandb_new_incumbent(BnbState* state, const double* x, double objective, int3
   state->lps_at_last_incumbent = state->lp_count;
   state->anodes_mark = state->tree.heap.count;
   if (state->tree.ntrees > 0 && state->tree.tree_heaps != nullptr)
-    for (int32_t i = 0; i < state->tree.ntrees; ++i) state->anodes_mark += state->tree.tree_heaps[i].count;
+    for (int32_t i = 0; i < state->tree.ntrees; ++i)
+      state->anodes_mark += state->tree.tree_heaps[i].count;
   return result;
 }
 

@@ -36,7 +36,8 @@ int32_t bandb_enumerate_at_node(BnbState* state, int32_t* err_out, int32_t* resu
   *err_out = 0;
   *result_out = 0;
   const int32_t here = s->tree.current_node;
-  const bool multi = s->tree.ntrees != 0 && s->tree.tree_root != nullptr && s->tree.current_tree >= 0;
+  const bool multi =
+      s->tree.ntrees != 0 && s->tree.tree_root != nullptr && s->tree.current_tree >= 0;
   const int32_t target = multi ? s->tree.tree_root[s->tree.current_tree] : s->tree.root_node;
   const bool move = depth > 0 && here != -1 && target != -1 && here != target;
   if (move) node_path_to_root(here, target, s, nullptr);

@@ -37,7 +37,8 @@ int bandb_node_redcost_fixing(BnbState* state, int32_t node, int32_t* work) {
   BnbState* s = state;
   const bool nonlinear = s->lp.has_nonlinear != 0;
   const bool multi = s->tree.ntrees != 0 && s->tree.current_tree >= 0;
-  const bool tree_done = multi && s->tree.tree_kind != nullptr && s->tree.tree_kind[s->tree.current_tree] == 3;
+  const bool tree_done =
+      multi && s->tree.tree_kind != nullptr && s->tree.tree_kind[s->tree.current_tree] == 3;
   if (tree_done || s->status == BNB_HAS_INCUMBENT || s->use_cutoff_obj != 0) {
     if (nonlinear && s->lp.nlp_convex == 0) return 0;
   } else if (nonlinear || s->lp.obj_nnz != 0) {
@@ -67,8 +68,8 @@ int bandb_node_redcost_fixing(BnbState* state, int32_t node, int32_t* work) {
     L = constant_obj ? 0.0 : snap.objective;
   } else {
     R = constant_obj ? s->lp.obj_const : s->tree.tree_incumbent[s->tree.current_tree];
-    L = bbipdata_tree_objective(s->model->objCoef, s->tree.tree_cols, s->tree.tree_col_end, s->tree.ntrees,
-                                s->tree.current_tree, snap.x);
+    L = bbipdata_tree_objective(s->model->objCoef, s->tree.tree_cols, s->tree.tree_col_end,
+                                s->tree.ntrees, s->tree.current_tree, snap.x);
   }
   const double gap = std::fabs(L - R);
   const double rel = gap / (std::fabs(R) + 1.0);
@@ -100,7 +101,8 @@ int bandb_node_redcost_fixing(BnbState* state, int32_t node, int32_t* work) {
     }
     const double a = std::fabs(d);
     if (a == 0.0 || l == u) continue;
-    if (multi && s->tree.col_tree != nullptr && s->tree.col_tree[j] != s->tree.current_tree + 1) continue;
+    if (multi && s->tree.col_tree != nullptr && s->tree.col_tree[j] != s->tree.current_tree + 1)
+      continue;
     if ((d > 0 && !lf) || (upper_side && !uf)) continue;
     const double width = static_cast<double>(u) - l;
     if (gap >= a * width) continue;

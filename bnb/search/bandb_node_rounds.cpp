@@ -199,7 +199,8 @@ struct NodeRounds {
   // Snapshot: the pool's inactivity counters, the LP point taken when it
   // changed, and the tight rows of that point.
   Turn take_point() {
-    if (s->tree.no_basis == 0 && *status != BNB_RELAX_DOUBTFUL) cutpool_update_inactivity_counters(s);
+    if (s->tree.no_basis == 0 && *status != BNB_RELAX_DOUBTFUL)
+      cutpool_update_inactivity_counters(s);
     force = 0;
     if (retake) {
       const int r = take();

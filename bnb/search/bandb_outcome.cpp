@@ -59,8 +59,9 @@ int bandb_node_outcome(BnbState* state, int* status, int32_t* stop, NodeLoopArgs
     case BNB_RELAX_INTERNAL_FAILURE: *stop = 1; return QVERR_INTERNAL;
     case BNB_RELAX_UNBOUNDED:
     case BNB_RELAX_UNRELIABLE: {
-      NodeHeap* heap = (s->tree.ntrees > 0 && s->tree.tree_heaps != nullptr) ? &s->tree.tree_heaps[s->tree.current_tree]
-                                                                  : &s->tree.heap;
+      NodeHeap* heap = (s->tree.ntrees > 0 && s->tree.tree_heaps != nullptr)
+                           ? &s->tree.tree_heaps[s->tree.current_tree]
+                           : &s->tree.heap;
       const int rc = node_mark_and_queue(heap, cur, &s->tree.pool);
       if (rc != 0) return rc;
       s->node_scale_mode = 2;
@@ -92,8 +93,8 @@ int bandb_node_outcome(BnbState* state, int* status, int32_t* stop, NodeLoopArgs
     if (reorder_ok != 0 && s->tree.tree_reorder_level > 0) {
       int32_t out = cur;
       int err = 0;
-      bandb_tree_reorder(s, cur, &out, s->tree.no_basis == 0 ? 1 : 0, &err, s->work_i32, s->work_f64,
-                         s->work_i32_len, s->work_f64_len);
+      bandb_tree_reorder(s, cur, &out, s->tree.no_basis == 0 ? 1 : 0, &err, s->work_i32,
+                         s->work_f64, s->work_i32_len, s->work_f64_len);
       if (err != 0) {
         *stop = 1;
         return err;

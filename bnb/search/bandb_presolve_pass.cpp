@@ -111,8 +111,11 @@ int bandb_node_presolve(BnbState* state, int32_t node, int32_t pool_large, const
   const bool cutoff = bandb_propagation_cutoff(s, &C);
   std::fill(colwork, colwork + n, -1);
   Pass pass{s, node, pool_large, col_lower, col_upper, lo_marks, up_marks};
-  const bool multi = s->tree.ntrees != 0 && s->tree.current_tree >= 0 && s->tree.col_tree != nullptr;
-  auto outside = [&](int32_t j) { return multi && s->tree.col_tree[j] != s->tree.current_tree + 1; };
+  const bool multi =
+      s->tree.ntrees != 0 && s->tree.current_tree >= 0 && s->tree.col_tree != nullptr;
+  auto outside = [&](int32_t j) {
+    return multi && s->tree.col_tree[j] != s->tree.current_tree + 1;
+  };
   int32_t* il = s->ip.int_lower;
   int32_t* iu = s->ip.int_upper;
   const double sg = s->lp.obj_sense;

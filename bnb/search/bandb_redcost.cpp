@@ -243,8 +243,8 @@ int bandb_reduced_cost_fixing(BnbState* s, int32_t refresh) {
   const double S = s->lp.sense_mult;
   const int32_t n = s->lp.ncols;
   const LpSnapshot& snap = s->snapshot;
-  if ((s->cuts.objcut_flags & OBJCUT_IN_FORCE) != 0 && s->tree.ntrees == 0 && s->root_rc_saved != 0 &&
-      S * s->root_lp_obj <= s->cuts.objcut_bound && refresh != 0)
+  if ((s->cuts.objcut_flags & OBJCUT_IN_FORCE) != 0 && s->tree.ntrees == 0 &&
+      s->root_rc_saved != 0 && S * s->root_lp_obj <= s->cuts.objcut_bound && refresh != 0)
     return 0;
 
   const double* c = s->model->objCoef;

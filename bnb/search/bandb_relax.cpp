@@ -402,7 +402,8 @@ void bandb_solve_relaxation(BnbState* state, int* status, int32_t time_limit, in
   MipSolution* mip = model->mipsol;
   *doubtful = 0;
   const int32_t R = bandb_cut_count(state) + state->lp.nrows;
-  if (work != nullptr || (state->tree.pending_lower_count == 0 && state->tree.pending_upper_count == 0))
+  if (work != nullptr ||
+      (state->tree.pending_lower_count == 0 && state->tree.pending_upper_count == 0))
     node_push_bounds_to_lp(state, work);
   ++state->lp_count;
   ++state->own_lp_count;

@@ -133,7 +133,8 @@ int bandb_saved_redcost_fixing(BnbState* state, int32_t node, int32_t* lo_marks,
       count += w.write(pr.binary, k, {NODE_TYPE_UP, pr.binary, 0, 1}, &rc);
     if (rc != 0) return rc;
   }
-  const bool multi = s->tree.ntrees != 0 && s->tree.current_tree >= 0 && s->tree.col_tree != nullptr;
+  const bool multi =
+      s->tree.ntrees != 0 && s->tree.current_tree >= 0 && s->tree.col_tree != nullptr;
   bool pressure = false;
   for (int32_t k = 0; k < s->ip.nint; ++k) {
     const int32_t j = s->ip.int_list[k];

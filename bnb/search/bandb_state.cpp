@@ -603,8 +603,8 @@ void bandb_load_node_basis(BnbState* state, int32_t node, int32_t* statuses, dou
   if (QVloadBasis(state->model, statuses, statuses + n) == 0) {
     state->basis_state = 2;
     if (toggle_cuts && state->cuts.makecut_inactive_count > 0) {
-      if (cutpool_toggle_active_by_basis(state->model, statuses + n, state->cuts.makecut_inactive_count) >
-              0 &&
+      if (cutpool_toggle_active_by_basis(state->model, statuses + n,
+                                         state->cuts.makecut_inactive_count) > 0 &&
           cuts_changed != nullptr)
         *cuts_changed = -1;
     }

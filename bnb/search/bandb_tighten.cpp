@@ -112,7 +112,8 @@ int32_t bandb_redcost_tighten_continuous(BnbState* state, double* lower, double*
   const bool nonlinear = lp.has_nonlinear != 0;
   const bool constant_obj = lp.obj_nnz == 0 && !nonlinear;
   const bool incumbent = s->status == BNB_HAS_INCUMBENT;
-  if (!(s->tree.tree_incumbents > 0 || incumbent || s->use_cutoff_obj != 0 || constant_obj)) return 0;
+  if (!(s->tree.tree_incumbents > 0 || incumbent || s->use_cutoff_obj != 0 || constant_obj))
+    return 0;
   if (s->root_rc_saved == 0 || (nonlinear && lp.nlp_convex == 0)) return 0;
   const double sg = lp.obj_sense;
   bool have_cutoff = true;
@@ -153,8 +154,10 @@ int32_t bandb_redcost_tighten_continuous(BnbState* state, double* lower, double*
     ++count;
   };
   const bool multi = s->tree.ntrees != 0 && s->tree.current_tree >= 0;
-  if (s->tree.tree_incumbents > 0 && multi && s->redcostfix_cutoff > 0 && s->tree.tree_kind != nullptr &&
-      (s->tree.tree_kind[s->tree.current_tree] == 3 || s->tree.tree_kind[s->tree.current_tree] == 4)) {
+  if (s->tree.tree_incumbents > 0 && multi && s->redcostfix_cutoff > 0 &&
+      s->tree.tree_kind != nullptr &&
+      (s->tree.tree_kind[s->tree.current_tree] == 3 ||
+       s->tree.tree_kind[s->tree.current_tree] == 4)) {
     const int32_t t = s->tree.current_tree;
     const double tgap = std::fabs(s->tree.tree_root_obj[t] - s->tree.tree_incumbent[t]);
     s->tree.tree_gap[t] = tgap;
@@ -172,7 +175,8 @@ int32_t bandb_redcost_tighten_continuous(BnbState* state, double* lower, double*
     const double up_rc = s->root_rc_up[j], down_rc = s->root_rc_down[j];
     const double d = std::fabs(up_rc) > std::fabs(down_rc) ? up_rc : down_rc;
     if (std::fabs(d) <= small || lower[j] == upper[j]) continue;
-    if (multi && s->tree.col_tree != nullptr && s->tree.col_tree[j] != s->tree.current_tree + 1) continue;
+    if (multi && s->tree.col_tree != nullptr && s->tree.col_tree[j] != s->tree.current_tree + 1)
+      continue;
     tighten(j, d, gap);
   }
   return count;

@@ -258,7 +258,8 @@ int32_t bandb_tree_reorder(BnbState* state, int32_t node, int32_t* out_node, int
         val = vv;
       } else {
         const double w = part * sense;
-        const double B = s->tree.tree_obj_bound != nullptr ? s->tree.tree_obj_bound[s->tree.current_tree] : 0.0;
+        const double B =
+            s->tree.tree_obj_bound != nullptr ? s->tree.tree_obj_bound[s->tree.current_tree] : 0.0;
         ok = std::fabs(vv - s->cutoff) < room / 2 && std::fabs(w - b) > (std::fabs(b) + 1.0) * 0.001 &&
              w > B + (std::fabs(B) + 1.0) * 0.001;
         val = w;
@@ -284,8 +285,9 @@ int32_t bandb_tree_reorder(BnbState* state, int32_t node, int32_t* out_node, int
     }
     // 9.6 Stop rules.
     if (answer != -1 && !solved_success && !skipped) break;
-    if (solved_success && (s->tree.ntrees > 0 || (bnb_round_bound_to_grid(s, o * sense) == o * sense &&
-                                              !repeated_before)))
+    if (solved_success &&
+        (s->tree.ntrees > 0 ||
+         (bnb_round_bound_to_grid(s, o * sense) == o * sense && !repeated_before)))
       break;
   }
 

@@ -49,7 +49,9 @@ NodeHeap* active_heap(BnbState* s) {
   return &s->tree.heap;
 }
 
-bool nothing_pending(const BnbState* s) { return s->tree.pending_count == 0 && s->tree.pending_more_count == 0; }
+bool nothing_pending(const BnbState* s) {
+  return s->tree.pending_count == 0 && s->tree.pending_more_count == 0;
+}
 
 // The trace line of a node of a split search: its tree, and the bound of
 // the whole model (the other trees' bounds and the constant part added).
@@ -79,8 +81,8 @@ void trace_tree_node(BnbState* s, const BnbNode* n) {
                   n->parent, static_cast<unsigned>(n->column), 'C', bound,
                   static_cast<unsigned>(n->nfrac));
   } else {
-    bb_log_format(m, "\n tree=%u nnum=%6d pnum=%6d  j=%6d TOP   bound=%e ", tree, s->tree.current_node,
-                  n->parent, -1, bound);
+    bb_log_format(m, "\n tree=%u nnum=%6d pnum=%6d  j=%6d TOP   bound=%e ", tree,
+                  s->tree.current_node, n->parent, -1, bound);
   }
 }
 
@@ -290,7 +292,8 @@ struct TreeSearch {
     }
     loop_start = timer_work_now();
     progress_period = s->nonlinear != 0 ? 50 : 200;
-    sel_mode = s->tree.node_sel_rule == 4 ? 3 : (s->tree.node_sel_rule == 6 ? 5 : s->tree.node_sel_rule);
+    sel_mode =
+        s->tree.node_sel_rule == 4 ? 3 : (s->tree.node_sel_rule == 6 ? 5 : s->tree.node_sel_rule);
     if ((s->tree.node_sel_rule == 4 || s->tree.node_sel_rule == 6) &&
         (s->status == BNB_HAS_INCUMBENT || s->use_cutoff_obj > 0)) {
       double b = 0, c = 0;
@@ -330,8 +333,9 @@ struct TreeSearch {
   int start_trees() {
     multi = true;
     const int32_t n = s->lp.ncols;
-    if (s->tree.tree_heaps == nullptr || s->tree.tree_root == nullptr || s->tree.col_tree == nullptr ||
-        s->model->lower == nullptr || s->model->upper == nullptr || model->numCols < n)
+    if (s->tree.tree_heaps == nullptr || s->tree.tree_root == nullptr ||
+        s->tree.col_tree == nullptr || s->model->lower == nullptr || s->model->upper == nullptr ||
+        model->numCols < n)
       return QVERR_INTERNAL;
     if (s->work_f64 != nullptr) node_push_bounds_to_lp(s, s->work_f64);
     try {
@@ -970,7 +974,8 @@ struct TreeSearch {
     }
     if (!submip_restart) {
       const int32_t root = tree_root_of(s);
-      if (s->tree.current_node != -1 && s->tree.current_node != root && s->ip.nint > 0 && root >= 0) {
+      if (s->tree.current_node != -1 && s->tree.current_node != root && s->ip.nint > 0 &&
+          root >= 0) {
         node_path_to_root(s->tree.current_node, root, s, nullptr);
         s->tree.current_node = root;
       } else if (s->work_f64 != nullptr) {

@@ -33,7 +33,9 @@ T* take(size_t n) {
   return static_cast<T*>(std::calloc(n == 0 ? 1 : n, sizeof(T)));
 }
 
-int32_t group_begin(const BnbState* s, int32_t t) { return t == 0 ? 0 : s->tree.tree_col_end[t - 1]; }
+int32_t group_begin(const BnbState* s, int32_t t) {
+  return t == 0 ? 0 : s->tree.tree_col_end[t - 1];
+}
 
 // Sum of c_j x_j over tree t's columns.
 double tree_part(const BnbState* s, int32_t t, const double* x) {
@@ -154,8 +156,10 @@ void release_trees(BnbState* s) {
   std::free(s->tree.tree_kind);
   std::free(s->tree.tree_root);
   std::free(s->tree.tree_heaps);
-  s->tree.col_tree = s->tree.tree_cols = s->tree.tree_col_end = s->tree.tree_kind = s->tree.tree_root = nullptr;
-  s->tree.fixed_value = s->tree.tree_incumbent = s->tree.tree_cutoff = s->tree.tree_obj_bound = nullptr;
+  s->tree.col_tree = s->tree.tree_cols = s->tree.tree_col_end = s->tree.tree_kind =
+      s->tree.tree_root = nullptr;
+  s->tree.fixed_value = s->tree.tree_incumbent = s->tree.tree_cutoff = s->tree.tree_obj_bound =
+      nullptr;
   s->tree.tree_root_obj = s->tree.tree_gap = s->tree.tree_rc = nullptr;
   s->tree.tree_heaps = nullptr;
   s->tree.ntrees = 0;
@@ -193,11 +197,12 @@ int bandb_adopt_components(BnbState* state, const ComponentLayout& L) {
   s->tree.tree_kind = take<int32_t>(kk);
   s->tree.tree_root = take<int32_t>(kk);
   s->tree.tree_heaps = take<NodeHeap>(kk);
-  if (s->tree.col_tree == nullptr || s->tree.tree_cols == nullptr || s->tree.tree_col_end == nullptr ||
-      s->tree.fixed_value == nullptr || s->tree.tree_incumbent == nullptr || s->tree.tree_cutoff == nullptr ||
-      s->tree.tree_obj_bound == nullptr || s->tree.tree_root_obj == nullptr || s->tree.tree_gap == nullptr ||
-      s->tree.tree_rc == nullptr || s->tree.tree_kind == nullptr || s->tree.tree_root == nullptr ||
-      s->tree.tree_heaps == nullptr) {
+  if (s->tree.col_tree == nullptr || s->tree.tree_cols == nullptr ||
+      s->tree.tree_col_end == nullptr || s->tree.fixed_value == nullptr ||
+      s->tree.tree_incumbent == nullptr || s->tree.tree_cutoff == nullptr ||
+      s->tree.tree_obj_bound == nullptr || s->tree.tree_root_obj == nullptr ||
+      s->tree.tree_gap == nullptr || s->tree.tree_rc == nullptr || s->tree.tree_kind == nullptr ||
+      s->tree.tree_root == nullptr || s->tree.tree_heaps == nullptr) {
     release_trees(s);
     return QVERR_NO_MEMORY;
   }
@@ -247,7 +252,8 @@ void bandb_fix_columns_outside_trees(BnbState* state) {
 int bandb_offer_solution(BnbState* state, const double* x, int32_t code, int* err,
                          int32_t time_limit, int32_t log_it) {
   BnbState* s = state;
-  if (s->tree.ntrees == 0 || s->ip.nint == 0 || s->tree.tree_kind == nullptr) return BNB_OFFER_NOTHING;
+  if (s->tree.ntrees == 0 || s->ip.nint == 0 || s->tree.tree_kind == nullptr)
+    return BNB_OFFER_NOTHING;
   *err = 0;
   const double sm = s->lp.sense_mult;
   int result = BNB_OFFER_NOTHING;
@@ -286,7 +292,7 @@ int bandb_offer_solution(BnbState* state, const double* x, int32_t code, int* er
   // Moved 100 away from 0 so that the combined point is not routed back
   // here.
   const int32_t combined = code >= 0 ? code + 100 : code - 100;
-  bandb_new_incumbent(s, s->tree.fixed_value, s->tree.tree_point_obj, -1, log_it, 0, 0, time_limit, err,
-                      combined);
+  bandb_new_incumbent(s, s->tree.fixed_value, s->tree.tree_point_obj, -1, log_it, 0, 0, time_limit,
+                      err, combined);
   return BNB_OFFER_COMBINED;
 }

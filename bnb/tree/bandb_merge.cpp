@@ -6,9 +6,10 @@
 
 void bandb_merge_single_child(BnbState* state, int32_t node_index) {
   if (node_index == -1 || node_index != state->tree.current_node) return;
-  const int32_t root = (state->tree.ntrees > 0 && state->tree.tree_root != nullptr && state->tree.current_tree >= 0)
-                           ? state->tree.tree_root[state->tree.current_tree]
-                           : state->tree.root_node;
+  const int32_t root =
+      (state->tree.ntrees > 0 && state->tree.tree_root != nullptr && state->tree.current_tree >= 0)
+          ? state->tree.tree_root[state->tree.current_tree]
+          : state->tree.root_node;
   if (node_index == root) return;
   NodePool* pool = &state->tree.pool;
   node_push_bounds_to_lp(state, state->work_f64);

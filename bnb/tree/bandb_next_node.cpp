@@ -57,7 +57,8 @@ int bandb_choose_next_node(BnbState* state, int32_t dive_over, int32_t* load_bas
   BnbState* s = state;
   const int32_t prev_state = s->basis_state;
   *load_basis = 0;
-  const bool multi = s->tree.ntrees > 0 && s->tree.tree_heaps != nullptr && s->tree.current_tree >= 0;
+  const bool multi =
+      s->tree.ntrees > 0 && s->tree.tree_heaps != nullptr && s->tree.current_tree >= 0;
   Chooser ch{s, multi ? &s->tree.tree_heaps[s->tree.current_tree] : &s->tree.heap,
              multi ? s->tree.tree_obj_bound[s->tree.current_tree] : s->best_bound};
   s->basis_state = 0;

@@ -95,7 +95,8 @@ void bandb_prune_active_nodes_multi(BnbState* state, int32_t tree) {
   double a = (state->lp.obj_const + state->tree.fixed_obj_sum) * sm;
   for (int32_t k = 0; k < state->tree.ntrees; ++k)
     if (k != tree) a += state->tree.tree_obj_bound[k];
-  const PruneTest t{state->tree.tree_cutoff[tree], state->cutoff_obj * sm, state->use_cutoff_obj != 0, a};
+  const PruneTest t{state->tree.tree_cutoff[tree], state->cutoff_obj * sm,
+                    state->use_cutoff_obj != 0, a};
   double least = prune_lists_and_heap(state, &state->tree.tree_heaps[tree], t);
   least = std::min(least, state->tree.node_bound);
   if (least == 1e30) return;

@@ -39,8 +39,8 @@ int bandb_select_node_rule(BnbState* state, NodeSelectionTrack* T) {
     G = std::fabs(state->cutoff_obj - s * B) / (std::fabs(state->cutoff_obj) + 1.0);
 
   const int64_t D0 = state->tree.anodes_switch_df;
-  if (state->tree.saved_sel_mode == -1 && state->tree.heap_comparator != node_cmp_depth_first && D0 >= 0 &&
-      D0 < A) {
+  if (state->tree.saved_sel_mode == -1 && state->tree.heap_comparator != node_cmp_depth_first &&
+      D0 >= 0 && D0 < A) {
     bandb_install_comparator(state, node_cmp_depth_first);
     state->tree.saved_sel_mode = T->mode;
     T->mode = 1;

@@ -31,7 +31,9 @@ bool finished(const BnbState* s, int32_t t) {
 
 bool has_nodes(const BnbState* s, int32_t t) { return !heap_is_empty(&s->tree.tree_heaps[t]); }
 
-int32_t group_begin(const BnbState* s, int32_t t) { return t == 0 ? 0 : s->tree.tree_col_end[t - 1]; }
+int32_t group_begin(const BnbState* s, int32_t t) {
+  return t == 0 ? 0 : s->tree.tree_col_end[t - 1];
+}
 
 // Integer bound as a double: an infinite one reads as the column's own
 // double bound.
@@ -172,7 +174,8 @@ int bandb_switch_tree(BnbState* state, double* parked_lower, double* parked_uppe
     if (t != cur && has_nodes(s, t)) next = t;
   if (next < 0) return cur_nodes ? 1 : 0;
 
-  if (s->tree.current_node >= 0) node_path_to_root(s->tree.current_node, s->tree.tree_root[cur], s, nullptr);
+  if (s->tree.current_node >= 0)
+    node_path_to_root(s->tree.current_node, s->tree.tree_root[cur], s, nullptr);
   s->tree.current_node = s->tree.previous_node = -1;
   *last_switch = s->branch_count;
   s->tree.current_tree = next;

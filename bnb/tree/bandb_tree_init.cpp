@@ -25,7 +25,8 @@ int bandb_tree_init(BnbState* state, int32_t) {
   const int32_t m = state->lp.nrows;
   const int32_t k = bandb_cut_count(state);
   const int64_t R = int64_t{m} + k;
-  const int32_t capacity = state->tree.node_pool_capacity > 0 ? state->tree.node_pool_capacity : 32000;
+  const int32_t capacity =
+      state->tree.node_pool_capacity > 0 ? state->tree.node_pool_capacity : 32000;
   if (node_pool_init(pool, capacity, state->print_level, state->tree.branch_dir, -1, state->ip.nbin,
                      state->model) != 0)
     return QVERR_NO_MEMORY;
@@ -47,8 +48,9 @@ int bandb_tree_init(BnbState* state, int32_t) {
     const int64_t e = state->cuts.extra_capacity;
     int64_t X = e > 1000 ? X0 + std::min<int64_t>(e / 10, 1000) : std::max<int64_t>(X0, k + e / 10);
     if (100 * X < state->cuts.root_capacity && X < 10000) X *= 100;
-    if (node_basis_store_init(&state->tree.basis_store, static_cast<int32_t>(std::min<int64_t>(E, INT32_MAX / 4)),
-                              n, static_cast<int32_t>(R), static_cast<int32_t>(X)) != 0)
+    if (node_basis_store_init(&state->tree.basis_store,
+                              static_cast<int32_t>(std::min<int64_t>(E, INT32_MAX / 4)), n,
+                              static_cast<int32_t>(R), static_cast<int32_t>(X)) != 0)
       return QVERR_NO_MEMORY;
     if (state->tree.basis_store.compact) state->tree.basis_row_limit = static_cast<int32_t>(R + X);
   }

@@ -94,7 +94,8 @@ int bnb_modify_upper_bounds(BnbState* state, int32_t count, const int32_t* colum
 int32_t bnb_make_flagged_rows_equal(BnbState* state) {
   const char type = 'E';
   for (int32_t i = 0; i < state->lp.nrows; ++i)
-    if (state->lp.row_flags[i] & BB_ROW_MAKE_EQUAL) QVmodifyConstraintType(state->model, 1, &i, &type);
+    if (state->lp.row_flags[i] & BB_ROW_MAKE_EQUAL)
+      QVmodifyConstraintType(state->model, 1, &i, &type);
   return state->lp.nrows;
 }
 

@@ -95,10 +95,10 @@ int node_branch(int32_t node, BnbState* state, int* resolve_out, int32_t second_
   const BbLpData& lp = state->lp;
   const int32_t n = lp.ncols, m = lp.nrows;
   const int32_t depth = rec->depth;
-  state->tree.branch_ref_bound =
-      (state->tree.ntrees > 0 && state->tree.tree_obj_bound != nullptr && state->tree.current_tree >= 0)
-          ? state->tree.tree_obj_bound[state->tree.current_tree]
-          : state->best_bound;
+  state->tree.branch_ref_bound = (state->tree.ntrees > 0 && state->tree.tree_obj_bound != nullptr &&
+                                  state->tree.current_tree >= 0)
+                                     ? state->tree.tree_obj_bound[state->tree.current_tree]
+                                     : state->best_bound;
 
   // Reduced-cost pairs for the child creation.
   PairList pairs;
@@ -161,9 +161,10 @@ int node_branch(int32_t node, BnbState* state, int* resolve_out, int32_t second_
   }
 
   // Tightening of the candidates at the node.
-  const bool is_root = node == state->tree.root_node ||
-                       (state->tree.ntrees > 0 && state->tree.tree_root != nullptr &&
-                        state->tree.current_tree >= 0 && node == state->tree.tree_root[state->tree.current_tree]);
+  const bool is_root =
+      node == state->tree.root_node ||
+      (state->tree.ntrees > 0 && state->tree.tree_root != nullptr &&
+       state->tree.current_tree >= 0 && node == state->tree.tree_root[state->tree.current_tree]);
   int32_t at = is_root ? -1 : node;
   int32_t* lower_records = nullptr;
   int32_t* upper_records = nullptr;
@@ -308,7 +309,8 @@ int node_branch(int32_t node, BnbState* state, int* resolve_out, int32_t second_
     position = base + pick;
   }
 
-  if (results != nullptr && results->count > 0 && (state->cuts.level_tree & MIPCUT_OBJECTIVE) != 0) {
+  if (results != nullptr && results->count > 0 &&
+      (state->cuts.level_tree & MIPCUT_OBJECTIVE) != 0) {
     const int32_t acted = node_make_bobj_cut(state, results, cols[position], depth,
                                              state->snapshot.objective);
     if (acted != 0) {

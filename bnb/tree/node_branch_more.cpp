@@ -459,7 +459,8 @@ int node_branch_on_disjunction(BnbState* state, int32_t p, int32_t nfrac, double
     // The caller branches A on j at once: A is no node of its own to solve.
     A = node_at(pool, a);
     A->flags |= NODE_INSERTED;
-    if (s->nonlinear == 0 && A->basis_slot >= 0) node_basis_unref(&s->tree.basis_store, A->basis_slot);
+    if (s->nonlinear == 0 && A->basis_slot >= 0)
+      node_basis_unref(&s->tree.basis_store, A->basis_slot);
     --s->branch_count;
     --s->active_nodes;
     return QVERR_OK;

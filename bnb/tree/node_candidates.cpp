@@ -82,7 +82,9 @@ double objective_coef(const BnbState* state, int32_t column) {
   return model->objCoef[column];
 }
 
-double weight_w(const BnbState* state) { return std::max(state->tree.pc_weight_a, state->tree.pc_weight_b); }
+double weight_w(const BnbState* state) {
+  return std::max(state->tree.pc_weight_a, state->tree.pc_weight_b);
+}
 
 }  // namespace
 

@@ -30,8 +30,8 @@ NodeHeap* current_heap(BnbState* state) {
 
 bool is_tree_root(const BnbState* state, int32_t node) {
   if (node == state->tree.root_node) return true;
-  return state->tree.ntrees > 0 && state->tree.tree_root != nullptr && state->tree.current_tree >= 0 &&
-         node == state->tree.tree_root[state->tree.current_tree];
+  return state->tree.ntrees > 0 && state->tree.tree_root != nullptr &&
+         state->tree.current_tree >= 0 && node == state->tree.tree_root[state->tree.current_tree];
 }
 
 int16_t clamp_nfrac(int32_t nfrac) {

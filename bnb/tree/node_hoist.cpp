@@ -56,7 +56,8 @@ int32_t node_hoist_branch_change(BnbState* state, int32_t C, int32_t T, int32_t 
   // Column statuses followed by the row statuses, as the basis store reads
   // them.
   std::vector<int32_t> stat;
-  if (s->lp.has_nonlinear == 0 && s->tree.no_basis == 0 && int64_t{path_len} > int64_t{n} + nrows_all) {
+  if (s->lp.has_nonlinear == 0 && s->tree.no_basis == 0 &&
+      int64_t{path_len} > int64_t{n} + nrows_all) {
     path = path_area + n + nrows_all;
     plen = path_len - n - nrows_all;
     stat.resize(static_cast<size_t>(n + nrows_all) + 1);
@@ -92,7 +93,8 @@ int32_t node_hoist_branch_change(BnbState* state, int32_t C, int32_t T, int32_t 
   const BnbNode* cr = node_at(pool, C);
   double ref = cr->bound;
   if (s->tree.ntrees > 0)
-    ref += (s->lp.obj_const + s->tree.fixed_obj_sum) * sm + bnb_multitree_bound_sum(s, s->tree.current_tree);
+    ref += (s->lp.obj_const + s->tree.fixed_obj_sum) * sm +
+           bnb_multitree_bound_sum(s, s->tree.current_tree);
   const double gap = s->cutoff >= BB_INF ? BB_INF : s->cutoff - ref;
   const int32_t level_param = s->tree.tree_reorder_level;
   std::vector<double> value_work(static_cast<size_t>(n + nrows_all + nint) + 1);
@@ -192,7 +194,8 @@ int32_t node_hoist_branch_change(BnbState* state, int32_t C, int32_t T, int32_t 
                v > s->best_bound + (std::fabs(s->best_bound) + 1.0) * 1e-3;
       } else {
         const double w = part * sm;
-        const double B = s->tree.tree_obj_bound != nullptr ? s->tree.tree_obj_bound[s->tree.current_tree] : 0.0;
+        const double B =
+            s->tree.tree_obj_bound != nullptr ? s->tree.tree_obj_bound[s->tree.current_tree] : 0.0;
         near = near && std::fabs(w - cr->bound) > (std::fabs(cr->bound) + 1.0) * 1e-3 &&
                w > B + (std::fabs(B) + 1.0) * 1e-3;
         b = w;

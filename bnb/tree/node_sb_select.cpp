@@ -171,7 +171,8 @@ int32_t node_sb_select(BnbState* state, int32_t* k_inout, int32_t* cols, double*
   if (start_rec != nullptr) {
     R = start_rec->bound;
     if (s->tree.ntrees > 0)
-      R += (lp.obj_const + s->tree.fixed_obj_sum) * sm + bnb_multitree_bound_sum(s, s->tree.current_tree);
+      R += (lp.obj_const + s->tree.fixed_obj_sum) * sm +
+           bnb_multitree_bound_sum(s, s->tree.current_tree);
   }
   const double z = s->snapshot.objective;
   const double zmin = sm * z;
@@ -610,7 +611,8 @@ int32_t node_sb_select(BnbState* state, int32_t* k_inout, int32_t* cols, double*
       const double hi = std::max(std::max(Od, Ou) - zmin, 0.0);
       double score = s->tree.pc_weight_a * hi + s->tree.pc_weight_b * lo;
       if ((s->tree.pseudocost_rule == 0 || s->tree.pseudocost_rule == 3) && G < BB_INF) {
-        if (hi > 0.5 * G) score += s->tree.pc_weight_a * 0.75 * hi * hi / G - s->tree.pc_weight_a * hi;
+        if (hi > 0.5 * G)
+          score += s->tree.pc_weight_a * 0.75 * hi * hi / G - s->tree.pc_weight_a * hi;
         if (std::fabs(zmin - s->best_bound) < (std::fabs(s->best_bound) + 1.0) * 1e-5 &&
             depth < 6)
           score += s->tree.pc_weight_b * 0.1 * lo * lo / G;
@@ -677,7 +679,8 @@ int32_t node_sb_select(BnbState* state, int32_t* k_inout, int32_t* cols, double*
     if (((a < 20 && B < 5) || (a < 10 && B < 10) || (a < 5 && B < 20)) && B < 2 * sb_limit &&
         sb_limit >= 5 && linear)
       ++B;
-    if (!linear && E >= 1 && h / 100.0 > 3 * S && (s->tree.strong_branch_level < 11 || E >= 3)) break;
+    if (!linear && E >= 1 && h / 100.0 > 3 * S && (s->tree.strong_branch_level < 11 || E >= 3))
+      break;
     it_prev = it;
   }
   P = pos;

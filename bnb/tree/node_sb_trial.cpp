@@ -295,7 +295,8 @@ int32_t node_sb_probe_binary(BnbState* state, int32_t column, int32_t status,
   const int32_t lit_c = up ? column : column + n;
   // The candidate needs literals of its own too: a general integer's side
   // is no literal the graph could hold.
-  const bool learn = s->tree.current_node == s->tree.root_node && before_lo[kc] == 0 && before_up[kc] == 1;
+  const bool learn =
+      s->tree.current_node == s->tree.root_node && before_lo[kc] == 0 && before_up[kc] == 1;
   for (int32_t k = 0; k < nint && learn; ++k) {
     if (k == kc) continue;
     if (before_lo[k] != 0 || before_up[k] != 1) continue;

@@ -567,7 +567,8 @@ std::vector<std::string> list_pass(ListPass which, int32_t cut_level = kAllCutBi
   const RowClassLists saved = p.s.cuts.row_lists;
   RowCutPair plant{0, 0}, disagg{0, 0};
   int32_t mixed = 1;
-  p.s.cuts.row_lists.plant_count = p.s.cuts.row_lists.disagg_count = p.s.cuts.row_lists.mixed_count = 1;
+  p.s.cuts.row_lists.plant_count = p.s.cuts.row_lists.disagg_count =
+      p.s.cuts.row_lists.mixed_count = 1;
   p.s.cuts.row_lists.plant_rows = &plant;
   p.s.cuts.row_lists.disagg_rows = &disagg;
   p.s.cuts.row_lists.mixed_rows = &mixed;

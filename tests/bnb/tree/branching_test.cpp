@@ -958,7 +958,8 @@ TEST(BranchPlaceholders, ReleaseNodeBasisFreesOnlyAnUnheldSlot) {
   node_basis_unref(&t.s.tree.basis_store, slot);
   bandb_release_node_basis(&t.s, b);
   EXPECT_EQ(t.node(b)->basis_slot, -1);
-  EXPECT_EQ(t.s.tree.basis_store.free_count + t.s.tree.basis_store.list_free_count, free_before + 1);
+  EXPECT_EQ(t.s.tree.basis_store.free_count + t.s.tree.basis_store.list_free_count,
+            free_before + 1);
 }
 
 }  // namespace
