@@ -98,9 +98,10 @@ static bool holds_with_equality(const BnbState* s, const IntRowCall& call) {
 CutRunResult divbandb_build_lifted_cover(BnbState* state, CutFamilyCall* call) {
   IntRowCall& r = *call->int_row;
   double lifted_violation = 0.0;
-  (void)divbandb_lifted_cover_cut(state, r.n, r.index, r.b, r.coef, r.cut, &r.rhs, &r.dir, r.x,
-                                  r.slack_values, r.ws->lower, r.ranges, &lifted_violation,
-                                  r.scratch, r.scratch_len, r.delta, r.ncols);
+  (void)divbandb_lifted_cover_cut(state != nullptr ? &state->cuts : nullptr, r.n, r.index, r.b,
+                                  r.coef, r.cut, &r.rhs, &r.dir, r.x, r.slack_values, r.ws->lower,
+                                  r.ranges, &lifted_violation, r.scratch, r.scratch_len, r.delta,
+                                  r.ncols);
   return r.dir != 0 ? CUT_RUN_TAKEN : CUT_RUN_NOTHING;
 }
 
