@@ -227,6 +227,7 @@ struct BnbState {
   int32_t root_rc_saved;
   int32_t global_fix_count;
 
+  // The working model's structure.
   ConflictGraph* conflict_graph;  // owned from the set-up on
   int32_t nonlinear;
 
@@ -244,7 +245,7 @@ struct BnbState {
   int32_t outer_active_nodes;
   int32_t cutoff_node_count;  // nodes cut off by the cutoff objective
 
-  // The tree search.
+  // The driver's marks of the tree search.
   int32_t fixed_int_count_recent;
   int32_t in_tree;
   int32_t inner_node_limit;
