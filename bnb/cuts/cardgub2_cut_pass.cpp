@@ -101,7 +101,7 @@ bool is_binary(const BnbState* s, int32_t i) {
 int strengthen(Pass* p, std::vector<int32_t>& cols, std::vector<double>& coef, double* rho_io) {
   BnbState* s = p->s;
   QuorvModel* model = p->model;
-  const double tau = s->cut_tol;
+  const double tau = s->cuts.tol;
   if (cols.size() < 2) return -1;
   int rc = load_basis(p);
   if (rc != 0) return rc;
@@ -251,7 +251,7 @@ int strengthen(Pass* p, std::vector<int32_t>& cols, std::vector<double>& coef, d
 int find_cut(Pass* p, int32_t K, std::vector<int32_t>& cols, std::vector<double>& coef,
              double* rhs) {
   BnbState* s = p->s;
-  const double tau = s->cut_tol;
+  const double tau = s->cuts.tol;
   std::vector<Entry> list;
   for (int32_t i = 0; i < s->ip.nint; ++i) {
     if (!is_binary(s, i)) continue;
@@ -341,8 +341,8 @@ int cardgub2_cut_pass(BnbState* s, CutPassContext* ctx, int32_t buckets, int32_t
   if (found != nullptr) *found = 0;
   if (s == nullptr || ctx == nullptr || buckets < 1) return 0;
   // Only a proof over the whole feasible set is filed.
-  if (s->current_node != s->root_node || s->status == BNB_HAS_INCUMBENT ||
-      s->use_cutoff_obj > 0 || (s->objcut_flags & OBJCUT_IN_FORCE) != 0 || s->cutoff < 1e29)
+  if (s->tree.current_node != s->tree.root_node || s->status == BNB_HAS_INCUMBENT ||
+      s->use_cutoff_obj > 0 || (s->cuts.objcut_flags & OBJCUT_IN_FORCE) != 0 || s->cutoff < 1e29)
     return 0;
   QuorvModel* model = s->model;
   int st = 0;

@@ -200,11 +200,11 @@ int divbandb_add_cut(BnbState* s, int32_t limit, int32_t sense, double drop_tol,
   const bool integral_row = all_integral && std::fabs(rhs) < kIntegralRhsLimit &&
                             std::fabs(std::fabs(rhs) - std::trunc(std::fabs(rhs) + 0.5)) < s->zero_tol;
   if (basis_flag != 0) {
-    ++s->basis_cut_count;
-    s->basis_cut_length += counted;
+    ++s->cuts.basis_count;
+    s->cuts.basis_length += counted;
   }
   if (counted == 0) return 2;
-  if (counted == 1 && s->cut_node_depth == 0 && int_index(s, last) >= 0 && row_rhs != nullptr &&
+  if (counted == 1 && s->cuts.node_depth == 0 && int_index(s, last) >= 0 && row_rhs != nullptr &&
       last < s->lp.ncols) {
     take_as_bound(s, sense, last_coef, last, rhs, row_rhs);
     return 2;
@@ -214,10 +214,10 @@ int divbandb_add_cut(BnbState* s, int32_t limit, int32_t sense, double drop_tol,
   const int32_t n = s->lp.ncols;
   int32_t k = 0;
   cutpool_get_count(model, &k, nullptr);
-  if (s->basis_row_limit > 0) {
+  if (s->tree.basis_row_limit > 0) {
     const bool obj = tag != nullptr && std::strcmp(tag, CUT_TAG_OBJ) == 0;
-    if (m + k >= s->basis_row_limit) return -1;
-    if (m + k >= s->basis_row_limit - 1 && !obj) return -1;
+    if (m + k >= s->tree.basis_row_limit) return -1;
+    if (m + k >= s->tree.basis_row_limit - 1 && !obj) return -1;
   }
   if (bandb_grow_int_map(s, n + m + k + 1) == 0) return -1;
   if (g_audit != nullptr && g_audit->cut != nullptr) {

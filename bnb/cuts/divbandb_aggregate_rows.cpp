@@ -72,7 +72,7 @@ double bound_distance(const CutWorkspace* ws, int32_t j) {
 // bound can stand in for it on the side the aggregate's sign needs.
 bool marked(const BnbState* s, const CutWorkspace* ws, const double* x, int32_t j, double a,
             int32_t dir, int32_t mode) {
-  const double tau = std::max(s->cut_tol, kCandidateTol);
+  const double tau = std::max(s->cuts.tol, kCandidateTol);
   const bool need_lower = dir * a > 0.0;
   const double lo = ws->lower[j], up = ws->upper[j];
   const int32_t lu = upper_link(ws, j), ll = lower_link(ws, j);
@@ -196,7 +196,7 @@ class Aggregation {
 };
 
 bool Aggregation::row_filters(int32_t r, double ar, double p) const {
-  const double tau = s_->cut_tol;
+  const double tau = s_->cuts.tol;
   const double taup = std::max(tau, kCandidateTol);
   if (r >= m_ || r == c_.start_row) return false;
   if (ws_->row_agg_flags != nullptr && (ws_->row_agg_flags[r] & kInPath) != 0) return false;
@@ -435,7 +435,7 @@ void Aggregation::run_integer_row(int32_t k, double b, const int32_t* idx, doubl
 
 void Aggregation::separate(bool first_round) {
   const double zeta = s_->zero_tol;
-  const double tau = s_->cut_tol;
+  const double tau = s_->cuts.tol;
   int32_t k = 0;
   for (int32_t i = 0; i < len_; ++i) {
     if (std::fabs(coef_[i]) < zeta) coef_[i] = 0.0;
@@ -497,7 +497,7 @@ void Aggregation::clear_marks() {
 
 int Aggregation::run() {
   const int32_t v = c_.start_row;
-  const double tau = s_->cut_tol;
+  const double tau = s_->cuts.tol;
   const double zeta = s_->zero_tol;
   // 1. Nothing to do.
   if (v >= 0 && ws_->row_agg_flags != nullptr && (ws_->row_agg_flags[v] & AGGFLAG_NOT_WORTH) &&
@@ -711,7 +711,7 @@ int divbandb_evaluate_aggregation(const BnbState* state, const CutWorkspace* ws,
   const LMatrix* rm = state->lp.row_matrix;
   const int32_t n = state->lp.ncols;
   const double zeta = state->zero_tol;
-  const double tau = state->cut_tol;
+  const double tau = state->cuts.tol;
   for (int32_t e = rm->start[r]; e < rm->start[r + 1]; ++e) {
     const int32_t k = rm->index[e];
     if (k == pivot || k >= n || is_fixed(ws, k) || rm->value[e] == 0.0) continue;

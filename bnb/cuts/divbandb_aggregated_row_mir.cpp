@@ -39,7 +39,7 @@ void clear_slot(BestCutSlot* slot) {
 // The row proves the node infeasible. Only the root of the main search
 // speaks for the whole model; below it the node is merely pruned.
 void record_infeasible(BnbState* s) {
-  if (s->cut_node_depth != 0 || s->inner_search != 0 || s->is_sub_mip != 0) return;
+  if (s->cuts.node_depth != 0 || s->inner_search != 0 || s->is_sub_mip != 0) return;
   MipSolution* rec = s->model != nullptr ? s->model->mipsol : nullptr;
   if (s->status == BNB_HAS_INCUMBENT) {
     s->status = BNB_OPTIMAL;

@@ -205,7 +205,7 @@ int divbandb_separate_plant_location(BnbState* state, CutPassContext* ctx, int32
   // Class 6 reads the row as it stands, class 26 and >= rows negated.
   const int32_t sigma = (cls == RC_PLANTLOC_REV || sense == BB_SENSE_G) ? -1 : 1;
   const double t =
-      state->cut_node_depth > 0 ? kTreePlantThreshold : ctx->threshold / 100.0;
+      state->cuts.node_depth > 0 ? kTreePlantThreshold : ctx->threshold / 100.0;
   int32_t count = ctx->added != nullptr ? *ctx->added : 0;
   const int32_t before = count;
   (void)divbandb_plant_location_cuts(state, ctx->ws, ctx->limit, nnz, t, cols, coefs, rhs,

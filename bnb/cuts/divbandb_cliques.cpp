@@ -640,7 +640,7 @@ struct CliqueRun {
 int divbandb_clique_cuts(BnbState* s, int32_t* count, double min_violation, int32_t limit,
                          const double* lower, const double* upper, const double* x,
                          BestCutSlot* holder, int32_t depth) {
-  const double cand_thr = std::max(0.01, s->cut_tol);
+  const double cand_thr = std::max(0.01, s->cuts.tol);
   const double start_thr = std::max(0.1, cand_thr);
   // A search nested in another one works without the conflict graph's
   // cliques.
@@ -677,7 +677,7 @@ int divbandb_separate_cliques(BnbState* state, CutPassContext* ctx, int32_t* fou
     int32_t count = ctx->added != nullptr ? *ctx->added : 0;
     const int32_t before = count;
     (void)divbandb_clique_cuts(state, &count, ctx->second_tol, ctx->limit, ctx->ws->lower,
-                               ctx->ws->upper, ctx->x, ctx->holder, state->cut_node_depth);
+                               ctx->ws->upper, ctx->x, ctx->holder, state->cuts.node_depth);
     *found = count - before;
     if (ctx->counts != nullptr) ctx->counts->count[CUTF_CLIQUE] += *found;
     return 0;

@@ -85,7 +85,7 @@ void divbandb_coefficient_reduction_cut(const BnbState* s, int32_t n, const doub
     return true;
   };
   // 4. Reduce.
-  const double tau = s->cut_tol;
+  const double tau = s->cuts.tol;
   double beta = b;
   double S = 0.0;
   bool infinite_small = false;

@@ -61,7 +61,7 @@ int32_t divbandb_deactivate_slack_cuts_listed(BnbState* s, const double* x, doub
   cutpool_list_slack_active_cuts(model, x, s->col_lower, s->col_upper, list.data(), &listed,
                                  static_cast<int32_t>(list.size()), tol, min_nnz);
   if (listed == 0) return 0;
-  s->lp_refactor = 1;
+  s->cuts.lp_refactor = 1;
   std::vector<int32_t> take;
   if (wanted < 0 || wanted >= listed || listed >= n) {
     for (int32_t i = 0; i < listed; ++i) take.push_back(list[i].position);
@@ -136,7 +136,7 @@ struct Loop {
     if (a->log == 0 || s->print_level < 2 || s->is_sub_mip != 0 || model->logDispatch == nullptr)
       return;
     const double secs =
-        (timer_hundredths(timer_diff(bandb_clock(s), a->start)) + s->cut_hundredths) / 100.0;
+        (timer_hundredths(timer_diff(bandb_clock(s), a->start)) + s->cuts.hundredths) / 100.0;
     bb_log_format(model, "\n CUT PASS=%-4u NROWS=%-8u NUMCUT=%-6u CTIME=%.2f BEST BOUND=%e",
                   static_cast<unsigned>(model_passes()), static_cast<unsigned>(m + cuts_in_lp),
                   static_cast<unsigned>(cuts_of_pass), secs,
@@ -181,7 +181,7 @@ struct Loop {
       *a->cuts_added -= k;
       if (a->cuts_removed != nullptr) *a->cuts_removed += k;
       *a->room += k;
-      s->cut_slack_deleted = 1;
+      s->cuts.slack_deleted = 1;
     }
     return freed;
   }
@@ -210,7 +210,7 @@ struct Loop {
   bool pool_is_lean() const {
     if (pool_count > 0 && pool_nnz > 100LL * pool_count) return false;
     return static_cast<double>(pool_nnz) <=
-           (4.0 / 3.0) * s->add_cut_per * static_cast<double>(s->lp.nnz);
+           (4.0 / 3.0) * s->cuts.add_per * static_cast<double>(s->lp.nnz);
   }
 
   // Whether a requested tableau pass could run in this call at all.
@@ -299,7 +299,7 @@ void Loop::run() {
     // Threshold decay.
     if (!(prev_added && (pass_start <= 0 || a->repeat_flag == 0)) && threshold > a->floor) {
       threshold = std::max(threshold / 10, a->floor);
-      second_tol = 100 * s->cut_tol;
+      second_tol = 100 * s->cuts.tol;
     }
     // Room.
     bool skip_to_end = false;
@@ -342,7 +342,7 @@ void Loop::run() {
     if (!skip_to_end) {
       // Reactivation of violated pool cuts.
       // With an objective cut in force the pool's cuts stay as they are.
-      const bool objcuts = (s->objcut_flags & OBJCUT_IN_FORCE) != 0;
+      const bool objcuts = (s->cuts.objcut_flags & OBJCUT_IN_FORCE) != 0;
       int32_t react = 0;
       if (!objcuts && pass_started_pool > 0) {
         std::vector<int32_t> list(static_cast<size_t>(pass_started_pool));
@@ -395,7 +395,7 @@ void Loop::run() {
           sa.gub_allowed = a->gub_allowed != 0 && gub_ok ? 1 : 0;
           sa.fruitless_prev = prev_fruitless ? 1 : 0;
           sa.pass_in_call = in_call;
-          sa.at_root = s->current_node == s->root_node ? 1 : 0;
+          sa.at_root = s->tree.current_node == s->tree.root_node ? 1 : 0;
           sa.agg_limit = a->agg_limit;
           sa.iwork = a->iwork;
           sa.dwork = a->dwork;
@@ -408,7 +408,7 @@ void Loop::run() {
             break;
           }
           filed += added;
-          if ((added == 0 || (added == 1 && factor)) && s->cut_slack_deleted == 0 &&
+          if ((added == 0 || (added == 1 && factor)) && s->cuts.slack_deleted == 0 &&
               pool_is_lean() && !ran_tableau && s->nonlinear == 0) {
             // The tableau and cardinality families get their chance here.
             if (*a->room - *a->reserve - filed >= 1 && a->tableau_allowed != 0 &&
@@ -560,7 +560,7 @@ void Loop::run() {
           if (a->log != 0 && zs < s->best_bound - (1 + std::fabs(s->best_bound)) * 1e-5) {
             ++bound_drops;
           }
-          if (rel(z, z0) < (1 + std::fabs(z0)) * s->add_cut_obj_tol) ++nonimp;
+          if (rel(z, z0) < (1 + std::fabs(z0)) * s->cuts.add_obj_tol) ++nonimp;
           else nonimp = 0;
         }
       }
@@ -590,7 +590,7 @@ void Loop::run() {
           ++*a->pass_counter;
           break;
         }
-        const double tol = s->add_cut_obj_tol;
+        const double tol = s->cuts.add_obj_tol;
         const bool none =
             (applies && rel(z, C) <= (1 + std::fabs(C)) * 0.001 &&
              rel(z, z0) < (1 + std::fabs(z0)) * tol) ||
@@ -614,7 +614,7 @@ void Loop::run() {
           if (stall > a->max_nonimp) {
             if (threshold > a->floor) {
               threshold = std::max(threshold / 10, a->floor);
-              second_tol = 10 * s->cut_tol;
+              second_tol = 10 * s->cuts.tol;
             } else {
               ++*a->pass_counter;
               if (std::min(a->max_nonimp, 3) < request_start) break;
@@ -627,7 +627,7 @@ void Loop::run() {
       } else {
         if (threshold > a->floor) {
           threshold = std::max(threshold * 0.125, a->floor);
-          second_tol = 10 * s->cut_tol;
+          second_tol = 10 * s->cuts.tol;
           gub_ok = false;
         } else if (tableau_tried || s->nonlinear != 0 || !tableau_can_run()) {
           // Nothing found at the floor: another pass could only repeat this
@@ -648,7 +648,7 @@ void Loop::run() {
     // End checks.
     if (s->is_sub_mip == 0 && bandb_restart_test(s, 0) != 0) break;
     const int32_t t = timer_hundredths(timer_diff(bandb_clock(s), a->start));
-    if ((s->cut_time_limit >= 0 && t >= 100 * s->cut_time_limit) || bandb_time_is_up(s)) {
+    if ((s->cuts.time_limit >= 0 && t >= 100 * s->cuts.time_limit) || bandb_time_is_up(s)) {
       if (a->warn_time != 0 && s->print_level >= 2 && s->is_sub_mip == 0 &&
           model->logDispatch != nullptr)
         bb_log_text(model, "\n WARNING: The time limit for adding cuts have run out \n");
@@ -685,7 +685,7 @@ void Loop::run() {
     const int32_t counted = *a->pass_counter - pass_start - react_passes;
     if (counted > 0 && counted % check_period == 0 && counted > 20) {
       if (std::fabs(s->best_bound - best_at_check) / (std::fabs(best_at_check) + 1) <
-          100 * s->add_cut_obj_tol) {
+          100 * s->cuts.add_obj_tol) {
         if (!tableau_can_help()) {
           *a->stop_reason = -1;
           ++*a->pass_counter;
@@ -698,7 +698,7 @@ void Loop::run() {
     ++*a->pass_counter;
   }
   // After the loop.
-  if (err == 0 && (s->objcut_flags & OBJCUT_IN_FORCE) != 0 && *a->node_result != 0) {
+  if (err == 0 && (s->cuts.objcut_flags & OBJCUT_IN_FORCE) != 0 && *a->node_result != 0) {
     int changed = 0;
     const int rc = divbandb_add_objective_cut(s, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, 0,
                                               level, 0, &changed);
@@ -726,9 +726,9 @@ void Loop::run() {
 int divbandb_cut_pass_loop(BnbState* state, CutPassLoopArgs* a) {
   if (state == nullptr || a == nullptr) return QVERR_INTERNAL;
   Loop loop(state, a);
-  BestCutSlot* before = state->cut_bounds;
-  state->cut_bounds = a->holder;
+  BestCutSlot* before = state->cuts.bounds;
+  state->cuts.bounds = a->holder;
   loop.run();
-  state->cut_bounds = before;
+  state->cuts.bounds = before;
   return loop.err;
 }

@@ -111,7 +111,7 @@ int divbandb_collect_binary_bounds(BnbState* s, const double* lower, const doubl
   std::fill(per_col, per_col + n, 0);
   std::fill(per_col_value, per_col_value + n, 0.0);
   if (per_row != nullptr) std::fill(per_row, per_row + m, 0);
-  const RowClassLists& lists = s->row_lists;
+  const RowClassLists& lists = s->cuts.row_lists;
   if (lists.disagg_rows == nullptr || s->lp.row_matrix == nullptr) return 0;
   std::vector<int32_t> cols;
   std::vector<double> coefs;
@@ -376,7 +376,7 @@ int divbandb_separate_disaggregation_rows(BnbState* state, CutPassContext* ctx,
   *found = 0;
   // Disaggregation rewrites the pool's picture of the rows, so a slack
   // deletion of an earlier pass no longer keeps the tableau family out.
-  state->cut_slack_deleted = 0;
+  state->cuts.slack_deleted = 0;
   if (state->lp.row_type == nullptr || state->lp.row_matrix == nullptr) return 0;
   try {
     const int32_t n = state->lp.ncols;
@@ -396,7 +396,7 @@ int divbandb_separate_disaggregation_rows(BnbState* state, CutPassContext* ctx,
 
 int divbandb_separate_disaggregation(BnbState* state, CutPassContext* ctx, int32_t* found) {
   *found = 0;
-  state->cut_slack_deleted = 0;
+  state->cuts.slack_deleted = 0;
   if (state->lp.row_type == nullptr || state->lp.row_matrix == nullptr) return 0;
   try {
     int32_t count = ctx->added != nullptr ? *ctx->added : 0;

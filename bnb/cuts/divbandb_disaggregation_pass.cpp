@@ -93,7 +93,7 @@ void book_row_cuts(BnbState* s, RootRowsCall* c, RowCutPair* p, int32_t before, 
 
 CutRunResult divbandb_root_plant_location_rows(BnbState* s, CutFamilyCall* call) {
   RootRowsCall& c = *call->root_rows;
-  RowClassLists& lists = s->row_lists;
+  RowClassLists& lists = s->cuts.row_lists;
   for (int32_t t = 0; t < lists.plant_count && !c.refused; ++t) {
     RowCutPair& p = lists.plant_rows[t];
     const int32_t r = p.row;
@@ -112,7 +112,7 @@ CutRunResult divbandb_root_plant_location_rows(BnbState* s, CutFamilyCall* call)
 
 CutRunResult divbandb_root_disaggregation_rows(BnbState* s, CutFamilyCall* call) {
   RootRowsCall& c = *call->root_rows;
-  RowClassLists& lists = s->row_lists;
+  RowClassLists& lists = s->cuts.row_lists;
   for (int32_t t = 0; t < lists.disagg_count && !c.refused; ++t) {
     RowCutPair& p = lists.disagg_rows[t];
     const int32_t r = p.row;
@@ -170,7 +170,7 @@ CutRunResult divbandb_root_mixed_rows(BnbState* s, CutFamilyCall* call) {
     const int32_t before = *c.count, at = pool_count(s->model);
     (void)divbandb_separate_onebin(s, sign * net_rhs(s, r, lower, upper), nnz, cols.data(),
                                    coefs.data(), 1.0, out.data(), lower, upper, s->snapshot.x,
-                                   s->cut_tol, c.count, c.room, nullptr, dscratch.data(), nnz + 1,
+                                   s->cuts.tol, c.count, c.room, nullptr, dscratch.data(), nnz + 1,
                                    iscratch.data(), nnz + 1);
     c.onebin += *c.count - before;
     note_source(s, &c, at, kNoListedRow);
@@ -310,7 +310,7 @@ bool implied_by_switch_cuts(const BnbState* s, int32_t r) {
 
 void divbandb_retire_disaggregated_rows(BnbState* s) {
   if (s->user_model == nullptr || s->user_model == s->model) return;
-  const RowClassLists& lists = s->row_lists;
+  const RowClassLists& lists = s->cuts.row_lists;
   const LMatrix* rm = s->lp.row_matrix;
   const double* lower = s->col_lower;
   const double* upper = s->col_upper;
@@ -359,7 +359,7 @@ int divbandb_disaggregation_pass(BnbState* s, int32_t* cuts_added, int32_t* disa
                                  int32_t* result, int32_t check_candidate) {
   *result = 0;
   QuorvModel* model = s->model;
-  RowClassLists& lists = s->row_lists;
+  RowClassLists& lists = s->cuts.row_lists;
   if (s->ip.nint <= 0 || (lists.plant_count == 0 && lists.disagg_count == 0) ||
       (cut_level & (MIPCUT_PLANT | MIPCUT_DISAGG)) == 0 || room <= 0 ||
       s->lp.row_matrix == nullptr || s->lp.row_type == nullptr || model->rhs == nullptr)

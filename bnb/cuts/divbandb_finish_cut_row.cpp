@@ -289,17 +289,17 @@ int divbandb_finish_cut_row(int32_t n, double* a, const double* ranges, double* 
       if (!(r > 0.0) || !(std::fabs(a[i]) * r > Sp)) continue;
       if (a[i] >= 0.0 && a[i] <= Sp) {
         const double L = l + std::trunc(r + eps - Sp / a[i]);
-        if (s->cut_bounds != nullptr) divbandb_record_bound(s->cut_bounds, -1 - j, L);
+        if (s->cuts.bounds != nullptr) divbandb_record_bound(s->cuts.bounds, -1 - j, L);
       } else if (a[i] > Sp) {
-        if (s->cut_bounds != nullptr) divbandb_record_bound(s->cut_bounds, -1 - j, l + r);
+        if (s->cuts.bounds != nullptr) divbandb_record_bound(s->cuts.bounds, -1 - j, l + r);
         b -= a[i] * (ranges != nullptr ? r : e.upper);
         a[i] = 0.0;
       } else if (-a[i] <= Sp) {
         const double q = std::trunc(eps - Sp / a[i]);
-        if (std::fabs(q) < 2147483647.0 && s->cut_bounds != nullptr)
-          divbandb_record_bound(s->cut_bounds, j, l + q);
+        if (std::fabs(q) < 2147483647.0 && s->cuts.bounds != nullptr)
+          divbandb_record_bound(s->cuts.bounds, j, l + q);
       } else {
-        if (s->cut_bounds != nullptr) divbandb_record_bound(s->cut_bounds, j, l);
+        if (s->cuts.bounds != nullptr) divbandb_record_bound(s->cuts.bounds, j, l);
         b -= a[i] * (ranges != nullptr ? 0.0 : l);
         a[i] = 0.0;
       }

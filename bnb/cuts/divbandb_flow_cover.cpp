@@ -66,7 +66,7 @@ bool row_upper_bound(const BnbState* s, const CutWorkspace* ws, int32_t r, int32
   const double d = rhs / alpha;
   const double e = -beta / alpha;
   if (!(e > 0.0) || d > 0.0) return false;
-  if (!(std::fabs(d) < 10.0 * s->cut_tol * (std::fabs(b) + 1.0))) return false;
+  if (!(std::fabs(d) < 10.0 * s->cuts.tol * (std::fabs(b) + 1.0))) return false;
   if (!((width - d) - e < s->zero_tol)) return false;
   *y_out = y;
   *d_out = d;

@@ -217,7 +217,7 @@ class FlowPath {
 };
 
 Kind FlowPath::classify(int32_t j, double a, bool* linked) const {
-  const double tau = s_->cut_tol;
+  const double tau = s_->cuts.tol;
   const double sa = c_.dir * a;
   const int32_t lu = upper_link(ws_, j), ll = lower_link(ws_, j);
   const double lo = ws_->lower[j], up = ws_->upper[j];
@@ -299,7 +299,7 @@ int32_t FlowPath::choose_pivot() {
 }
 
 bool FlowPath::row_qualifies(int32_t r, double ar, double p) const {
-  const double tau = s_->cut_tol;
+  const double tau = s_->cuts.tol;
   if (r < 0 || r >= m_ || r == c_.start_row) return false;
   if (ws_->row_bytes != nullptr && ws_->row_bytes[r] == kPathMark) return false;
   if (!(std::fabs(ar) > std::max(tau, kPivotTol) && std::fabs(ar) <= kHuge)) return false;
@@ -520,7 +520,7 @@ void FlowPath::rounding_attempt() {
   int32_t csense = 0;
   double crhs = 0.0;
   divbandb_strengthening_kernel_cut(s_, nullptr, ne, beta, r_val_, xw_, nullptr, lw_, -1, range_,
-                                    cut_, &crhs, r_idx_, &csense, s_->cut_tol, c_.min_violation,
+                                    cut_, &crhs, r_idx_, &csense, s_->cuts.tol, c_.min_violation,
                                     work_, work_len_, 1, 0);
   if (csense == 0) return;
   // Back to the columns' own values.
@@ -558,7 +558,7 @@ void FlowPath::rounding_attempt() {
 // structural columns, is scored under "FLOP". True when the holder's cut
 // now ends the path.
 bool FlowPath::simplified_aggregate(bool first) {
-  const double tau = s_->cut_tol;
+  const double tau = s_->cuts.tol;
   // The entries above the zero tolerance, in order, into the cut arrays
   // (in place when the source is the cut arrays themselves).
   auto keep_nonzero = [&](const int32_t* idx, const double* val, int32_t n) {
@@ -635,7 +635,7 @@ void FlowPath::restore() {
 }
 
 int FlowPath::run() {
-  const double tau = s_->cut_tol;
+  const double tau = s_->cuts.tol;
   const double zeta = s_->zero_tol;
   BestCutSlot* h = c_.holder;
   // 1. Nothing to do.
@@ -864,7 +864,7 @@ int divbandb_flow_paths_pass(BnbState* s, const FlowPathPass& pass) {
   const LMatrix* rm = s->lp.row_matrix;
   int result = 0;
   int32_t visited = 0;
-  const bool multi = s->ntrees > 0 && s->col_tree != nullptr && s->current_tree >= 0;
+  const bool multi = s->tree.ntrees > 0 && s->tree.col_tree != nullptr && s->tree.current_tree >= 0;
   for (int32_t p = std::max(pass.from, 0); p < std::min(pass.to, m); ++p) {
     // 1. Progress.
     if (visited > kProgressEvery && visited % kProgressEvery == 0) {
@@ -895,7 +895,7 @@ int divbandb_flow_paths_pass(BnbState* s, const FlowPathPass& pass) {
     for (int32_t e = rm->start[r]; e < rm->start[r + 1]; ++e) {
       const int32_t j = rm->index[e];
       if (is_fixed(ws, j) || rm->value[e] == 0.0) continue;
-      if (multi && s->col_tree[j] != s->current_tree + 1) other_tree = true;
+      if (multi && s->tree.col_tree[j] != s->tree.current_tree + 1) other_tree = true;
       row_idx[k] = j;
       row_coef[k] = rho * rm->value[e];
       ++k;

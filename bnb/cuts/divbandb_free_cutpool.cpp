@@ -5,6 +5,6 @@
 #include "quorv.h"
 
 void divbandb_free_cutpool(BnbState* state) {
-  state->cut_rows_used = 0;
+  state->cuts.rows_used = 0;
   (void)SearchLp(state->model).release_cuts();
 }

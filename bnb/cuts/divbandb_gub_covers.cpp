@@ -59,7 +59,7 @@ class GubRun {
   GubRun(BnbState* s, CutWorkspace* ws, const double* x, double min_violation,
          int32_t group_limit, int32_t d)
       : s_(s), lp_(&s->lp), ip_(&s->ip), ws_(ws), x_(x), minv_(min_violation),
-        glimit_(group_limit), d_(d), tol_(s->cut_tol) {}
+        glimit_(group_limit), d_(d), tol_(s->cuts.tol) {}
 
   // Builds the GUB list and incidence and carves the tables; false when
   // there is no room for them.

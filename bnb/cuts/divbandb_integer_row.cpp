@@ -98,9 +98,10 @@ static bool holds_with_equality(const BnbState* s, const IntRowCall& call) {
 CutRunResult divbandb_build_lifted_cover(BnbState* state, CutFamilyCall* call) {
   IntRowCall& r = *call->int_row;
   double lifted_violation = 0.0;
-  (void)divbandb_lifted_cover_cut(state, r.n, r.index, r.b, r.coef, r.cut, &r.rhs, &r.dir, r.x,
-                                  r.slack_values, r.ws->lower, r.ranges, &lifted_violation,
-                                  r.scratch, r.scratch_len, r.delta, r.ncols);
+  (void)divbandb_lifted_cover_cut(state != nullptr ? &state->cuts : nullptr, r.n, r.index, r.b,
+                                  r.coef, r.cut, &r.rhs, &r.dir, r.x, r.slack_values, r.ws->lower,
+                                  r.ranges, &lifted_violation, r.scratch, r.scratch_len, r.delta,
+                                  r.ncols);
   return r.dir != 0 ? CUT_RUN_TAKEN : CUT_RUN_NOTHING;
 }
 
@@ -115,7 +116,7 @@ CutRunResult divbandb_build_rounding(BnbState* state, CutFamilyCall* call) {
   divbandb_strengthening_kernel_cut(state, r.ws, r.n, r.b, const_cast<double*>(r.coef), r.x,
                                     r.slack_values, r.ws->lower, r.delta > 0 ? 1 : -1, r.ranges,
                                     r.cut, &r.rhs, const_cast<int32_t*>(r.index), &r.dir,
-                                    state->cut_tol, r.min_violation, r.scratch, r.scratch_len, 0,
+                                    state->cuts.tol, r.min_violation, r.scratch, r.scratch_len, 0,
                                     0);
   return r.dir != 0 ? CUT_RUN_TAKEN : CUT_RUN_NOTHING;
 }
@@ -141,13 +142,13 @@ CutRunResult divbandb_build_implication(BnbState* state, CutFamilyCall* call) {
   if (r.source_row <= -2)
     (void)divbandb_implication_cut(state, r.n, r.index, r.coef, r.cut, r.x, r.slack_values,
                                    r.ws->lower, r.ranges, r.b, &r.rhs, &r.dir, r.scratch,
-                                   r.scratch_len, r.ncols, state->zero_tol, state->cut_tol,
+                                   r.scratch_len, r.ncols, state->zero_tol, state->cuts.tol,
                                    r.source_row);
   r.finish = false;
   if (r.dir == 0) {
     (void)divbandb_rounding_cut(r.n, r.index, r.coef, r.b, r.cut, r.x, r.slack_values,
                                 r.ws->lower, r.ranges, &r.rhs, &r.dir, r.scratch, r.scratch_len,
-                                r.ncols, state->zero_tol, state->cut_tol, state, r.ws);
+                                r.ncols, state->zero_tol, state->cuts.tol, state, r.ws);
     r.finish = r.dir != 0;
   }
   return r.dir != 0 ? CUT_RUN_TAKEN : CUT_RUN_NOTHING;

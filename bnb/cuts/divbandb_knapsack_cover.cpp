@@ -100,7 +100,7 @@ int divbandb_extend_cover_by_knapsack_rows(BnbState* state, const double* lower,
   int32_t* mark = iwork;
   std::fill(mark, mark + n, 0);
   for (int32_t e = 0; e < nnz0; ++e) mark[cut_col[e]] = cut_coef[e] > 0.0 ? 1 : -1;
-  const double tau = state->cut_tol;
+  const double tau = state->cuts.tol;
   const double* rhs = state->model->rhs;
   int result = 0;
   bool stop = false;
@@ -215,7 +215,7 @@ int divbandb_separate_knapsack_cover(BnbState* state, const double* x, const Cut
   const int32_t n = state->lp.ncols;
   const double* lower = ws->lower;
   const double* upper = ws->upper;
-  const double tau = state->cut_tol;
+  const double tau = state->cuts.tol;
   const double s = sense_sign < 0 ? -1.0 : 1.0;
   const double v = min_violation;
   if (sc->weights_len < nnz) return 0;

@@ -38,7 +38,7 @@ int divbandb_separate_knapsack_flow_cover(BnbState* state, CutWorkspace* ws, con
     return 0;
   const int32_t n = state->lp.ncols;
   const double zt = state->zero_tol;
-  const double tau = state->cut_tol;
+  const double tau = state->cuts.tol;
   const double* lower = ws->lower;
   const double* upper = ws->upper;
   // Scratch: per item six doubles and two ints, the cut (two entries per

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bnb/search/bandb_state.h"
+#include "bnb/cuts/divbandb_cut_state.h"
 #include "mipbase/bblpdata.h"
 #include "mipbase/cut_arith.h"
 
@@ -151,7 +151,7 @@ void divbandb_lift_cover(int32_t k, int32_t* items, double* weight, double* valu
   *violation = viol;
 }
 
-int divbandb_lifted_cover_cut(BnbState* state, int32_t n, const int32_t* index, double b,
+int divbandb_lifted_cover_cut(const CutState* cuts, int32_t n, const int32_t* index, double b,
                               const double* a, double* cut, double* cut_rhs, int32_t* cut_dir,
                               const double* x, const double* slack_values, const double* lower,
                               const double* ranges, double* violation, double* scratch,
@@ -202,7 +202,7 @@ int divbandb_lifted_cover_cut(BnbState* state, int32_t n, const int32_t* index, 
   const int32_t K = std::min<int64_t>(left, 2 * static_cast<int64_t>(k) + 20);
   double beta = 0.0;
   divbandb_lift_cover(k, items, weight, value, b, cut, &beta, table, K, violation,
-                      state != nullptr ? state->cut_tol : 0.0, 1e-6);
+                      cuts != nullptr ? cuts->tol : 0.0, 1e-6);
   if (*violation <= 0.0) return 1;
   for (int32_t i = 0; i < n; ++i) cut[i] *= sign;
   *cut_rhs = sign * beta;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-struct BnbState;
+struct CutState;
 
 // Builds a minimal cover from the point and lifts it sequentially: up the
 // fractional items outside the cover, down the items at 1, then up the rest,
@@ -20,8 +20,9 @@ void divbandb_lift_cover(int32_t k, int32_t* items, double* weight, double* valu
 // coefficients a and ranges, right-hand side b, direction delta (>= 1: the
 // row reads <=, else >=). Items are the entries of range exactly 1. The cut
 // goes to cut/cut_rhs with *cut_dir +1 (<=) or -1 (>=), 0 for none.
-// scratch holds scratch_len doubles. Returns 1 when the lifting ran.
-int divbandb_lifted_cover_cut(BnbState* state, int32_t n, const int32_t* index, double b,
+// scratch holds scratch_len doubles. The cut part (null: none) gives the
+// least violation a cut must reach. Returns 1 when the lifting ran.
+int divbandb_lifted_cover_cut(const CutState* cuts, int32_t n, const int32_t* index, double b,
                               const double* a, double* cut, double* cut_rhs, int32_t* cut_dir,
                               const double* x, const double* slack_values, const double* lower,
                               const double* ranges, double* violation, double* scratch,

@@ -55,8 +55,8 @@ int divbandb_objective_cut_resolve(BnbState* s, int32_t fixing, int32_t used, in
   // A node's relaxation bounds its subtree only: it becomes the search's
   // bound at depth 0 alone.
   double bound = s->best_bound;
-  if (node != 0 && keep_bound != 0 && s->cut_node_depth == 0 &&
-      s->current_node == s->root_node)
+  if (node != 0 && keep_bound != 0 && s->cuts.node_depth == 0 &&
+      s->tree.current_node == s->tree.root_node)
     bound = s->snapshot.objective * sm;
   bandb_update_best_bound(s, bound, nullptr, -1, 0, 0);
   int err = 0;
@@ -64,7 +64,7 @@ int divbandb_objective_cut_resolve(BnbState* s, int32_t fixing, int32_t used, in
     if (found != nullptr) *found = 1;
     // In the tree the node code closes the node by the LP status; the
     // incumbent handler must not fathom it under the pass.
-    const int32_t closing = s->in_tree != 0 ? -1 : s->current_node;
+    const int32_t closing = s->in_tree != 0 ? -1 : s->tree.current_node;
     bandb_new_incumbent(s, s->snapshot.x, s->snapshot.objective, closing, 1, 0, 0,
                         s->has_time_limit ? s->time_limit : -1, &err, 6);
   } else {
@@ -110,12 +110,12 @@ int divbandb_add_objective_cut(BnbState* s, int32_t force, int32_t fixing, int32
   QuorvModel* model = s->model;
   const double sm = s->lp.sense_mult;
   const double k0 = s->lp.obj_const;
-  int32_t pos = (s->objcut_flags & kCutInForce) != 0 ? divbandb_find_objective_cut(model) : -1;
-  if (pos < 0) s->objcut_flags &= ~kCutInForce;
+  int32_t pos = (s->cuts.objcut_flags & kCutInForce) != 0 ? divbandb_find_objective_cut(model) : -1;
+  if (pos < 0) s->cuts.objcut_flags &= ~kCutInForce;
   const bool in_force = pos >= 0;
 
   // Split searches keep one bound per tree; the cut would mix them.
-  if (s->ntrees != 0) return 0;
+  if (s->tree.ntrees != 0) return 0;
   if ((cut_level & MIPCUT_OBJECTIVE) == 0 && !in_force) return 0;
   if (s->lp.obj_nnz == 1) return 0;
   if (!in_force && (budget == nullptr || *budget == 0)) return 0;
@@ -146,7 +146,7 @@ int divbandb_add_objective_cut(BnbState* s, int32_t force, int32_t fixing, int32
       if (solve == 0 && sm * k0 + r > s->best_bound)
         bandb_update_best_bound(s, sm * k0 + r, nullptr, -1, 0, 0);
     }
-    s->objcut_bound = sm * k0 + r;
+    s->cuts.objcut_bound = sm * k0 + r;
   } else {
     if (!(solve != 0 || force > 1)) return 0;
     if (worth == 0 || budget == nullptr || *budget <= 0) return 0;
@@ -163,7 +163,7 @@ int divbandb_add_objective_cut(BnbState* s, int32_t force, int32_t fixing, int32
     int32_t local_used = 0;
     int32_t* count = used != nullptr ? used : &local_used;
     if (*budget <= *count) return 0;
-    const bool keep_basis = force == 0 && s->no_basis == 0;
+    const bool keep_basis = force == 0 && s->tree.no_basis == 0;
     const int32_t n = s->lp.ncols;
     int32_t pool = 0;
     cutpool_get_count(model, &pool, nullptr);
@@ -190,8 +190,8 @@ int divbandb_add_objective_cut(BnbState* s, int32_t force, int32_t fixing, int32
       rstat[static_cast<size_t>(model->numRows) + pos] = 1;  // the new row starts basic
       if (SearchLp(model).load_basis(cstat.data(), rstat.data()) == 0) s->basis_state = 1;
     }
-    s->objcut_bound = sm * k0 + r;
-    s->objcut_flags |= kCutInForce;
+    s->cuts.objcut_bound = sm * k0 + r;
+    s->cuts.objcut_flags |= kCutInForce;
     *result = OBJCUT_FILED;
   }
 

@@ -197,7 +197,7 @@ int divbandb_objective_group_cuts(BnbState* s, int32_t solve, int32_t budget, in
                                   int* lp_status, int* found, int32_t cut_level) {
   if (s == nullptr || s->model == nullptr) return QVERR_NULL_POINTER;
   QuorvModel* model = s->model;
-  if (s->ntrees != 0 || (cut_level & MIPCUT_OBJECTIVE) == 0) return 0;
+  if (s->tree.ntrees != 0 || (cut_level & MIPCUT_OBJECTIVE) == 0) return 0;
   if (s->ip.obj_integral == 0 && s->ip.cont_obj_zero == 0) return 0;
   if (s->lp.qc_rows > 0 || budget == 0) return 0;
   const bool incumbent =
@@ -209,12 +209,12 @@ int divbandb_objective_group_cuts(BnbState* s, int32_t solve, int32_t budget, in
   const double ez = s->zero_tol;
   const double L = s->best_bound - sm * k0;
   const double U = incumbent ? (s->incumbent_obj - k0) * sm - g : (s->cutoff_obj - k0) * sm;
-  if (s->objgroup_cached != 0 && std::fabs(U - s->objgroup_target) <= ez &&
-      std::fabs(L - s->objgroup_bound) <= (std::fabs(L) + 1.0) * 1e-6)
+  if (s->cuts.objgroup_cached != 0 && std::fabs(U - s->cuts.objgroup_target) <= ez &&
+      std::fabs(L - s->cuts.objgroup_bound) <= (std::fabs(L) + 1.0) * 1e-6)
     return 0;
-  s->objgroup_cached = 1;
-  s->objgroup_target = U;
-  s->objgroup_bound = L;
+  s->cuts.objgroup_cached = 1;
+  s->cuts.objgroup_target = U;
+  s->cuts.objgroup_bound = L;
   if (s->ip.obj_integral == 0) return 0;
   const double a = s->ip.obj_step[0], b = s->ip.obj_step[1];
   if (!(a > ez) || !(b > ez)) return 0;

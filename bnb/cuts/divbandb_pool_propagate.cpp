@@ -95,7 +95,7 @@ int divbandb_apply_cut_bound(BnbState* s, int32_t r, double t, int32_t fix_binar
     *changed = 1;
     own = t;
     if (s->col_lower[j] == s->col_upper[j]) {
-      ++s->cut_fix_count;
+      ++s->cuts.fix_count;
       if (was_binary && fix_binaries != 0) {
         int32_t count = 0;
         (void)bandb_propagate_graph_fixing(s, j, -1, &count);
@@ -270,7 +270,7 @@ int32_t divbandb_remove_slack_cuts(BnbState* s, double tol, int32_t* added, int3
                           map.data()) != 0)
     return 0;
   // Tree records that switch a pool cut on in their subtree follow it.
-  node_renumber_cut_rows(&s->pool, s->lp.ncols, s->lp.nrows, map.data(), pool_count);
+  node_renumber_cut_rows(&s->tree.pool, s->lp.ncols, s->lp.nrows, map.data(), pool_count);
   // The kept cuts move down in order: their stored row statuses and the
   // integer index of their slacks go with them. Positions only fall, so one
   // ascending walk moves each entry before its new place is overwritten.

@@ -37,18 +37,18 @@ int divbandb_cut_tree_side(BnbState* s, int32_t k, int32_t tree, int8_t* active)
     return -1;
   if (active != nullptr) *active = state;
   // A cut lies in one tree: its columns all belong to the tree of its first.
-  return nnz == 0 || cols == nullptr || s->col_tree[cols[0]] == tree + 1 ? 1 : 0;
+  return nnz == 0 || cols == nullptr || s->tree.col_tree[cols[0]] == tree + 1 ? 1 : 0;
 }
 
 int32_t divbandb_keep_component_cuts(BnbState* s, int32_t* list, int32_t count) {
   // Outside a search split into trees every cut belongs to the search.
-  if (s->ntrees <= 0 || s->col_tree == nullptr || s->current_tree < 0) return count;
+  if (s->tree.ntrees <= 0 || s->tree.col_tree == nullptr || s->tree.current_tree < 0) return count;
   int32_t kept = 0;
   for (int32_t q = 0; q < count; ++q) {
     const int32_t k = list[q];
-    bool keep = k < s->tree_cut_count;
+    bool keep = k < s->cuts.tree_count;
     if (!keep) {
-      const int side = divbandb_cut_tree_side(s, k, s->current_tree, nullptr);
+      const int side = divbandb_cut_tree_side(s, k, s->tree.current_tree, nullptr);
       if (side < 0) continue;
       keep = side == 1;
     }

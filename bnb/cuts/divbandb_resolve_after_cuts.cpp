@@ -41,7 +41,7 @@ int divbandb_resolve_after_cuts(BnbState* s, int* relax_status, int* lp_status,
                                 int32_t* trouble, int32_t* frac_count, int32_t log_on) {
   QuorvModel* model = s->model;
   const int32_t time_limit = s->has_time_limit ? s->time_limit : -1;
-  const bool root = s->current_node == s->root_node;
+  const bool root = s->tree.current_node == s->tree.root_node;
   const double sm = s->lp.sense_mult;
   *trouble = 0;
   *frac_count = 0;
@@ -97,7 +97,7 @@ int divbandb_resolve_after_cuts(BnbState* s, int* relax_status, int* lp_status,
     int err = 0;
     // In the tree the node code closes the node by the LP status; the
     // incumbent handler must not fathom it under the pass.
-    const int32_t closing = s->in_tree != 0 ? -1 : s->current_node;
+    const int32_t closing = s->in_tree != 0 ? -1 : s->tree.current_node;
     bandb_new_incumbent(s, s->snapshot.x, objective, closing, 1, 0, 0, time_limit, &err, 6);
     *node_done = 1;
     return err;

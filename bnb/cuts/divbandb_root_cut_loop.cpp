@@ -199,7 +199,7 @@ int divbandb_root_cut_loop(BnbState* s, int32_t room, int32_t disagg_allowance,
   if (s->ip.cut_words[1] > kBigGubGroup) per_pass_cap = kPerPassCapBigGub;
   (void)per_pass_cap;
   const Timestamp call_start = timer_now();
-  const int32_t own_cut_time = s->cut_time_limit;
+  const int32_t own_cut_time = s->cuts.time_limit;
 
   for (;;) {
     double gap = 0;
@@ -270,13 +270,13 @@ int divbandb_root_cut_loop(BnbState* s, int32_t room, int32_t disagg_allowance,
             : -1;
     if (s->is_sub_mip == 0) {
       if (own_cut_time < 0 && s->has_time_limit && secs_left >= 2) {
-        s->cut_time_limit = std::max(secs_left / 2, 1);
+        s->cuts.time_limit = std::max(secs_left / 2, 1);
         limit_changed = true;
       }
     } else if (s->has_time_limit && secs_left >= 2) {
       int32_t v = std::max(secs_left / 10, 1);
       if (own_cut_time > 0 && own_cut_time < v) v = own_cut_time;
-      s->cut_time_limit = v;
+      s->cuts.time_limit = v;
       limit_changed = true;
     }
     int32_t added_in = cuts_added - removed;
@@ -293,7 +293,7 @@ int divbandb_root_cut_loop(BnbState* s, int32_t room, int32_t disagg_allowance,
     a.pass_counter = &pass_counter;
     a.pass_limit = pass_limit;
     a.cut_level = cut_level;
-    a.agg_limit = s->agg_cut_lim_top;
+    a.agg_limit = s->cuts.agg_lim_top;
     a.heu_level = heu_level;
     a.gub_rows = gub_rows;
     a.knap_rows = knap_rows;
@@ -308,7 +308,7 @@ int divbandb_root_cut_loop(BnbState* s, int32_t room, int32_t disagg_allowance,
     a.work_start = timer_work_now();
     a.time_out = &time_out;
     a.tableau_allowed = 1;
-    a.max_nonimp = s->max_nonimp_cut_pass;
+    a.max_nonimp = s->cuts.max_nonimp_pass;
     a.lp_status = &lp_status;
     a.floor = kViolationFloor;
     a.reactivated = &reactivated;
@@ -326,11 +326,11 @@ int divbandb_root_cut_loop(BnbState* s, int32_t room, int32_t disagg_allowance,
     err = divbandb_cut_pass_loop(s, &a);
     if (limit_changed) {
       if (time_out != 0) time_out = 0;
-      s->cut_time_limit = own_cut_time;
+      s->cuts.time_limit = own_cut_time;
     }
     cuts_added = added_in + removed;
     if (stop_reason != 1) repeat_flag = 1;
-    s->cut_hundredths += timer_hundredths(timer_diff(bandb_clock(s), iter_start));
+    s->cuts.hundredths += timer_hundredths(timer_diff(bandb_clock(s), iter_start));
     if (node_result != 0) {
       *stop = node_result;
       break;
@@ -394,8 +394,8 @@ int divbandb_root_cut_loop(BnbState* s, int32_t room, int32_t disagg_allowance,
   }
   (void)call_start;
   if (err != QVERR_INTERRUPT && err != QVERR_TIME_LIMIT) publish(s, &counts);
-  s->cut_rows_used += cuts_added;
-  s->cut_disagg_total += disagg_cuts;
+  s->cuts.rows_used += cuts_added;
+  s->cuts.disagg_total += disagg_cuts;
   if (can_log(s, 2)) bb_log_text(model, "\n");
   for (int32_t i = 0; i < m; ++i)
     s->lp.row_flags[i] = static_cast<int16_t>(s->lp.row_flags[i] & ~kRowFlagCutLoop);

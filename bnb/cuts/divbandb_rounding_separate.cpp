@@ -11,7 +11,6 @@
 #include "bnb/cuts/divbandb_rounding_entry.h"
 #include "bnb/cuts/divbandb_rounding_kernel.h"
 #include "bnb/cuts/divbandb_workspace.h"
-#include "bnb/search/bandb_state.h"
 
 namespace {
 

@@ -251,7 +251,7 @@ int divbandb_separate_flow_cover(BnbState* state, int32_t v, int32_t limit, int3
     if (equality || held_equal) {
       e.dir = -D;
     } else if (D == 1 && slack_pass != 0 && slacks != nullptr &&
-               std::fabs(slacks[v]) <= state->cut_tol) {
+               std::fabs(slacks[v]) <= state->cuts.tol) {
       cols[e.k] = n + v;
       coefs[e.k] = divbandb_slack_entry_coef(state, n + v, 1.0);
       ++e.k;

@@ -91,7 +91,7 @@ int divbandb_classify_row_for_flow(const BnbState* state, const CutWorkspace* ws
   const Cols c{state, ws, x, n};
   const double sg = dir < 0 ? -1.0 : 1.0;
   const int unchanged = dir < 0 ? ROWREWRITE_UNUSABLE_NEG : ROWREWRITE_UNUSABLE;
-  const double tau = state->cut_tol;
+  const double tau = state->cuts.tol;
   const double* lo = ws->lower;
   const double* up = ws->upper;
 
@@ -243,7 +243,7 @@ int32_t substitute_links(const BnbState* state, const CutWorkspace* ws, const do
   const int32_t m = state->lp.nrows;
   const Cols c{state, ws, x, n};
   const double sg = dir < 0 ? -1.0 : 1.0;
-  const double tau = state->cut_tol;
+  const double tau = state->cuts.tol;
   const double zeta = state->zero_tol;
   for (int32_t i = 0; i < *nnz; ++i) {
     const int32_t j = index[i];

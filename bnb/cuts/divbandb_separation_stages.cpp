@@ -519,7 +519,7 @@ CutRunResult divbandb_run_aggregation(BnbState* s, CutFamilyCall* call) {
   int32_t continuous = 0;
   for (int32_t k = 0; k < nnz; ++k)
     if (s->ip.col_to_int[a->iwork[k]] < 0) ++continuous;
-  if (continuous >= s->cut_agg_limit || st->flow_paths >= kFlowPathCap) return CUT_RUN_NOTHING;
+  if (continuous >= s->cuts.agg_limit || st->flow_paths >= kFlowPathCap) return CUT_RUN_NOTHING;
   if (*st->agg_mark == 0) *st->agg_mark = -1;
   const int32_t before = *call->added;
   // An equality is aggregated in both orientations.
@@ -691,8 +691,8 @@ int divbandb_separation_stage_a(BnbState* s, SeparationStageArgs* a, int32_t* ad
       if (*error != 0) return 0;
     }
   }
-  if (agg_mark > 0 && s->cut_agg_limit < 50) s->cut_agg_limit *= 2;
-  else if (agg_mark < 0 && s->cut_agg_limit > 10) s->cut_agg_limit /= 2;
+  if (agg_mark > 0 && s->cuts.agg_limit < 50) s->cuts.agg_limit *= 2;
+  else if (agg_mark < 0 && s->cuts.agg_limit > 10) s->cuts.agg_limit /= 2;
   return 1;
 }
 

@@ -49,7 +49,7 @@ int32_t divbandb_simplify_aggregate(const BnbState* s, const double* lower, cons
       (mode != SIMPLIFY_ALL && mode != SIMPLIFY_AT_LOWER))
     return 0;
   const int32_t n = s->lp.ncols, m = s->lp.nrows;
-  const double zeta = s->zero_tol, tau = s->cut_tol;
+  const double zeta = s->zero_tol, tau = s->cuts.tol;
   const double sg = dir < 0 ? -1.0 : 1.0;
   auto may_drop_column = [&](int32_t j) {
     return mode == SIMPLIFY_ALL || (x != nullptr && x[j] - lower[j] <= tol);

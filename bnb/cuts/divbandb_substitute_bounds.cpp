@@ -55,7 +55,7 @@ int divbandb_substitute_variable_bounds(const BnbState* state, int32_t* nnz, int
                                         int32_t* pos_map) {
   const int32_t unchanged = sigma < 0 ? 3 : 2;
   const int32_t n = state->lp.ncols;
-  Rewriter rw{state, ws, x, n, state->cut_tol};
+  Rewriter rw{state, ws, x, n, state->cuts.tol};
   const double* lower = ws->lower;
   const double* upper = ws->upper;
   const double sg = sigma < 0 ? -1.0 : 1.0;
@@ -198,7 +198,7 @@ SwitchRow read_switch_row(const BnbState* s, const CutWorkspace* ws, const Rewri
   const double d = ws->row_rhs[r];
   const double ay = vals[bi], ax = vals[xi];
   const double ux = ws->upper[cols[xi]];
-  const double tau = s->cut_tol, zeta = s->zero_tol;
+  const double tau = s->cuts.tol, zeta = s->zero_tol;
   constexpr double kBig = 1e8;
   if (std::fabs(d) <= tau && sg * ay < 0.0 && sg * ax > 0.0 && ux < kBig &&
       (ay - d) / ax + ux < zeta) {
@@ -219,7 +219,7 @@ int divbandb_prepare_repeat_round(const BnbState* state, CutWorkspace* ws, const
   const int32_t n = state->lp.ncols;
   const int32_t m = state->lp.nrows;
   if (ws->vub_link == nullptr || state->lp.row_type == nullptr) return 0;
-  Rewriter rw{state, ws, x, n, state->cut_tol};
+  Rewriter rw{state, ws, x, n, state->cuts.tol};
   std::fill(scratch, scratch + n, 0);
   const LMatrix* rm = state->lp.row_matrix;
   auto unfixed_count = [&](int32_t r) {

@@ -194,12 +194,12 @@ int divbandb_separate_tableau_cuts(BnbState* s, CutPassContext* ctx, int32_t* fo
   CutWorkspace* ws = ctx->ws;
   const int32_t n = s->lp.ncols;
   const int32_t m = s->lp.nrows;
-  const bool root = s->cut_node_depth == 0;
+  const bool root = s->cuts.node_depth == 0;
   const double L = static_cast<double>(s->lp.nnz);
   const double Z = L;
-  const double P = s->add_cut_per;
-  auto J = [&]() { return static_cast<double>(s->basis_cut_length); };
-  auto C = [&]() { return static_cast<double>(s->basis_cut_count); };
+  const double P = s->cuts.add_per;
+  auto J = [&]() { return static_cast<double>(s->cuts.basis_length); };
+  auto C = [&]() { return static_cast<double>(s->cuts.basis_count); };
   // 1. Gates.
   if (root && ctx->timed != 0 && J() > 50 * C() && J() > (2.0 / 3.0) * L * P) return 0;
   if (s->nonlinear != 0) return 0;
@@ -216,7 +216,7 @@ int divbandb_separate_tableau_cuts(BnbState* s, CutPassContext* ctx, int32_t* fo
         return relax;
       if (relax != QV_STATUS_GLOBAL_OPTIMUM && relax != QV_STATUS_OPTIMUM &&
           relax != BNB_RELAX_DOUBTFUL) {
-        s->lp_refactor = 0;
+        s->cuts.lp_refactor = 0;
         return 0;
       }
       if (lp_snapshot_take(&s->snapshot, model, 1, nullptr) != 0) return 0;
@@ -271,11 +271,11 @@ int divbandb_separate_tableau_cuts(BnbState* s, CutPassContext* ctx, int32_t* fo
   best.capacity = total + 1000;
 
   // 5. A factorised basis that matches the LP's rows.
-  if (!query_has_basis_factor(model) || s->lp_refactor != 0) {
+  if (!query_has_basis_factor(model) || s->cuts.lp_refactor != 0) {
     const Timestamp t0 = timer_now();
     std::vector<int> cbasis(n), rbasis(static_cast<size_t>(m) + cuts);
     if (SearchLp(model).get_basis(cbasis.data(), rbasis.data()) != 0) return 0;
-    s->lp_refactor = 0;
+    s->cuts.lp_refactor = 0;
     int saved_limit = 0;
     double saved_tol = 0.0;
     SearchLp(model).int_param(QV_IPARAM_SOLVER_TIMLMT, &saved_limit);
@@ -303,7 +303,7 @@ int divbandb_separate_tableau_cuts(BnbState* s, CutPassContext* ctx, int32_t* fo
       SearchLp(model).load_basis(cbasis.data(), rbasis.data());
       return rc == QVERR_INTERRUPT ? QVERR_INTERRUPT : 0;
     }
-    s->cut_resolve_time = timer_add(s->cut_resolve_time, timer_diff(timer_now(), t0));
+    s->cuts.resolve_time = timer_add(s->cuts.resolve_time, timer_diff(timer_now(), t0));
     if (lp_snapshot_take(&s->snapshot, model, 1, nullptr) != 0) return 0;
     std::copy(s->snapshot.x, s->snapshot.x + n, xcopy.begin());
   }
@@ -325,10 +325,10 @@ int divbandb_separate_tableau_cuts(BnbState* s, CutPassContext* ctx, int32_t* fo
   const double f0 = divbandb_tableau_threshold(s->int_tol);
   std::vector<TableauCandidate> cand;
   // While the search solves one tree at a time, only its columns.
-  const bool multi = s->ntrees > 0 && s->col_tree != nullptr && s->current_tree >= 0;
+  const bool multi = s->tree.ntrees > 0 && s->tree.col_tree != nullptr && s->tree.current_tree >= 0;
   for (int32_t j = 0; j < n; ++j) {
     if (cstat[j] < 0 || ws->lower[j] == ws->upper[j]) continue;
-    if (multi && s->col_tree[j] != s->current_tree + 1) continue;
+    if (multi && s->tree.col_tree[j] != s->tree.current_tree + 1) continue;
     const int32_t vub = ws->vub_link != nullptr ? ws->vub_link[j] : 0;
     const int32_t vbl = ws->var_bound_link != nullptr ? ws->var_bound_link[j] : 0;
     const double xj = x[j];

@@ -206,7 +206,7 @@ int divbandb_gomory_cut(const TableauCall& call, int32_t k, const int32_t* rows,
     if (usable)
       divbandb_strengthening_kernel_cut(s, nullptr, ne, beta, w.row_value, w.x, w.slacks,
                                         w.lower, -1, w.range, w.cut, &crhs, w.row_index, &csense,
-                                        s->cut_tol, call.min_violation, w.dscratch,
+                                        s->cuts.tol, call.min_violation, w.dscratch,
                                         w.dscratch_len, 1, 0);
     // Back to the columns' own values.
     int32_t nc = 0;

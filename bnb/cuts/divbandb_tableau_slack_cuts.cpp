@@ -9,7 +9,7 @@
 #include "clib/base/cutpool.h"
 
 int32_t divbandb_delete_flagged_slack_cuts(BnbState* s, int32_t* deleted, int* relax_status) {
-  if (s->cut_node_depth != 0 || s->in_tree != 0) return 0;
+  if (s->cuts.node_depth != 0 || s->in_tree != 0) return 0;
   QuorvModel* model = s->model;
   const int32_t n = s->lp.ncols;
   const int32_t m = s->lp.nrows;
@@ -25,7 +25,7 @@ int32_t divbandb_delete_flagged_slack_cuts(BnbState* s, int32_t* deleted, int* r
   const double* x = s->snapshot.x;
   std::vector<int32_t> going;
   for (int32_t i = 0; i < count; ++i)
-    if (cutpool_is_cut_slack(model, x, s->col_lower, s->col_upper, listed[i], 1, s->cut_tol,
+    if (cutpool_is_cut_slack(model, x, s->col_lower, s->col_upper, listed[i], 1, s->cuts.tol,
                              0.0) != 0)
       going.push_back(listed[i]);
   if (going.empty()) return 0;
@@ -37,12 +37,12 @@ int32_t divbandb_delete_flagged_slack_cuts(BnbState* s, int32_t* deleted, int* r
     int32_t len = 0;
     (void)cutpool_get_cut_row(model, k, &active, nullptr, nullptr, &len, nullptr, nullptr,
                               nullptr);
-    s->basis_cut_length = std::max(0, s->basis_cut_length - len);
-    s->basis_cut_count = std::max(0, s->basis_cut_count - 1);
+    s->cuts.basis_length = std::max(0, s->cuts.basis_length - len);
+    s->cuts.basis_count = std::max(0, s->cuts.basis_count - 1);
   }
   int32_t added = 0, room = 0;
   const int32_t removed = divbandb_remove_slack_cuts(
-      s, s->cut_tol, &added, &room, x, going.data(), static_cast<int32_t>(going.size()),
+      s, s->cuts.tol, &added, &room, x, going.data(), static_cast<int32_t>(going.size()),
       relax_status);
   *deleted += removed;
   return removed;

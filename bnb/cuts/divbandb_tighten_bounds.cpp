@@ -32,7 +32,7 @@ int32_t divbandb_tighten_column_bounds(BnbState* s, const BestCutSlot* list, dou
   const int32_t n = s->lp.ncols;
   const int32_t m = s->lp.nrows;
   const double z = s->zero_tol;
-  const double T = s->cut_tol;
+  const double T = s->cuts.tol;
   const double tolA = std::min(z, 1e-8);
   const double tolB = std::max(T, 1e-5);
   int32_t lp_writes = 0;
@@ -99,7 +99,7 @@ int32_t divbandb_tighten_column_bounds(BnbState* s, const BestCutSlot* list, dou
       if (upper ? !(L <= v && v < U) : !(L < v && v <= U)) continue;
       ChangeRecord rec{upper ? s->ip.int_upper[p] : s->ip.int_lower[p],
                        static_cast<int32_t>(std::trunc(v)), j};
-      const bool root = s->current_node == s->root_node;
+      const bool root = s->tree.current_node == s->tree.root_node;
       const bool tighter = upper ? rec.new_bound < s->ip.int_upper[p]
                                  : rec.new_bound > s->ip.int_lower[p];
       if (root || tighter) {
@@ -122,11 +122,11 @@ int32_t divbandb_tighten_column_bounds(BnbState* s, const BestCutSlot* list, dou
           int32_t count = 0;
           if (bandb_propagate_graph_fixing(s, j, -1, &count) < 0) return -1;
           if (count > 0) {
-            s->cut_fix_count += count;
+            s->cuts.fix_count += count;
             lp_writes += count;
           }
         }
-        ++s->cut_fix_count;
+        ++s->cuts.fix_count;
       }
     }
     if (!was_fixed && L == U && row_rhs != nullptr && lp_writes == 0)

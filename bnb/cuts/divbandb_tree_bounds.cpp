@@ -15,7 +15,7 @@ int divbandb_record_tree_cut_bounds(BnbState* s) {
   if (s == nullptr || s->col_lower == nullptr || s->col_upper == nullptr) return 0;
   const int32_t n = s->lp.ncols;
   const int32_t q = s->ip.nint;
-  TreeCutBounds* rec = s->tree_cut_bounds;
+  TreeCutBounds* rec = s->cuts.tree_bounds;
   try {
     if (rec == nullptr) rec = new TreeCutBounds();
     rec->lower.assign(s->col_lower, s->col_lower + n);
@@ -28,27 +28,27 @@ int divbandb_record_tree_cut_bounds(BnbState* s) {
       rec->int_upper.clear();
     }
   } catch (const std::bad_alloc&) {
-    if (rec != s->tree_cut_bounds) delete rec;
+    if (rec != s->cuts.tree_bounds) delete rec;
     return QVERR_NO_MEMORY;
   }
-  s->tree_cut_bounds = rec;
+  s->cuts.tree_bounds = rec;
   return 0;
 }
 
 void divbandb_free_tree_cut_bounds(BnbState* s) {
   if (s == nullptr) return;
-  delete s->tree_cut_bounds;
-  s->tree_cut_bounds = nullptr;
+  delete s->cuts.tree_bounds;
+  s->cuts.tree_bounds = nullptr;
 }
 
 const double* divbandb_cut_lower(const BnbState* s) {
-  const TreeCutBounds* r = s->tree_cut_bounds;
+  const TreeCutBounds* r = s->cuts.tree_bounds;
   return r != nullptr && static_cast<int32_t>(r->lower.size()) == s->lp.ncols ? r->lower.data()
                                                                               : s->col_lower;
 }
 
 const double* divbandb_cut_upper(const BnbState* s) {
-  const TreeCutBounds* r = s->tree_cut_bounds;
+  const TreeCutBounds* r = s->cuts.tree_bounds;
   return r != nullptr && static_cast<int32_t>(r->upper.size()) == s->lp.ncols ? r->upper.data()
                                                                               : s->col_upper;
 }
@@ -70,7 +70,7 @@ void divbandb_net_row_rhs(const BnbState* s, const double* lower, const double* 
 }
 
 TreeCutView::TreeCutView(BnbState* s, CutWorkspace* ws) : s_(s), ws_(ws) {
-  TreeCutBounds* rec = s->tree_cut_bounds;
+  TreeCutBounds* rec = s->cuts.tree_bounds;
   const int32_t n = s->lp.ncols, m = s->lp.nrows, q = s->ip.nint;
   if (rec == nullptr || static_cast<int32_t>(rec->lower.size()) != n ||
       static_cast<int32_t>(rec->int_lower.size()) != q || s->col_lower == nullptr)

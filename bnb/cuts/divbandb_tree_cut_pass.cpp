@@ -61,7 +61,9 @@ int32_t pool_count_of(QuorvModel* model) {
 }
 
 // The state's limit on rows plus pool cuts; 0 none.
-int32_t row_limit(const BnbState* s) { return s->basis_row_limit > 0 ? s->basis_row_limit : 0; }
+int32_t row_limit(const BnbState* s) {
+  return s->tree.basis_row_limit > 0 ? s->tree.basis_row_limit : 0;
+}
 
 bool row_limit_reached(const BnbState* s, int32_t k) {
   const int32_t L = row_limit(s);
@@ -75,7 +77,7 @@ bool needs_view(const BnbState* s) { return s->in_tree != 0; }
 
 // In the tree without recorded bounds nothing can be derived that holds
 // everywhere.
-bool no_sound_bounds(const BnbState* s) { return needs_view(s) && s->tree_cut_bounds == nullptr; }
+bool no_sound_bounds(const BnbState* s) { return needs_view(s) && s->cuts.tree_bounds == nullptr; }
 
 bool can_log(const BnbState* s, int32_t least) {
   return s->print_level >= least && s->is_sub_mip == 0 && s->model->logDispatch != nullptr;
@@ -150,7 +152,7 @@ int run_pass(BnbState* s, int32_t* cuts_added, int32_t* disagg_cuts, int32_t roo
 
   if (kind.with_objective) {
     // The heuristics on the node's point first.
-    BnbheuPhaseContext heu = bnbheu_phase_context(s, s->heu_level);
+    BnbheuPhaseContext heu = bnbheu_phase_context(s, s->heur.level);
     heu.room = &room;
     heu.cuts_added = cuts_added;
     heu.lp_status = lp_status;
@@ -184,7 +186,7 @@ int run_pass(BnbState* s, int32_t* cuts_added, int32_t* disagg_cuts, int32_t roo
   }
   int32_t bound_changes = 0, node_result = 0, reactivated = 0;
   bool looped = false;
-  const int32_t saved_depth = s->cut_node_depth;
+  const int32_t saved_depth = s->cuts.node_depth;
   const bool view_on = needs_view(s);
   std::unique_ptr<TreeCutView> view;
   if (view_on) {
@@ -196,7 +198,7 @@ int run_pass(BnbState* s, int32_t* cuts_added, int32_t* disagg_cuts, int32_t roo
     }
     // Under the view a single-column cut stays a cut: as a bound it would
     // land in the tree's copies.
-    s->cut_node_depth = std::max(saved_depth, 1);
+    s->cuts.node_depth = std::max(saved_depth, 1);
   }
   double gap = 0.0;
   int32_t secs = -1;
@@ -222,8 +224,8 @@ int run_pass(BnbState* s, int32_t* cuts_added, int32_t* disagg_cuts, int32_t roo
       a.pass_counter = &pass_counter;
       a.pass_limit = pass_limit;
       a.cut_level = cut_level;
-      a.agg_limit = s->agg_cut_lim_tree;
-      a.heu_level = -s->heu_level;
+      a.agg_limit = s->cuts.agg_lim_tree;
+      a.heu_level = -s->heur.level;
       a.gub_rows = gub_rows;
       a.knap_rows = knap_rows;
       a.counts = &counts;
@@ -237,7 +239,7 @@ int run_pass(BnbState* s, int32_t* cuts_added, int32_t* disagg_cuts, int32_t roo
       a.work_start = timer_work_now();
       a.time_out = &time_out;
       a.tableau_allowed = view_on ? 0 : 1;
-      a.max_nonimp = std::min(s->max_nonimp_cut_pass, 1);
+      a.max_nonimp = std::min(s->cuts.max_nonimp_pass, 1);
       a.lp_status = lp_status;
       a.floor = kViolationFloor;
       a.reactivated = &reactivated;
@@ -259,7 +261,7 @@ int run_pass(BnbState* s, int32_t* cuts_added, int32_t* disagg_cuts, int32_t roo
       a.stop_reason = &stop_reason;
       const Timestamp t0 = a.start;
       perr = divbandb_cut_pass_loop(s, &a);
-      s->cut_hundredths += timer_hundredths(timer_diff(bandb_clock(s), t0));
+      s->cuts.hundredths += timer_hundredths(timer_diff(bandb_clock(s), t0));
       *cuts_added = added;
     }
     *err = perr;
@@ -268,7 +270,7 @@ int run_pass(BnbState* s, int32_t* cuts_added, int32_t* disagg_cuts, int32_t roo
     if (looped && *err == 0 && *cuts_added == 0 && gate &&
         (kind.with_objective || kind.last != 0) &&
         (!kind.with_objective || *lp_status != BNB_RELAX_DOUBTFUL)) {
-      const int32_t top = kind.with_objective ? 0 : (s->cut_node_depth == 0 ? 1 : 0);
+      const int32_t top = kind.with_objective ? 0 : (s->cuts.node_depth == 0 ? 1 : 0);
       NodePassCall pass{room, cut_level, cuts_added, &disagg, false,
                         err,  lp_status, top,        &node_result, &counts};
       const CutFamilyTable table = divbandb_cut_family_table();
@@ -286,7 +288,7 @@ int run_pass(BnbState* s, int32_t* cuts_added, int32_t* disagg_cuts, int32_t roo
     *cuts_added += reactivated;
     if (node_result != 0) *lp_status = BNB_RELAX_INFEASIBLE;
   }
-  s->cut_node_depth = saved_depth;
+  s->cuts.node_depth = saved_depth;
   view.reset();
 
   int ret = (*cuts_added > 0 || bound_changes > 0) ? 1 : 0;
@@ -318,9 +320,9 @@ int run_pass(BnbState* s, int32_t* cuts_added, int32_t* disagg_cuts, int32_t roo
     }
   }
   *disagg_cuts = disagg;
-  s->cut_rows_used += *cuts_added;
-  s->cut_extra_used += disagg;
-  s->cut_disagg_total += disagg;
+  s->cuts.rows_used += *cuts_added;
+  s->cuts.extra_used += disagg;
+  s->cuts.disagg_total += disagg;
   arr.reset();
   if (granted > 0) (void)cutpool_trim(model);
   if (*err == 0 && bandb_grow_work_arrays(s) != 0) *err = QVERR_NO_MEMORY;
@@ -331,7 +333,8 @@ int run_pass(BnbState* s, int32_t* cuts_added, int32_t* disagg_cuts, int32_t roo
 }  // namespace
 
 bool divbandb_objective_gate(const BnbState* s) {
-  return ((s->objcut_flags & OBJCUT_IN_FORCE) == 0 && s->obj_step > 0.0) || s->ip.obj_integral != 0;
+  return ((s->cuts.objcut_flags & OBJCUT_IN_FORCE) == 0 && s->obj_step > 0.0) ||
+         s->ip.obj_integral != 0;
 }
 
 int divbandb_tree_cut_pass(BnbState* s, int32_t* cuts_added, int32_t* disagg_cuts, int32_t room,
@@ -355,10 +358,10 @@ namespace {
 // here; none at the root) with single-column cuts kept as cuts;
 // *saved_depth gets the cut depth to give back after it.
 std::unique_ptr<TreeCutView> enter_view(BnbState* s, CutWorkspace* ws, int32_t* saved_depth) {
-  *saved_depth = s->cut_node_depth;
+  *saved_depth = s->cuts.node_depth;
   if (!needs_view(s)) return nullptr;
   auto view = std::make_unique<TreeCutView>(s, ws);
-  s->cut_node_depth = std::max(*saved_depth, 1);
+  s->cuts.node_depth = std::max(*saved_depth, 1);
   view->enter();
   return view;
 }
@@ -367,7 +370,7 @@ std::unique_ptr<TreeCutView> enter_view(BnbState* s, CutWorkspace* ws, int32_t* 
 bool other_tree(const BnbState* s, const NodeRowsCall& c, int32_t k) {
   if (!c.multi) return false;
   for (int32_t e = 0; e < k; ++e)
-    if (s->col_tree[c.cols[e]] != s->current_tree + 1) return true;
+    if (s->tree.col_tree[c.cols[e]] != s->tree.current_tree + 1) return true;
   return false;
 }
 
@@ -383,7 +386,7 @@ bool unit_int(const BnbState* s, const NodeRowsCall& c, int32_t k) {
 
 CutRunResult divbandb_node_plant_location_rows(BnbState* s, CutFamilyCall* call) {
   NodeRowsCall& c = *call->node_rows;
-  const RowClassLists& lists = s->row_lists;
+  const RowClassLists& lists = s->cuts.row_lists;
   const int32_t m = s->lp.nrows;
   for (int32_t q = 0; q < lists.plant_count && *c.added < c.room; ++q) {
     const RowCutPair& p = lists.plant_rows[q];
@@ -404,7 +407,7 @@ CutRunResult divbandb_node_plant_location_rows(BnbState* s, CutFamilyCall* call)
 
 CutRunResult divbandb_node_disaggregation_rows(BnbState* s, CutFamilyCall* call) {
   NodeRowsCall& c = *call->node_rows;
-  const RowClassLists& lists = s->row_lists;
+  const RowClassLists& lists = s->cuts.row_lists;
   const int32_t n = s->lp.ncols, m = s->lp.nrows;
   std::vector<int32_t> bounding(static_cast<size_t>(n) + 1, 0);
   std::vector<double> bounding_value(static_cast<size_t>(n) + 1, 0.0);
@@ -434,7 +437,7 @@ CutRunResult divbandb_node_disaggregation_rows(BnbState* s, CutFamilyCall* call)
 
 CutRunResult divbandb_node_mixed_rows(BnbState* s, CutFamilyCall* call) {
   NodeRowsCall& c = *call->node_rows;
-  const RowClassLists& lists = s->row_lists;
+  const RowClassLists& lists = s->cuts.row_lists;
   const int32_t m = s->lp.nrows;
   for (int32_t q = 0; q < lists.mixed_count && *c.added < c.room; ++q) {
     const int32_t r = lists.mixed_rows[q];
@@ -459,7 +462,7 @@ CutRunResult divbandb_node_mixed_rows(BnbState* s, CutFamilyCall* call) {
 // Its cuts clear the columns' used-in-cut marks after it.
 CutRunResult divbandb_node_disaggregation_columns(BnbState* s, CutFamilyCall* call) {
   NodeRowsCall& c = *call->node_rows;
-  if (s->row_lists.disagg_count <= 0 || *c.added >= c.room) return CUT_RUN_NOTHING;
+  if (s->cuts.row_lists.disagg_count <= 0 || *c.added >= c.room) return CUT_RUN_NOTHING;
   int32_t found = 0;
   c.ctx->limit = c.room;
   (void)divbandb_separate_disaggregation(s, c.ctx, &found);
@@ -474,7 +477,7 @@ int divbandb_node_row_family_cuts(BnbState* s, int32_t* cuts_added, int32_t* dis
   if ((cut_level & (MIPCUT_PLANT | MIPCUT_DISAGG)) == 0 || s->lp.row_type == nullptr ||
       s->lp.row_matrix == nullptr || s->snapshot.x == nullptr || room <= 0 || no_sound_bounds(s))
     return 0;
-  const RowClassLists& lists = s->row_lists;
+  const RowClassLists& lists = s->cuts.row_lists;
   if (lists.plant_count + lists.disagg_count + lists.mixed_count == 0) return 0;
   PassArrays arr;
   if (arr.build(s, room) == 0) return 0;
@@ -485,7 +488,7 @@ int divbandb_node_row_family_cuts(BnbState* s, int32_t* cuts_added, int32_t* dis
   const double* lower = arr.ws.lower;
   const double* upper = arr.ws.upper;
   const int32_t n = s->lp.ncols;
-  const bool multi = s->ntrees > 0 && s->col_tree != nullptr && s->current_tree >= 0;
+  const bool multi = s->tree.ntrees > 0 && s->tree.col_tree != nullptr && s->tree.current_tree >= 0;
   std::vector<int32_t> cols(static_cast<size_t>(n) + 1);
   std::vector<double> coefs(cols.size()), out(cols.size());
   CutFamilyCounts counts{};
@@ -526,7 +529,7 @@ int divbandb_node_row_family_cuts(BnbState* s, int32_t* cuts_added, int32_t* dis
     }
   }
   if (view != nullptr) view->leave();
-  s->cut_node_depth = saved_depth;
+  s->cuts.node_depth = saved_depth;
   // The pending bounds of the families hold at every node; apply them here.
   if (arr.holder.bound_count > 0) (void)divbandb_tighten_column_bounds(s, &arr.holder, nullptr);
   *cuts_added += added;
@@ -551,9 +554,9 @@ CutRunResult divbandb_cheap_cliques(BnbState* s, CutFamilyCall* call) {
   std::unique_ptr<TreeCutView> view = enter_view(s, &arr.ws, &saved_depth);
   const int32_t c0 = *c.added;
   (void)divbandb_clique_cuts(s, c.added, kViolationFloor, c.room, arr.ws.lower, arr.ws.upper,
-                             s->snapshot.x, &arr.holder, s->cut_node_depth);
+                             s->snapshot.x, &arr.holder, s->cuts.node_depth);
   if (view != nullptr) view->leave();
-  s->cut_node_depth = saved_depth;
+  s->cuts.node_depth = saved_depth;
   if (arr.holder.bound_count > 0) (void)divbandb_tighten_column_bounds(s, &arr.holder, nullptr);
   return *c.added > c0 ? CUT_RUN_TAKEN : CUT_RUN_NOTHING;
 }
@@ -627,7 +630,7 @@ int divbandb_tree_clique_disaggregation_pass(BnbState* s, int32_t* cuts_added, i
   changed = pass.changed;
   *cuts_added = added;
   *second = disagg;
-  s->cut_rows_used += added;
+  s->cuts.rows_used += added;
   if (!changed) return 0;
   if (bandb_grow_work_arrays(s) != 0) {
     *err = QVERR_NO_MEMORY;

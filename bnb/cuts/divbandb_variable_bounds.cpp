@@ -53,7 +53,7 @@ void divbandb_collect_variable_bounds(const BnbState* s, CutWorkspace* ws, const
   const int32_t n = s->lp.ncols;
   const int32_t m = s->lp.nrows;
   Collector c{s, ws, x, n};
-  const double T = s->cut_tol;
+  const double T = s->cuts.tol;
   const double z = s->zero_tol;
   // 1. Links whose binary became fixed go.
   for (int32_t j = 0; j < n; ++j) {

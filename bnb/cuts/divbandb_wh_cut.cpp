@@ -170,13 +170,13 @@ int divbandb_separate_wh(BnbState* state, CutPassContext* ctx, int32_t* found) {
       s->semicont.count > 0 || lp.row_matrix == nullptr || lp.col_flags == nullptr ||
       lp.row_type == nullptr)
     return 0;
-  const bool below_root = s->cut_node_depth != 0;
+  const bool below_root = s->cuts.node_depth != 0;
   const double* lower = ctx->ws->lower;
   const double* upper = ctx->ws->upper;
   if (below_root) {
     // The tree's recorded bounds, whatever the caller's view holds; no
     // record, no cut.
-    const TreeCutBounds* rec = s->tree_cut_bounds;
+    const TreeCutBounds* rec = s->cuts.tree_bounds;
     if (rec == nullptr || static_cast<int32_t>(rec->lower.size()) != lp.ncols ||
         static_cast<int32_t>(rec->upper.size()) != lp.ncols)
       return 0;

@@ -65,7 +65,8 @@ int bnbheu_enumeration_heuristic(BnbState* s, int32_t* bound_buffer, int32_t buf
   // 1.
   *status = 0;
   *lp_outcome = 0;
-  if (has_conic_or_quadratic(s) || s->unfixed_list_ok == 0 || s->snapshot.x == nullptr) return 0;
+  if (has_conic_or_quadratic(s) || s->heur.unfixed_list_ok == 0 || s->snapshot.x == nullptr)
+    return 0;
   BbIpData& ip = s->ip;
   BbLpData& lp = s->lp;
   const int32_t nint = ip.nint;

@@ -344,7 +344,7 @@ int bnbheu_solve_sub_mip(BnbState* s, BnbheuScope* scope, const BnbheuSubMipArgs
        .switch_node_rule = a.switch_node_rule,
        .mip_callback = callback,
        .inner_node_limit = a.node_limit,
-       .heuristic_context = s->heuristic_context,
+       .heuristic_context = s->heur.context,
        .tol_met = &tol_met,
        .solved_in_presolve = &in_presolve,
        .incumbent_phase = &s->lsol_state,

@@ -175,7 +175,7 @@ int bnbheu_node_subsearch(BnbState* s, int32_t* reason, int32_t level) {
                               .switch_node_rule = 0,
                               .mip_callback = nullptr,
                               .inner_node_limit = BNBHEU_SUBSEARCH_NODE_LIMIT,
-                              .heuristic_context = s->heuristic_context,
+                              .heuristic_context = s->heur.context,
                               .tol_met = &tol_met,
                               .solved_in_presolve = &solved_in_presolve,
                               .incumbent_phase = &s->lsol_state,

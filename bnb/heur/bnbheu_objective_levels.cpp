@@ -41,7 +41,7 @@ void switch_off_tree_cuts(BnbState* s, int32_t keep, std::vector<int32_t>* out) 
   out->clear();
   CutPool* p = s->model->cutPool;
   if (p == nullptr || s->in_tree == 0) return;
-  for (int32_t k = std::clamp(s->tree_cut_base, 0, p->count); k < p->count; ++k)
+  for (int32_t k = std::clamp(s->cuts.tree_base, 0, p->count); k < p->count; ++k)
     if (k != keep && p->active[k] == CUT_ACTIVE) out->push_back(k);
   if (!out->empty())
     cutpool_deactivate_cuts(s->model, static_cast<int32_t>(out->size()), out->data());
@@ -104,9 +104,9 @@ int bnbheu_objective_heuristic(BnbState* s, int32_t time, int32_t /*mode*/, int3
 
   // The objective cut, made once per search.
   int32_t pos =
-      (s->objcut_flags & OBJCUT_IN_FORCE) != 0 ? divbandb_find_objective_cut(model) : -1;
+      (s->cuts.objcut_flags & OBJCUT_IN_FORCE) != 0 ? divbandb_find_objective_cut(model) : -1;
   if (pos < 0) {
-    s->objcut_flags &= ~OBJCUT_IN_FORCE;
+    s->cuts.objcut_flags &= ~OBJCUT_IN_FORCE;
     const int32_t nnz = s->lp.obj_nnz;
     if (nnz <= 0 || s->lp.obj_index == nullptr || s->lp.obj_value == nullptr) return 0;
     std::vector<int32_t> index;
@@ -125,7 +125,7 @@ int bnbheu_objective_heuristic(BnbState* s, int32_t time, int32_t /*mode*/, int3
       if (s->col_lower[j] == s->col_upper[j]) ++fixed;
     }
     if (fixed == nnz) {
-      s->branch_rule = kLevelBranchRule;
+      s->tree.branch_rule = kLevelBranchRule;
       return 0;
     }
     const double b0 = bnb_round_bound_to_grid(s, s->best_bound);
@@ -141,8 +141,8 @@ int bnbheu_objective_heuristic(BnbState* s, int32_t time, int32_t /*mode*/, int3
     const int32_t slot = s->lp.ncols + s->lp.nrows + pos;
     if (slot >= 0 && slot < s->ip.map_cap) s->ip.col_to_int[slot] = -1;
     if (bandb_grow_work_arrays(s) != 0) return QVERR_NO_MEMORY;
-    s->objcut_bound = sm * k0 + rhs0;
-    s->objcut_flags |= OBJCUT_IN_FORCE;
+    s->cuts.objcut_bound = sm * k0 + rhs0;
+    s->cuts.objcut_flags |= OBJCUT_IN_FORCE;
   }
 
   int code = 0;
@@ -299,7 +299,7 @@ int bnbheu_objective_heuristic(BnbState* s, int32_t time, int32_t /*mode*/, int3
     // and the tree's cuts back.
     double rhs = bnb_round_bound_to_grid(s, s->best_bound) - sm * k0;
     cutpool_set_cut_rhs(model, 1, &pos, &rhs);
-    s->objcut_bound = sm * k0 + rhs;
+    s->cuts.objcut_bound = sm * k0 + rhs;
     cutpool_set_cut_senses(model, 1, &pos, &at_least);
     if (!tree_cuts.empty())
       cutpool_activate_cuts(model, static_cast<int32_t>(tree_cuts.size()), tree_cuts.data());

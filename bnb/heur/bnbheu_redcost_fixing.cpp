@@ -41,7 +41,7 @@ struct SavedBasis {
   bool held = false;
   void take(BnbState* s) {
     held = false;
-    if (s->no_basis != 0) return;
+    if (s->tree.no_basis != 0) return;
     col.assign(static_cast<size_t>(s->model->numCols) + 1, 0);
     row.assign(static_cast<size_t>(s->model->numRows) + bandb_cut_count(s) + 10, 0);
     held = SearchLp(s->model).get_basis(col.data(), row.data()) == 0;
@@ -116,7 +116,7 @@ int add_fixing_row(Pass& P, double rhs, int32_t nz, const int32_t* idx, const do
   const double kept_obj = s->snapshot.objective;
   if (P.room <= P.added || nz < 1 || P.room == 0 || *P.status != 0) return 0;
   int result = 0;
-  if (nz == 1 && s->tree_cut_count == 0) {
+  if (nz == 1 && s->cuts.tree_count == 0) {
     const int32_t j = idx[0];
     const int32_t ik = s->ip.col_to_int[j];
     if (ik < 0) return 0;
@@ -212,8 +212,8 @@ int fixing_passes(Pass& P) {
   bi.time_limit = s->time_limit;
   bi.elapsed = timer_diff(bandb_clock(s), s->start_time).seconds;
   bi.is_sub_mip = s->is_sub_mip;
-  bi.heu_level_state = s->heu_level;
-  bi.heu_level = s->heu_level;
+  bi.heu_level_state = s->heur.level;
+  bi.heu_level = s->heur.level;
   SearchLp(model).int_param(QV_IPARAM_MIP_HEULEVEL, &bi.heu_level);
   bi.s_lp = s->lp_time_max.seconds;
   bi.s_pre = s->presolve_time.seconds;
@@ -323,7 +323,7 @@ int bnbheu_reduced_cost_fixing(BnbState* s, int32_t room, int32_t adjust, int32_
   // 1.
   if (s->root_rc_saved == 0 || s->lp.qc_nnz != 0 || s->lp.cone_members != 0 ||
       s->nonlinear != 0 || s->snapshot.x == nullptr || s->ip.nint <= 0 ||
-      s->model->mipsol == nullptr || s->ntrees != 0)
+      s->model->mipsol == nullptr || s->tree.ntrees != 0)
     return 0;
   const int32_t n = s->lp.ncols;
   int32_t status = 0, gap_closed = 0, added = 0;

@@ -38,7 +38,7 @@ int32_t deactivate_parent_cuts(BnbState* s, int32_t* out) {
   QuorvModel* m = s->model;
   CutPool* p = m->cutPool;
   if (p == nullptr || p->count <= 0) return 0;
-  const int32_t first_tree_cut = s->in_tree != 0 ? std::clamp(s->tree_cut_base, 0, p->count)
+  const int32_t first_tree_cut = s->in_tree != 0 ? std::clamp(s->cuts.tree_base, 0, p->count)
                                                  : p->count;
   int32_t count = 0;
   for (int32_t k = 0; k < p->count; ++k) {
@@ -115,11 +115,11 @@ struct ComponentSolve {
   int solve_once(const BnbheuSubMipArgs& a) {
     BnbheuScope solve_scope(s);
     // The component's solve is not part of the parent's cut loop.
-    const int32_t context = s->heuristic_context;
-    s->heuristic_context = 0;
+    const int32_t context = s->heur.context;
+    s->heur.context = 0;
     int sub_rc = 0;
     const int rc = bnbheu_solve_sub_mip(s, &solve_scope, a, &sub_rc);
-    s->heuristic_context = context;
+    s->heur.context = context;
     const int back = solve_scope.restore();
     if (rc != 0) return rc;
     return sub_rc != 0 ? sub_rc : back;
@@ -129,7 +129,7 @@ struct ComponentSolve {
     QuorvModel* m = s->model;
     MipSolution* mip = m->mipsol;
     const int32_t n = m->numCols;
-    const int32_t count = s->ntrees;
+    const int32_t count = s->tree.ntrees;
     const double* c = m->objCoef;
     std::vector<double> point;
     try {
@@ -141,37 +141,37 @@ struct ComponentSolve {
     // of them has a point of its own (or is settled).
     bool use_reference = true;
     for (int32_t t = 0; t < count; ++t)
-      if (s->tree_kind[t] != 3 && s->tree_kind[t] != 4) use_reference = false;
+      if (s->tree.tree_kind[t] != 3 && s->tree.tree_kind[t] != 4) use_reference = false;
     int r = 0;
     for (int32_t t = 0; t < count; ++t) {
-      if (s->tree_kind[t] == 4) continue;
+      if (s->tree.tree_kind[t] == 4) continue;
       const int32_t label = t + 1;
-      const int32_t first = t == 0 ? 0 : s->tree_col_end[t - 1];
-      const int32_t last = s->tree_col_end[t];
+      const int32_t first = t == 0 ? 0 : s->tree.tree_col_end[t - 1];
+      const int32_t last = s->tree.tree_col_end[t];
       BnbheuScope step(s);
       int rc = 0;
       int32_t k_kind = kind;
       double k_value = value;
       for (int32_t j = 0; j < n && rc == 0; ++j)
-        if (s->col_tree[j] != label && integer(j)) rc = step.set_col_type(j, 'C');
+        if (s->tree.col_tree[j] != label && integer(j)) rc = step.set_col_type(j, 'C');
       if (use_reference) {
         double v = s->lp.obj_const;
         for (int32_t j = 0; j < n && rc == 0; ++j) {
-          if (s->col_tree[j] == label) continue;
-          const double x = s->fixed_value[j];
+          if (s->tree.col_tree[j] == label) continue;
+          const double x = s->tree.fixed_value[j];
           rc = set_bounds(&step, m, j, x, x);
           if (c != nullptr) v += c[j] * x;
         }
-        if (s->tree_kind[t] == 3) {
+        if (s->tree.tree_kind[t] == 3) {
           k_kind = 2;
-          k_value = v + s->tree_incumbent[t];
+          k_value = v + s->tree.tree_incumbent[t];
         } else {
           k_kind = 0;
           k_value = 1e30;
         }
       } else {
         for (int32_t j = 0; j < n && rc == 0; ++j)
-          if (s->col_tree[j] != label && integer(j) && caller_fixed(j))
+          if (s->tree.col_tree[j] != label && integer(j) && caller_fixed(j))
             rc = set_bounds(&step, m, j, s->col_lower[j], s->col_upper[j]);
       }
       if (rc != 0) {
@@ -194,7 +194,7 @@ struct ComponentSolve {
         // such a column the same solve would only run again.
         int32_t freed = 0;
         for (int32_t q = first; q < last && rc == 0; ++q) {
-          const int32_t j = s->tree_cols[q];
+          const int32_t j = s->tree.tree_cols[q];
           if (integer(j) && caller_fixed(j)) {
             rc = set_bounds(&step, m, j, s->col_lower[j], s->col_upper[j]);
             ++freed;
@@ -281,8 +281,8 @@ void bnbheu_solve_restricted_in_place(BnbState* s, int32_t* /*work*/, int32_t bu
   std::vector<double> point;
   // A search split into independent trees is solved one component at a
   // time; it takes its points per tree.
-  const bool per_component = s->ntrees >= 2 && s->col_tree != nullptr &&
-                             s->tree_kind != nullptr && s->fixed_value != nullptr;
+  const bool per_component = s->tree.ntrees >= 2 && s->tree.col_tree != nullptr &&
+                             s->tree.tree_kind != nullptr && s->tree.fixed_value != nullptr;
   try {
     kept_x.assign(static_cast<size_t>(n), 0.0);
     point.assign(static_cast<size_t>(n), 0.0);
@@ -293,7 +293,7 @@ void bnbheu_solve_restricted_in_place(BnbState* s, int32_t* /*work*/, int32_t bu
   }
   // Without room for the component steps a split search is left alone: the
   // whole-model form offers whole points, which such a search cannot take.
-  if (s->ntrees >= 2 && !per_component) return;
+  if (s->tree.ntrees >= 2 && !per_component) return;
   int32_t* off_list = deactivated != nullptr ? deactivated : own_list.data();
 
   // 2. Settings and the time limit.

@@ -81,9 +81,9 @@ void bnbheu_base_time_budget(BnbState* s, int32_t* budget) {
   in.m = s->lp.nrows;
   in.nint = s->ip.nint;
   in.ncuts = bandb_cut_count(s);
-  in.heu_level = s->heu_level;
-  in.cut_allowance = s->extra_cut_capacity;
-  in.cut_capacity = s->root_cut_capacity;
+  in.heu_level = s->heur.level;
+  in.cut_allowance = s->cuts.extra_capacity;
+  in.cut_capacity = s->cuts.root_capacity;
   in.is_sub_mip = s->is_sub_mip;
   *budget = bnbheu_base_budget_seconds(in);
 }

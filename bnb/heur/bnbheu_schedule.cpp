@@ -257,14 +257,14 @@ void enumeration_call(BnbheuPhaseContext* c, int32_t* lp_outcome) {
   BnbState* s = c->state;
   int32_t added = 0;
   int rc = 0;
-  (void)bnbheu_enumeration_heuristic(s, nullptr, 0, s->use_enum_heu >= 3 ? *c->room : 0, &added,
+  (void)bnbheu_enumeration_heuristic(s, nullptr, 0, s->heur.use_enum >= 3 ? *c->room : 0, &added,
                                      &rc, lp_outcome, 1);
   *c->cuts_added += added;
   *c->room -= added;
   c->err = rc;
 }
 
-bool enumeration_root_gate(BnbheuPhaseContext* c) { return c->state->use_enum_heu >= 1; }
+bool enumeration_root_gate(BnbheuPhaseContext* c) { return c->state->heur.use_enum >= 1; }
 
 // An error or a closed root ends the root cut loop at once.
 BnbheuRun enumeration_root_run(BnbheuPhaseContext* c) {
@@ -278,7 +278,7 @@ BnbheuRun enumeration_root_run(BnbheuPhaseContext* c) {
 // A pure integer point with few fractional columns.
 bool enumeration_pass_gate(BnbheuPhaseContext* c) {
   BnbState* s = c->state;
-  if (rounding_pass(c) || s->use_enum_heu < 1) return false;
+  if (rounding_pass(c) || s->heur.use_enum < 1) return false;
   const int32_t nfrac = bnbheu_phase_fractional(c);
   return nfrac >= 1 && nfrac <= kEnumerationMaxFractional && s->ip.nint == c->n;
 }
@@ -293,7 +293,7 @@ BnbheuRun enumeration_pass_run(BnbheuPhaseContext* c) {
 // The point's fractional columns go to the candidate check when no
 // heuristic before it in the phase took the point.
 bool candidate_pass_gate(BnbheuPhaseContext* c) {
-  if (rounding_pass(c) || c->state->use_enum_heu < 1 || c->ran != 0) return false;
+  if (rounding_pass(c) || c->state->heur.use_enum < 1 || c->ran != 0) return false;
   return bnbheu_phase_fractional(c) >= 1;
 }
 
@@ -316,7 +316,7 @@ BnbheuRun candidate_pass_run(BnbheuPhaseContext* c) {
 // At a tree node, from switch value 2 or 4 on: the enumeration from the
 // root's bounds on a pure integer point with few fractional columns, else
 // the candidate check.
-bool node_switch_on(const BnbState* s) { return s->use_enum_heu == 2 || s->use_enum_heu == 4; }
+bool node_switch_on(const BnbState* s) { return s->heur.use_enum == 2 || s->heur.use_enum == 4; }
 
 bool enumeration_node_gate(BnbheuPhaseContext* c) {
   BnbState* s = c->state;
@@ -330,10 +330,11 @@ bool enumeration_node_gate(BnbheuPhaseContext* c) {
 BnbheuRun enumeration_node_run(BnbheuPhaseContext* c) {
   BnbState* s = c->state;
   int32_t e = 0, result = 0;
-  const int32_t depth = s->current_node >= 0 ? node_at(&s->pool, s->current_node)->depth : 0;
+  const int32_t depth =
+      s->tree.current_node >= 0 ? node_at(&s->tree.pool, s->tree.current_node)->depth : 0;
   const int32_t rows_before = cutpool_num_rows(s->model->cutPool);
   const int32_t r =
-      bandb_enumerate_at_node(s, &e, &result, depth, s->use_enum_heu == 4 ? *c->room : 0);
+      bandb_enumerate_at_node(s, &e, &result, depth, s->heur.use_enum == 4 ? *c->room : 0);
   // Its exclusion rows join the pass's count and leave the room.
   const int32_t filed = cutpool_num_rows(s->model->cutPool) - rows_before;
   if (filed > 0) {
@@ -374,10 +375,10 @@ BnbheuRun candidate_node_run(BnbheuPhaseContext* c) {
 bool enumeration_round_gate(BnbheuPhaseContext* c) {
   const BnbState* s = c->state;
   const int32_t frac = s->ip.frac_count;
-  return node_switch_on(s) && frac < 20 && c->free_unit_ints >= 11 && s->unfixed_list_ok != 0 &&
-         !(frac >= 10 && frac >= s->lp.nrows / 10) &&
-         (c->depth < s->cut_depth ||
-          (s->cut_freq != 0 && c->depth % std::max(s->cut_freq, 100) == 0));
+  return node_switch_on(s) && frac < 20 && c->free_unit_ints >= 11 &&
+         s->heur.unfixed_list_ok != 0 && !(frac >= 10 && frac >= s->lp.nrows / 10) &&
+         (c->depth < s->cuts.depth ||
+          (s->cuts.freq != 0 && c->depth % std::max(s->cuts.freq, 100) == 0));
 }
 
 // With switch value 4 it works from the root's bounds (the tree's root when
@@ -386,14 +387,15 @@ bool enumeration_round_gate(BnbheuPhaseContext* c) {
 // infeasible one the node infeasible.
 BnbheuRun enumeration_round_run(BnbheuPhaseContext* c) {
   BnbState* s = c->state;
-  const int32_t from_root = s->use_enum_heu == 4 ? 1 : 0;
-  const bool multi = s->ntrees > 0 && s->tree_root != nullptr && s->current_tree >= 0;
-  const int32_t root = multi ? s->tree_root[s->current_tree] : s->root_node;
+  const int32_t from_root = s->heur.use_enum == 4 ? 1 : 0;
+  const bool multi =
+      s->tree.ntrees > 0 && s->tree.tree_root != nullptr && s->tree.current_tree >= 0;
+  const int32_t root = multi ? s->tree.tree_root[s->tree.current_tree] : s->tree.root_node;
   int32_t added = 0, res = 0;
   int rc = 0;
-  if (from_root) node_path_to_root(s->current_node, root, s, nullptr);
+  if (from_root) node_path_to_root(s->tree.current_node, root, s, nullptr);
   const int r = bnbheu_enumeration_heuristic(s, nullptr, 0, from_root, &added, &rc, &res, 0);
-  if (from_root) node_path_to_root(root, s->current_node, s, nullptr);
+  if (from_root) node_path_to_root(root, s->tree.current_node, s, nullptr);
   *c->cuts_added += added;
   if (r == 0) {
     c->err = rc;
@@ -418,9 +420,9 @@ BnbheuRun enumeration_round_run(BnbheuPhaseContext* c) {
 // The fixing searches at a solved fractional tree node.
 
 int32_t tree_root_of(const BnbState* s) {
-  if (s->ntrees > 0 && s->tree_root != nullptr && s->current_tree >= 0)
-    return s->tree_root[s->current_tree];
-  return s->root_node;
+  if (s->tree.ntrees > 0 && s->tree.tree_root != nullptr && s->tree.current_tree >= 0)
+    return s->tree.tree_root[s->tree.current_tree];
+  return s->tree.root_node;
 }
 
 // Whether a fixing search runs at the node at all: a solved node with
@@ -436,7 +438,7 @@ bool node_fixing_runs(const BnbheuPhaseContext* c) {
   const int32_t a = c->free_unit_ints, b = c->free_wide_ints;
   const bool d = c->binary_like != 0;
   const int32_t k = std::abs(s->inner_depth);
-  const bool at_root = s->current_node == tree_root_of(s);
+  const bool at_root = s->tree.current_node == tree_root_of(s);
   // The skip tests: too many free unit integers, or too many searches
   // already for their count (both left out with `second_only`), then a
   // node value at or above the narrow dive target or any wide free
@@ -571,7 +573,7 @@ BnbheuRun redcost_probing_run(BnbheuPhaseContext* c) {
 
 // A linear model not split into trees yet.
 bool components_gate(BnbheuPhaseContext* c) {
-  return !c->state->nonlinear && c->state->ntrees == 0;
+  return !c->state->nonlinear && c->state->tree.ntrees == 0;
 }
 
 // The components solved one by one: when nothing is left to search the

@@ -52,15 +52,15 @@ void drop_heap(NodeHeap* h) {
 // stay: the driver's closing steps (the final point check, the incumbent
 // hand-over, the bound write-back) read them.
 void tear_down_tree(BnbState* s) {
-  drop_heap(&s->heap);
-  node_pool_free(&s->pool);
-  if (s->no_basis == 0) node_basis_store_free(&s->basis_store);
-  s->pending_count = 0;
-  s->pending_more_count = 0;
+  drop_heap(&s->tree.heap);
+  node_pool_free(&s->tree.pool);
+  if (s->tree.no_basis == 0) node_basis_store_free(&s->tree.basis_store);
+  s->tree.pending_count = 0;
+  s->tree.pending_more_count = 0;
   s->active_nodes = 0;
-  s->current_node = -1;
-  s->previous_node = -1;
-  s->root_node = -1;
+  s->tree.current_node = -1;
+  s->tree.previous_node = -1;
+  s->tree.root_node = -1;
   bblpdata_free_row_matrix(&s->lp);
 }
 
@@ -74,7 +74,7 @@ void switch_off_parent_cuts(BnbState* s, std::vector<int32_t>* tree_cuts) {
   CutPool* p = m->cutPool;
   if (p == nullptr || p->count <= 0) return;
   const int32_t first_tree_cut =
-      s->in_tree != 0 ? std::clamp(s->tree_cut_base, 0, p->count) : p->count;
+      s->in_tree != 0 ? std::clamp(s->cuts.tree_base, 0, p->count) : p->count;
   std::vector<int32_t> objective;
   for (int32_t k = 0; k < p->count; ++k) {
     if (p->active[k] != CUT_ACTIVE) continue;
@@ -162,7 +162,8 @@ int bnbheu_submip_heuristic(BnbState* s) {
   // A split search offers its points per tree; the fresh solve hands back
   // whole points only. Such a search keeps its own tree, as does a chain of
   // restarts that has grown too deep.
-  if (mip == nullptr || mip->x == nullptr || s->ntrees > 0 || restart_depth >= kMaxRestartDepth)
+  if (mip == nullptr || mip->x == nullptr || s->tree.ntrees > 0 ||
+      restart_depth >= kMaxRestartDepth)
     return QVERR_NOT_AVAILABLE;
   const DepthMark depth;
   const int32_t n = model->numCols;

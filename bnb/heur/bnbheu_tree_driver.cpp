@@ -393,9 +393,9 @@ int bnbheu_tree_heuristic(BnbState* s, int32_t* col_status, int32_t work_len, in
   } catch (const std::bad_alloc&) {
     return 0;
   }
-  if (s->tree_fix_budget <= 0) s->tree_fix_budget = s->ip.nint;
-  const int32_t saved_sb_level = s->strong_branch_level;
-  s->strong_branch_level = std::min(saved_sb_level, kSbLevelCap);
+  if (s->heur.tree_fix_budget <= 0) s->heur.tree_fix_budget = s->ip.nint;
+  const int32_t saved_sb_level = s->tree.strong_branch_level;
+  s->tree.strong_branch_level = std::min(saved_sb_level, kSbLevelCap);
   double target = s->cutoff;
   const Timestamp start = timer_now();
   const Timestamp work_start = timer_work_now();
@@ -405,7 +405,7 @@ int bnbheu_tree_heuristic(BnbState* s, int32_t* col_status, int32_t work_len, in
   const Timestamp heu_before = model->mipsol != nullptr ? model->mipsol->heutime : Timestamp{0, 0};
 
   const auto leave = [&](int r) {
-    s->strong_branch_level = saved_sb_level;
+    s->tree.strong_branch_level = saved_sb_level;
     if (model->mipsol != nullptr && s->is_sub_mip == 0) {
       const Timestamp spent = timer_diff(timer_now(), start);
       model->mipsol->heutime = timer_add(heu_before, spent);
@@ -448,7 +448,7 @@ int bnbheu_tree_heuristic(BnbState* s, int32_t* col_status, int32_t work_len, in
     if (s->lp.row_type != nullptr && (s->lp.row_type[i] == RC_GLB || s->lp.row_type[i] == RC_GLB_REV))
       ++sh.glb_rows;
   sh.outer_bound_mode = s->outer_bound_mode;
-  sh.components = s->ntrees;
+  sh.components = s->tree.ntrees;
   sh.t1 = s->lp_time_max.seconds;
   sh.t2 = s->presolve_time.seconds;
   sh.use_basis = use_basis;
@@ -472,6 +472,6 @@ int bnbheu_tree_heuristic(BnbState* s, int32_t* col_status, int32_t work_len, in
   out.cut_count = cut_count;
   out.heu_rows = heu_rows;
   SearchEnv env(s, &shared, work_start);
-  const int r = bnbheu_tree_cascade(sh, &env, &s->tree_fix_budget, &out);
+  const int r = bnbheu_tree_cascade(sh, &env, &s->heur.tree_fix_budget, &out);
   return leave(*status != 0 ? 0 : r);
 }

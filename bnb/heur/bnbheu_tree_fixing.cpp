@@ -704,7 +704,7 @@ int bnbheu_tree_pass(BnbState* s, const TreePassShared& shared, const TreePassSe
   const int32_t cuts = bandb_cut_count(s);
   const int32_t rows = std::max(c.m, model->numRows) + cuts;
   if (shared.work_len < 2LL * c.n + 2LL * rows + 2) return 0;
-  c.basis_mode = s->no_basis != 0 ? 0 : 1;
+  c.basis_mode = s->tree.no_basis != 0 ? 0 : 1;
   c.start_status = shared.col_status;
   c.start_status_len = c.n + rows;
   c.cur_status = shared.col_status + c.n + rows + 1;

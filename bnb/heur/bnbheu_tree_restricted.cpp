@@ -90,7 +90,7 @@ class Finish {
     }
   }
   void load_start_basis(int32_t mark) {
-    if (s_->no_basis != 0) return;
+    if (s_->tree.no_basis != 0) return;
     if (SearchLp(s_->model).load_basis(c_.start_status, c_.start_status + c_.n) == 0)
       s_->basis_state = mark;
   }
@@ -141,7 +141,7 @@ int32_t Finish::time_limit(int32_t fixed, int32_t remaining) {
   in.quadratic = (s_->lp.qc_rows > 0 && s_->is_sub_mip == 0) ? 1 : 0;
   in.time_factor = c_.shared->time_factor;
   in.restricted_root = 0;
-  in.heu_level = s_->heu_level;
+  in.heu_level = s_->heur.level;
   in.t1 = s_->lp_time_max.seconds;
   in.t2 = s_->presolve_time.seconds;
   return bnbheu_tree_time_limit(in);

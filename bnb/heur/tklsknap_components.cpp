@@ -600,7 +600,7 @@ int tklsknap_solve_components(BnbState* s, int32_t* more, int32_t time_limit) {
     if (ended) break;
     if (done && acceptable(w, cc, cr)) {
       fix_component(w, cc);
-      ++s->solved_components;
+      ++s->heur.solved_components;
       if (presolved != 0) {
         const char free_type = 'N';
         for (int32_t i : cr) {

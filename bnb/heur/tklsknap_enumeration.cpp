@@ -238,8 +238,8 @@ int Enumeration::run(int32_t* settled) {
   *settled = 0;
   BnbState* s = s_;
   const int32_t n = s->lp.ncols, m = s->lp.nrows, nint = s->ip.nint;
-  c_ = s->link_count;
-  if (c_ <= 0 || s->link_list == nullptr || s->ip.col_to_int == nullptr) return 0;
+  c_ = s->heur.link_count;
+  if (c_ <= 0 || s->heur.link_list == nullptr || s->ip.col_to_int == nullptr) return 0;
   if (s->model == nullptr || s->model->rhs == nullptr || m > s->model->numRows ||
       n > s->model->numCols)
     return 0;
@@ -267,7 +267,7 @@ int Enumeration::run(int32_t* settled) {
   x_ = x;
   std::vector<ScoreRecord>& rec = rec_;
   for (int32_t i = 0; i < c_; ++i) {
-    const int32_t j = s->link_list[i];
+    const int32_t j = s->heur.link_list[i];
     if (j < 0 || j >= n) return 0;
     const int32_t k = int_index(j);
     if (k < 0) return 0;

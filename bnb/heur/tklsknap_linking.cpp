@@ -71,7 +71,7 @@ bool tklsknap_link_blocks_easy(int32_t k, int32_t medium, int32_t hard) {
 
 int32_t tklsknap_detect_binary_bound_structure(BnbState* s, int32_t* easy) {
   const auto answer = [&](int32_t count) {
-    if (easy != nullptr) *easy = s->link_easy;
+    if (easy != nullptr) *easy = s->heur.link_easy;
     return count;
   };
   if (has_nonlinear_data(s)) return answer(0);
@@ -105,10 +105,10 @@ int32_t tklsknap_detect_binary_bound_structure(BnbState* s, int32_t* easy) {
       dmax = std::max(dmax, dj);
       ++b;
     }
-    if (b == 0 || dmax < TKLSKNAP_LINK_MIN_DEGREE) return answer(s->link_count);
+    if (b == 0 || dmax < TKLSKNAP_LINK_MIN_DEGREE) return answer(s->heur.link_count);
     const double mean = static_cast<double>(sum) / b;
     if (static_cast<double>(dmax) <= 2.0 * (mean + 1.0) && b >= kManyBinaries)
-      return answer(s->link_count);
+      return answer(s->heur.link_count);
 
     // Candidates: the binaries of a degree above the threshold.
     const int64_t threshold = sum / b + 1;
@@ -129,7 +129,7 @@ int32_t tklsknap_detect_binary_bound_structure(BnbState* s, int32_t* easy) {
     }
     const int32_t c = static_cast<int32_t>(candidates.size());
     if (c > kMaxCandidates && c >= std::max(kManyBinaries, nint / 100))
-      return answer(s->link_count);
+      return answer(s->heur.link_count);
 
     // The blocks the candidates leave, with their marked rows left out.
     label.assign(static_cast<size_t>(2 * n + m) + 1, 0);
@@ -141,7 +141,7 @@ int32_t tklsknap_detect_binary_bound_structure(BnbState* s, int32_t* easy) {
                                         static_cast<int32_t>(queue.size()), s->col_lower,
                                         s->col_upper, mark.data());
     }
-    if (comps <= 1) return answer(s->link_count);
+    if (comps <= 1) return answer(s->heur.link_count);
 
     int32_t* list = nullptr;
     if (c > 0) {
@@ -149,9 +149,9 @@ int32_t tklsknap_detect_binary_bound_structure(BnbState* s, int32_t* easy) {
       if (list == nullptr) return answer(0);
       std::copy(candidates.begin(), candidates.end(), list);
     }
-    std::free(s->link_list);
-    s->link_list = list;
-    s->link_count = c;
+    std::free(s->heur.link_list);
+    s->heur.link_list = list;
+    s->heur.link_count = c;
 
     // Each block by its size and make-up.
     std::vector<int32_t> size(static_cast<size_t>(comps), 0), cont(size), bin(size);
@@ -178,7 +178,7 @@ int32_t tklsknap_detect_binary_bound_structure(BnbState* s, int32_t* easy) {
           break;
       }
     }
-    if (tklsknap_link_blocks_easy(comps, medium, hard)) s->link_easy = 1;
+    if (tklsknap_link_blocks_easy(comps, medium, hard)) s->heur.link_easy = 1;
     return answer(c);
   } catch (const std::bad_alloc&) {
     return answer(0);

@@ -29,23 +29,23 @@ void publish_counters(BnbState* s, QuorvModel* model, int32_t secs_left) {
 int bandb_update_best_bound(BnbState* state, double bound, const double* point,
                             int32_t time_limit, int32_t update_objcut, int32_t forced) {
   const double sm = state->lp.sense_mult;
-  if (point != nullptr && state->ntrees > 0) {
-    for (int32_t t = 0; t < state->ntrees; ++t) {
-      if (state->current_tree != -1 && state->current_tree != t) continue;
+  if (point != nullptr && state->tree.ntrees > 0) {
+    for (int32_t t = 0; t < state->tree.ntrees; ++t) {
+      if (state->tree.current_tree != -1 && state->tree.current_tree != t) continue;
       double v = 0.0;
-      const int32_t begin = t == 0 ? 0 : state->tree_col_end[t - 1];
-      for (int32_t k = begin; k < state->tree_col_end[t]; ++k) {
-        const int32_t j = state->tree_cols[k];
+      const int32_t begin = t == 0 ? 0 : state->tree.tree_col_end[t - 1];
+      for (int32_t k = begin; k < state->tree.tree_col_end[t]; ++k) {
+        const int32_t j = state->tree.tree_cols[k];
         v += bblpdata_objective_coef(&state->lp, j) * point[j];
       }
       v *= sm;
-      const double b = std::max(state->tree_obj_bound[t], v);
-      if (state->tree_kind[t] == 4)
-        state->tree_obj_bound[t] = state->tree_incumbent[t] * sm;
-      else if (state->tree_kind[t] == 3)
-        state->tree_obj_bound[t] = std::min(b, state->tree_incumbent[t] * sm);
+      const double b = std::max(state->tree.tree_obj_bound[t], v);
+      if (state->tree.tree_kind[t] == 4)
+        state->tree.tree_obj_bound[t] = state->tree.tree_incumbent[t] * sm;
+      else if (state->tree.tree_kind[t] == 3)
+        state->tree.tree_obj_bound[t] = std::min(b, state->tree.tree_incumbent[t] * sm);
       else
-        state->tree_obj_bound[t] = b;
+        state->tree.tree_obj_bound[t] = b;
     }
   }
   if (bound == state->best_bound && forced == 0) return 0;
@@ -75,7 +75,7 @@ int bandb_update_best_bound(BnbState* state, double bound, const double* point,
   if (update_objcut) {
     int changed = 0;
     (void)divbandb_add_objective_cut(state, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, 0,
-                                     state->cut_level_tree, 0, &changed);
+                                     state->cuts.level_tree, 0, &changed);
   }
   return rc;
 }
@@ -87,7 +87,7 @@ int bandb_restart_test(const BnbState* state, int32_t z) {
   const int64_t m = state->lp.nrows;
   const int64_t n = state->lp.ncols;
   const bool top = state->is_sub_mip == 0;
-  if (state->heu_level < 2) return 0;
+  if (state->heur.level < 2) return 0;
   if (!top && state->outer_bound_mode < 2) return 0;
   if (N - F <= 5) return 0;
   if (2 * F > N) return 1;

@@ -21,12 +21,12 @@ struct Ctx {
   int32_t cur;
   bool multi;
   bool is_root;
-  BnbNode* node() const { return node_at(&s->pool, cur); }
+  BnbNode* node() const { return node_at(&s->tree.pool, cur); }
 };
 
 void drop_basis(const Ctx& c) {
-  if (c.s->no_basis == 0) {
-    node_basis_unref(&c.s->basis_store, c.node()->basis_slot);
+  if (c.s->tree.no_basis == 0) {
+    node_basis_unref(&c.s->tree.basis_store, c.node()->basis_slot);
     bandb_release_node_basis(c.s, c.cur);
   }
   c.node()->basis_slot = -1;
@@ -35,7 +35,7 @@ void drop_basis(const Ctx& c) {
 int fathom_through_parent(const Ctx& c) {
   int32_t top = -1;
   node_propagate_bound_up(c.s, c.cur, &top);
-  const int32_t root = c.multi ? c.s->tree_root[c.s->current_tree] : c.s->root_node;
+  const int32_t root = c.multi ? c.s->tree.tree_root[c.s->tree.current_tree] : c.s->tree.root_node;
   // A dead chain that reaches the root leaves the root itself in place.
   if (top != -1 && top != root) return node_remove(top, c.s);
   return node_fathom(c.cur, c.s);
@@ -44,16 +44,18 @@ int fathom_through_parent(const Ctx& c) {
 double tree_part(const BnbState* s, const double* x) {
   const QuorvModel* m = s->model;
   double v = 0;
-  const int32_t t = s->current_tree;
-  const int32_t from = t > 0 ? s->tree_col_end[t - 1] : 0;
-  for (int32_t q = from; q < s->tree_col_end[t]; ++q) {
-    const int32_t j = s->tree_cols[q];
+  const int32_t t = s->tree.current_tree;
+  const int32_t from = t > 0 ? s->tree.tree_col_end[t - 1] : 0;
+  for (int32_t q = from; q < s->tree.tree_col_end[t]; ++q) {
+    const int32_t j = s->tree.tree_cols[q];
     v += m->objCoef[j] * x[j];
   }
   return v;
 }
 
-bool in_tree(const BnbState* s, int32_t j) { return s->col_tree[j] == s->current_tree + 1; }
+bool in_tree(const BnbState* s, int32_t j) {
+  return s->tree.col_tree[j] == s->tree.current_tree + 1;
+}
 
 // The columns to branch on when the point check refuses x (0 when it takes
 // x, or refuses it for its rows alone).
@@ -82,17 +84,18 @@ int32_t clean_group(BnbState* s, int32_t* list, int32_t count) {
 
 int dive_release(const Ctx& c, NodeLoopArgs* a, int32_t n, int32_t d) {
   BnbState* s = c.s;
-  if (n <= 2 || (s->anodes_switch_df >= 0 && s->active_nodes > s->anodes_switch_df)) return 0;
+  if (n <= 2 || (s->tree.anodes_switch_df >= 0 && s->active_nodes > s->tree.anodes_switch_df))
+    return 0;
   const double sm = s->lp.sense_mult;
   double C, B, V;
-  const bool tree3 = c.multi && s->tree_kind[s->current_tree] == 3;
+  const bool tree3 = c.multi && s->tree.tree_kind[s->tree.current_tree] == 3;
   if (!tree3) {
     C = s->cutoff;
     B = s->best_bound;
     V = s->snapshot.objective * sm;
   } else {
-    C = s->tree_cutoff[s->current_tree];
-    B = s->tree_obj_bound[s->current_tree];
+    C = s->tree.tree_cutoff[s->tree.current_tree];
+    B = s->tree.tree_obj_bound[s->tree.current_tree];
     V = sm * tree_part(s, s->snapshot.x);
   }
   const double T = C + 2 * s->obj_step;
@@ -109,8 +112,8 @@ int dive_release(const Ctx& c, NodeLoopArgs* a, int32_t n, int32_t d) {
   const double U2 = 0.001 * B + 0.999 * T;
   const bool near = std::fabs(B - C) < s->obj_step;
   const bool tried =
-      s->node_sel_rule != 1 &&
-      (U2 < V || ((U < V || (near && s->dive_length > 4)) &&
+      s->tree.node_sel_rule != 1 &&
+      (U2 < V || ((U < V || (near && s->tree.dive_length > 4)) &&
                   ((d != -1 && d <= n) || (n > 10 && ((d != -1 && n >= d - 3) || (d == -1 && n > 20))))));
   if (!tried) return 0;
   const double r = static_cast<double>(qv_rand()) / 32767.0;
@@ -121,15 +124,15 @@ int dive_release(const Ctx& c, NodeLoopArgs* a, int32_t n, int32_t d) {
     form = 2;
   }
   if (form == 0) return 0;
-  NodeHeap* heap = c.multi ? &s->tree_heaps[s->current_tree] : &s->heap;
+  NodeHeap* heap = c.multi ? &s->tree.tree_heaps[s->tree.current_tree] : &s->tree.heap;
   auto release = [&](int32_t* list, int32_t* count, auto goes) -> int {
     int32_t kept = 0;
     for (int32_t i = 0; i < *count; ++i) {
       const int32_t node = list[i];
-      BnbNode* rec = node_at(&s->pool, node);
+      BnbNode* rec = node_at(&s->tree.pool, node);
       if (goes(rec)) {
         rec->flags &= static_cast<uint8_t>(~NODE_ON_LIST);
-        if (heap_insert(heap, node, &s->pool) != 0) return QVERR_NO_MEMORY;
+        if (heap_insert(heap, node, &s->tree.pool) != 0) return QVERR_NO_MEMORY;
       } else {
         list[kept++] = node;
       }
@@ -139,21 +142,21 @@ int dive_release(const Ctx& c, NodeLoopArgs* a, int32_t n, int32_t d) {
   };
   int rc;
   if (form == 1) {
-    rc = release(s->pending_children, &s->pending_count, [&](const BnbNode* x) {
+    rc = release(s->tree.pending_children, &s->tree.pending_count, [&](const BnbNode* x) {
       return (x->bound >= U || x->bound > (B + U) / 2) && x->nfrac >= d - 3;
     });
     if (rc == 0)
-      rc = release(s->pending_more, &s->pending_more_count,
+      rc = release(s->tree.pending_more, &s->tree.pending_more_count,
                    [&](const BnbNode* x) { return x->bound > B; });
   } else {
-    rc = release(s->pending_children, &s->pending_count,
+    rc = release(s->tree.pending_children, &s->tree.pending_count,
                  [&](const BnbNode* x) { return x->nfrac >= d - 3; });
     if (rc == 0)
-      rc = release(s->pending_more, &s->pending_more_count,
+      rc = release(s->tree.pending_more, &s->tree.pending_more_count,
                    [&](const BnbNode* x) { return x->nfrac > d - 2; });
   }
   if (rc != 0) return rc;
-  if (s->pending_count == 0 && s->pending_more_count == 0) a->dive_over = 1;
+  if (s->tree.pending_count == 0 && s->tree.pending_more_count == 0) a->dive_over = 1;
   return 0;
 }
 
@@ -168,7 +171,7 @@ void restart_test_a(const Ctx& c, NodeLoopArgs* a) {
   if (s->ip.nint < 2 * s->fixed_int_count &&
       (s->active_nodes < 1000 || s->active_nodes > 5000) && s->own_lp_count < 1000 && G > 0.1) {
     a->submip_restart = 1;
-  } else if (s->inner_depth == 0 && c.cur == s->root_node && s->active_nodes <= 1 &&
+  } else if (s->inner_depth == 0 && c.cur == s->tree.root_node && s->active_nodes <= 1 &&
              s->ip.nint < 5 * s->fixed_int_count &&
              s->ip.nint - s->fixed_int_count_recent > 5 && G > 1e-5) {
     a->submip_restart = 1;
@@ -181,8 +184,8 @@ int bandb_branch_node(BnbState* state, NodeLoopArgs* a, int32_t* stop, int* stat
   BnbState* s = state;
   a->resolve = 0;
   const double sm = s->lp.sense_mult;
-  Ctx c{s, s->current_node, s->ntrees != 0, false};
-  c.is_root = c.cur == (c.multi ? s->tree_root[s->current_tree] : s->root_node);
+  Ctx c{s, s->tree.current_node, s->tree.ntrees != 0, false};
+  c.is_root = c.cur == (c.multi ? s->tree.tree_root[s->tree.current_tree] : s->tree.root_node);
   BbIpData& ip = s->ip;
   const double obj = s->snapshot.objective;
 
@@ -283,14 +286,14 @@ int bandb_branch_node(BnbState* state, NodeLoopArgs* a, int32_t* stop, int* stat
   if (bnb_relax_optimal(*status) && c.is_root) bandb_reduced_cost_fixing(s, 1);
   node_update_pseudocost(c.cur, s, 0);
   double b = c.node()->bound;
-  if (c.multi) b += bnb_multitree_bound_sum(s, s->current_tree);
+  if (c.multi) b += bnb_multitree_bound_sum(s, s->tree.current_tree);
   if (b >= s->cutoff || (s->use_cutoff_obj != 0 && b > s->cutoff_obj * sm)) {
-    if (b < s->cutoff) ++s->user_cutoff_prunes;
+    if (b < s->cutoff) ++s->tree.user_cutoff_prunes;
     const int rc = fathom_through_parent(c);
     if (rc != 0) *stop = 1;
     return rc;
   }
-  s->node_bound = c.node()->bound;
+  s->tree.node_bound = c.node()->bound;
   node_update_ancestor_bounds(s, c.cur, c.node()->bound, nullptr);
   if (*status != BNB_RELAX_DOUBTFUL) {
     // Infeasibility shows as a negative count; error codes stop the search.
@@ -312,7 +315,7 @@ int bandb_branch_node(BnbState* state, NodeLoopArgs* a, int32_t* stop, int* stat
   a->last_strong_count = n_strong != 0 ? n_strong : -1;
 
   bandb_save_node_basis(s, c.cur, s->work_i32);
-  if (c.is_root) node_basis_ref(&s->basis_store, c.node()->basis_slot);
+  if (c.is_root) node_basis_ref(&s->tree.basis_store, c.node()->basis_slot);
 
   if (ip.frac_count > a->weak_count && ip.frac_count > 5 && a->weak_count > 5) {
     ip.frac_count -= a->weak_count;
@@ -345,24 +348,24 @@ int bandb_branch_node(BnbState* state, NodeLoopArgs* a, int32_t* stop, int* stat
         *stop = 1;
         return r2;
       }
-      if (s->current_node != -1) bandb_merge_single_child(s, s->current_node);
+      if (s->tree.current_node != -1) bandb_merge_single_child(s, s->tree.current_node);
     }
   }
-  if (s->prune_pending != 0 && (a->resolve == 0 || s->pending_count < 3) && !c.is_root &&
+  if (s->prune_pending != 0 && (a->resolve == 0 || s->tree.pending_count < 3) && !c.is_root &&
       s->active_nodes > 5) {
     if (a->resolve == 1) {
-      node_basis_ref(&s->basis_store, c.node()->basis_slot);
-      s->pending_children[s->pending_count++] = c.cur;
+      node_basis_ref(&s->tree.basis_store, c.node()->basis_slot);
+      s->tree.pending_children[s->tree.pending_count++] = c.cur;
       c.node()->flags |= NODE_ON_LIST;
       c.node()->flags &= static_cast<uint8_t>(~NODE_INSERTED);
       ++s->active_nodes;
     }
     bandb_prune_active_nodes(s);
     s->prune_pending = 0;
-    if (s->no_basis == 0) bandb_switch_node(s, 1, nullptr);
+    if (s->tree.no_basis == 0) bandb_switch_node(s, 1, nullptr);
     a->resolve = 0;
   } else if (a->resolve == 1) {
-    const double R = c.multi ? s->tree_cutoff[s->current_tree] : s->cutoff;
+    const double R = c.multi ? s->tree.tree_cutoff[s->tree.current_tree] : s->cutoff;
     if (R <= c.node()->bound) {
       const int rc = node_fathom(c.cur, s);
       a->resolve = 0;
@@ -373,9 +376,9 @@ int bandb_branch_node(BnbState* state, NodeLoopArgs* a, int32_t* stop, int* stat
     } else {
       ++s->active_nodes;
       s->basis_state = 2;
-      if (s->no_basis == 0) {
+      if (s->tree.no_basis == 0) {
         if (c.is_root) {
-          node_basis_unref(&s->basis_store, c.node()->basis_slot);
+          node_basis_unref(&s->tree.basis_store, c.node()->basis_slot);
           int32_t dead = 0;
           bandb_switch_node(s, 1, &dead);
           if (dead != 0) {

@@ -29,8 +29,8 @@ struct Check {
 };
 
 bool takes_part(const BnbState* s, int32_t j) {
-  return s->ntrees == 0 || s->current_tree < 0 || s->col_tree == nullptr ||
-         s->col_tree[j] == s->current_tree + 1;
+  return s->tree.ntrees == 0 || s->tree.current_tree < 0 || s->tree.col_tree == nullptr ||
+         s->tree.col_tree[j] == s->tree.current_tree + 1;
 }
 
 int16_t col_class(const BnbState* s, int32_t j) {
@@ -470,7 +470,7 @@ int bandb_check_candidate(BnbState* state, const double* x, const double* slacks
     const double v2 = mippre_max_row_violation(c.sl, &s->lp, 1);
     if (v2 < acc_tol && errors == 0) {
       const int32_t before = s->incumbent_count;
-      if (s->ntrees == 0 || s->current_tree < 0) {
+      if (s->tree.ntrees == 0 || s->tree.current_tree < 0) {
         int32_t oerr = 0;
         const double o = QVcalObjective(m, c.x, &oerr);
         bandb_new_incumbent(s, c.x, o, -1, 1, 0, 0, s->has_time_limit ? s->time_limit : -1, &err, 4);

@@ -52,41 +52,41 @@ int32_t* entry_mark(const BnbState* s, int32_t code, int32_t* up, int32_t* down)
 // Unlinks the entry `e` (whose predecessor is `prev`, -1 at the head) from
 // the node's chain.
 void unlink_entry(BnbState* s, BnbNode* n, int32_t prev, int32_t e) {
-  const int32_t next = s->pool.entries[e].next;
+  const int32_t next = s->tree.pool.entries[e].next;
   if (prev < 0)
     n->entries = next;
   else
-    s->pool.entries[prev].next = next;
-  s->pool.entries[e].next = -1;
+    s->tree.pool.entries[prev].next = next;
+  s->tree.pool.entries[e].next = -1;
 }
 
 void push_entry(BnbState* s, int32_t node, int32_t e) {
-  BnbNode* n = node_at(&s->pool, node);
-  s->pool.entries[e].next = n->entries;
+  BnbNode* n = node_at(&s->tree.pool, node);
+  s->tree.pool.entries[e].next = n->entries;
   n->entries = e;
 }
 
 // Removes and releases the first entry with this code from a node's chain.
 void drop_entry_code(BnbState* s, int32_t node, int32_t code) {
-  BnbNode* n = node_at(&s->pool, node);
+  BnbNode* n = node_at(&s->tree.pool, node);
   int32_t prev = -1;
-  for (int32_t e = n->entries; e >= 0; prev = e, e = s->pool.entries[e].next) {
-    if (s->pool.entries[e].code != code) continue;
+  for (int32_t e = n->entries; e >= 0; prev = e, e = s->tree.pool.entries[e].next) {
+    if (s->tree.pool.entries[e].code != code) continue;
     unlink_entry(s, n, prev, e);
-    node_entry_release(&s->pool, e);
+    node_entry_release(&s->tree.pool, e);
     return;
   }
 }
 
 // A node the working LP holds or processes keeps its record.
 bool in_use(const BnbState* s, int32_t node) {
-  return node == s->current_node || node == s->previous_node;
+  return node == s->tree.current_node || node == s->tree.previous_node;
 }
 
 // P (one live child K, parent PP) leaves the chain: K takes its slot, its
 // entries go to K.
 void cut_out(BnbState* s, int32_t P, int32_t K) {
-  NodePool* pool = &s->pool;
+  NodePool* pool = &s->tree.pool;
   const int32_t PP = node_at(pool, P)->parent;
   BnbNode* pp = node_at(pool, PP);
   if ((pp->flags & NODE_CHILD1) && pp->child1 == P)
@@ -144,7 +144,7 @@ void make_row_permanent(BnbState* s, int32_t r) {
 // A node whose change became void and that has no entries left leaves the
 // tree when it may be detached.
 void drop_if_empty(BnbState* s, int32_t node) {
-  if (node_at(&s->pool, node)->entries >= 0 || in_use(s, node)) return;
+  if (node_at(&s->tree.pool, node)->entries >= 0 || in_use(s, node)) return;
   if (node_unlink_from_parent(node, s)) node_deactivate(node, s);
 }
 
@@ -173,7 +173,7 @@ void bandb_global_fix_binary(BnbState* state, int32_t c, int32_t v) {
 
 void bandb_merge_entries_into_chain(BnbNode* node, BnbState* state) {
   if (node->entries < 0) return;
-  NodePool* pool = &state->pool;
+  NodePool* pool = &state->tree.pool;
   const int32_t index = static_cast<int32_t>(node - pool->records);
   BnbNode* parent = node_at(pool, node->parent);
   if (parent != nullptr && one_live_child(parent)) {
@@ -186,7 +186,7 @@ void bandb_merge_entries_into_chain(BnbNode* node, BnbState* state) {
 void bandb_hoist_common_fixings(BnbState* state, int32_t node, int32_t target, int32_t* up_hoist,
                                 int32_t* down_hoist) {
   BnbState* s = state;
-  NodePool* pool = &s->pool;
+  NodePool* pool = &s->tree.pool;
   const bool global = node_at(pool, target)->parent == -1;
   int32_t prev = -1;
   int32_t e = node_at(pool, node)->entries;
@@ -217,7 +217,7 @@ int bandb_collapse_chain(BnbState* state, int32_t node, int32_t* up_marks, int32
                          int32_t* hoist_marks, int32_t hoist_cap, int32_t renumber,
                          int32_t hoist) {
   BnbState* s = state;
-  NodePool* pool = &s->pool;
+  NodePool* pool = &s->tree.pool;
   const int32_t nint = s->ip.nint;
   std::fill(up_marks, up_marks + nint, 0);
   std::fill(down_marks, down_marks + nint, 0);
@@ -461,10 +461,10 @@ int bandb_collapse_chain(BnbState* state, int32_t node, int32_t* up_marks, int32
 
 void bandb_root_chain(BnbState* state) {
   BnbState* s = state;
-  if (s->ntrees != 0 || s->root_node == -1) return;
-  NodePool* pool = &s->pool;
+  if (s->tree.ntrees != 0 || s->tree.root_node == -1) return;
+  NodePool* pool = &s->tree.pool;
   node_push_bounds_to_lp(s, s->work_f64);
-  const int32_t R = s->root_node;
+  const int32_t R = s->tree.root_node;
   const int32_t n = s->lp.ncols;
   for (;;) {
     BnbNode* r = node_at(pool, R);
@@ -502,23 +502,23 @@ void bandb_root_chain(BnbState* state) {
     cn = node_at(pool, C);
     node_move_children(cn, node_at(pool, R), s);
     node_release(pool, node_at(pool, C));
-    if (C == s->current_node) {
-      s->current_node = R;
-      s->previous_node = R;
-    } else if (C == s->previous_node) {
-      s->previous_node = R;
+    if (C == s->tree.current_node) {
+      s->tree.current_node = R;
+      s->tree.previous_node = R;
+    } else if (C == s->tree.previous_node) {
+      s->tree.previous_node = R;
     }
   }
   BnbNode* r = node_at(pool, R);
   if (!branches(r)) return;
   int32_t E = r->child1;
   while (one_live_child(node_at(pool, E))) E = live_child(node_at(pool, E));
-  const int32_t cur = s->current_node;
+  const int32_t cur = s->tree.current_node;
   if (cur != -1 && (node_at(pool, cur)->flags & (NODE_CHILD1 | NODE_CHILD2))) {
     // The working LP goes to the root, which the search then stands at.
     node_path_to_root(cur, R, s, nullptr);
-    s->previous_node = R;
-    s->current_node = R;
+    s->tree.previous_node = R;
+    s->tree.current_node = R;
   }
   BnbNode* en = node_at(pool, E);
   const int32_t c1 = en->child1, c2 = en->child2;

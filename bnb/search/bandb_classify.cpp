@@ -78,27 +78,27 @@ bool is_plant(int32_t cls) { return cls == RC_PLANTLOC || cls == RC_PLANTLOC_REV
 // Set slots of the GUB rows and the set pseudo-cost arrays; 0 or 2001.
 int number_set_rows(BnbState* s) {
   const int32_t n = s->lp.ncols, m = s->lp.nrows;
-  s->set_count = 0;
+  s->tree.set_count = 0;
   int32_t plants = 0;
   for (int32_t i = 0; i < m; ++i) {
     const int32_t cls = s->lp.row_type[i];
     if (is_gub(cls)) {
-      ++s->set_count;
-      if (s->set_map != nullptr) s->set_map[n + i] = s->set_count;
+      ++s->tree.set_count;
+      if (s->tree.set_map != nullptr) s->tree.set_map[n + i] = s->tree.set_count;
     } else if (is_plant(cls)) {
       ++plants;
     }
   }
-  if (s->set_count > 0) {
+  if (s->tree.set_count > 0) {
     // One block: up and down pseudo-costs, then the flag bytes.
-    const size_t g = static_cast<size_t>(s->set_count);
+    const size_t g = static_cast<size_t>(s->tree.set_count);
     void* block = std::calloc(2 * g * sizeof(float) + g + 1, 1);
     if (block == nullptr) return QVERR_NO_MEMORY;
-    s->set_pc_up = static_cast<float*>(block);
-    s->set_pc_down = s->set_pc_up + g;
-    s->set_pc_flags = reinterpret_cast<uint8_t*>(s->set_pc_down + g);
+    s->tree.set_pc_up = static_cast<float*>(block);
+    s->tree.set_pc_down = s->tree.set_pc_up + g;
+    s->tree.set_pc_flags = reinterpret_cast<uint8_t*>(s->tree.set_pc_down + g);
   }
-  if ((s->set_count == 0 && plants == 0) || s->set_map == nullptr) return 0;
+  if ((s->tree.set_count == 0 && plants == 0) || s->tree.set_map == nullptr) return 0;
 
   // Each packed integer column belongs to its longest GUB row, else to its
   // heaviest plant-location row (small coefficients weigh double).
@@ -126,7 +126,7 @@ int number_set_rows(BnbState* s) {
         }
       }
     }
-    s->set_map[j] = best_gub >= 0 ? best_gub + 1 : (best_plant >= 0 ? best_plant + 1 : 0);
+    s->tree.set_map[j] = best_gub >= 0 ? best_gub + 1 : (best_plant >= 0 ? best_plant + 1 : 0);
   }
   return 0;
 }
@@ -404,7 +404,7 @@ int derive_priorities(BnbState* s, std::vector<int32_t>* groups) {
     }
   }
   bool raised = false;
-  if (s->branch_prio == 4 && have_bin && have_gen && most_gen >= least_bin) {
+  if (s->tree.branch_prio == 4 && have_bin && have_gen && most_gen >= least_bin) {
     const int32_t raise = 1 + std::max(most_gen, 0) - std::max(least_bin, 0);
     for (int32_t k = 0; k < s->ip.nint; ++k) {
       if (static_cast<double>(s->ip.int_upper[k]) - s->ip.int_lower[k] != 1.0) continue;
@@ -414,8 +414,8 @@ int derive_priorities(BnbState* s, std::vector<int32_t>* groups) {
   }
   const bool all_zero = std::all_of(label, label + n, [](int32_t v) { return v == 0; });
   if (all_zero && !raised) {
-    s->col_priority = model->priorities;
-    s->col_priority_owned = 0;
+    s->tree.col_priority = model->priorities;
+    s->tree.col_priority_owned = 0;
     return 0;
   }
   int32_t* prio = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * static_cast<size_t>(n)));
@@ -423,8 +423,8 @@ int derive_priorities(BnbState* s, std::vector<int32_t>* groups) {
   const int32_t low = *std::min_element(label, label + n);
   for (int32_t j = 0; j < n; ++j)
     prio[j] = label[j] - low + (model->priorities != nullptr ? model->priorities[j] : 0);
-  s->col_priority = prio;
-  s->col_priority_owned = 1;
+  s->tree.col_priority = prio;
+  s->tree.col_priority_owned = 1;
   return 0;
 }
 
@@ -485,12 +485,12 @@ int bandb_classify_constraints(BnbState* state) {
   if (state->ip.nint > 0) {
     // The priority source: the model's own priorities as they are, or group
     // labels that the row classes start and the row groups refine.
-    const bool model_prio = state->branch_prio == 2;
+    const bool model_prio = state->tree.branch_prio == 2;
     std::vector<int32_t> groups;
     if (model_prio) {
-      if (state->col_priority_owned != 0) std::free(state->col_priority);
-      state->col_priority = model->priorities;
-      state->col_priority_owned = 0;
+      if (state->tree.col_priority_owned != 0) std::free(state->tree.col_priority);
+      state->tree.col_priority = model->priorities;
+      state->tree.col_priority_owned = 0;
     }
 
     // Activities and row classes.
@@ -557,5 +557,5 @@ int bandb_classify_constraints(BnbState* state) {
   if (state->use_cutoff_obj > 0)
     state->cutoff = std::min(state->cutoff, state->cutoff_obj * lp.sense_mult);
   tighten_int_tol(state);
-  return cutpool_build_row_class_lists(&state->row_lists, &lp, model->rhs);
+  return cutpool_build_row_class_lists(&state->cuts.row_lists, &lp, model->rhs);
 }

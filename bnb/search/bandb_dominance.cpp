@@ -343,8 +343,11 @@ int32_t bandb_dominance_fixing(BnbState* state, int32_t* marks, int32_t* work, d
       bandb_propagate_graph_fixing(s, j, -1, &st);
     }
   };
-  const bool multi = s->ntrees != 0 && s->current_tree >= 0 && s->col_tree != nullptr;
-  auto outside = [&](int32_t j) { return multi && s->col_tree[j] != s->current_tree + 1; };
+  const bool multi =
+      s->tree.ntrees != 0 && s->tree.current_tree >= 0 && s->tree.col_tree != nullptr;
+  auto outside = [&](int32_t j) {
+    return multi && s->tree.col_tree[j] != s->tree.current_tree + 1;
+  };
   for (int32_t k = 0; k < s->ip.nint; ++k) {
     const int32_t j = s->ip.int_list[k];
     if (rules.int_fixed(k) || (s->lp.col_flags[j] & BB_COL_NONLINEAR) || outside(j)) continue;

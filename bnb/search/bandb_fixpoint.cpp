@@ -28,7 +28,8 @@ int bandb_apply_implications(BnbState* state, int32_t column, int32_t* queue, in
   const int32_t p = s->ip.col_to_int[column];
   if (p < 0 || s->ip.int_lower[p] != s->ip.int_upper[p]) return 0;
   if (queue != nullptr && queue_cap >= 1) queue[0] = column;
-  const bool multi = s->ntrees != 0 && s->current_tree >= 0 && s->col_tree != nullptr;
+  const bool multi =
+      s->tree.ntrees != 0 && s->tree.current_tree >= 0 && s->tree.col_tree != nullptr;
   std::vector<int32_t> walk{column};
   for (size_t head = 0; head < walk.size(); ++head) {
     const size_t tail = walk.size();
@@ -40,7 +41,7 @@ int bandb_apply_implications(BnbState* state, int32_t column, int32_t* queue, in
       const int32_t col = one ? ~walk[q] : walk[q];
       walk[q] = col;
       // A column of another tree is counted but keeps its bounds.
-      if (multi && s->col_tree[col] != s->current_tree + 1) continue;
+      if (multi && s->tree.col_tree[col] != s->tree.current_tree + 1) continue;
       const int32_t k = s->ip.col_to_int[col];
       int32_t* il = s->ip.int_lower;
       int32_t* iu = s->ip.int_upper;
@@ -79,11 +80,11 @@ int bandb_fix_and_propagate(BnbState* state, int32_t* count_out, int32_t* work, 
   if (work != nullptr && int64_t{cap} >= int64_t{nint} + n) {
     marks = work + nint;
     std::fill(marks, marks + n, 0);
-    if (s->ntrees != 0 && s->current_tree >= 0 && s->col_tree != nullptr) {
+    if (s->tree.ntrees != 0 && s->tree.current_tree >= 0 && s->tree.col_tree != nullptr) {
       own.reserve(static_cast<size_t>(nint));
       for (int32_t k = 0; k < nint; ++k) {
         const int32_t j = s->ip.int_list[k];
-        if (s->col_tree[j] != s->current_tree + 1)
+        if (s->tree.col_tree[j] != s->tree.current_tree + 1)
           marks[j] = -1;
         else
           own.push_back(j);

@@ -15,12 +15,12 @@ namespace {
 
 double least_bound(const BnbState* s, const NodeHeap* heap, bool with_lists) {
   double b = BB_INF;
-  NodePool* pool = const_cast<NodePool*>(&s->pool);
+  NodePool* pool = const_cast<NodePool*>(&s->tree.pool);
   if (with_lists) {
-    for (int32_t i = 0; i < s->pending_count; ++i)
-      b = std::min(b, node_at(pool, s->pending_children[i])->bound);
-    for (int32_t i = 0; i < s->pending_more_count; ++i)
-      b = std::min(b, node_at(pool, s->pending_more[i])->bound);
+    for (int32_t i = 0; i < s->tree.pending_count; ++i)
+      b = std::min(b, node_at(pool, s->tree.pending_children[i])->bound);
+    for (int32_t i = 0; i < s->tree.pending_more_count; ++i)
+      b = std::min(b, node_at(pool, s->tree.pending_more[i])->bound);
   }
   if (heap != nullptr)
     for (int32_t i = 0; i < heap->count; ++i) b = std::min(b, node_at(pool, heap->items[i])->bound);
@@ -88,19 +88,19 @@ BnbGapAnswer bandb_gap_check(BnbState* state, double* gap_out, int32_t* secs_lef
 void bandb_best_active_bound(BnbState* state) {
   const double s = state->lp.sense_mult;
   double B;
-  if (state->ntrees == 0) {
-    B = least_bound(state, &state->heap, true);
+  if (state->tree.ntrees == 0) {
+    B = least_bound(state, &state->tree.heap, true);
   } else {
-    B = (state->lp.obj_const + state->fixed_obj_sum) * s;
-    for (int32_t i = 0; i < state->ntrees; ++i) {
-      const NodeHeap* h = state->tree_heaps != nullptr ? &state->tree_heaps[i] : nullptr;
-      const double b = least_bound(state, h, i == state->current_tree);
-      if (state->tree_obj_bound[i] < b && b < BB_INF) {
-        state->tree_obj_bound[i] = b;
-        if (state->tree_kind[i] == 3 || state->tree_kind[i] == 4)
-          state->tree_obj_bound[i] = std::min(b, s * state->tree_incumbent[i]);
+    B = (state->lp.obj_const + state->tree.fixed_obj_sum) * s;
+    for (int32_t i = 0; i < state->tree.ntrees; ++i) {
+      const NodeHeap* h = state->tree.tree_heaps != nullptr ? &state->tree.tree_heaps[i] : nullptr;
+      const double b = least_bound(state, h, i == state->tree.current_tree);
+      if (state->tree.tree_obj_bound[i] < b && b < BB_INF) {
+        state->tree.tree_obj_bound[i] = b;
+        if (state->tree.tree_kind[i] == 3 || state->tree.tree_kind[i] == 4)
+          state->tree.tree_obj_bound[i] = std::min(b, s * state->tree.tree_incumbent[i]);
       }
-      B += state->tree_obj_bound[i];
+      B += state->tree.tree_obj_bound[i];
     }
   }
   if (B == BB_INF) return;

@@ -48,7 +48,7 @@ struct Run {
     }
     s->col_lower[j] = il[p];
     s->col_upper[j] = iu[p];
-    if (s->ntrees == 0) s->ip.int_flags[p] |= IP_FLAG_FIXED_FOR_GOOD;
+    if (s->tree.ntrees == 0) s->ip.int_flags[p] |= IP_FLAG_FIXED_FOR_GOOD;
     ++s->fixed_int_count;
     ++s->global_fix_count;
     ++fixed;
@@ -116,7 +116,7 @@ int bandb_global_redcost_fixing(BnbState* state, int32_t full, int32_t* node_rem
   const bool constant_obj = s->lp.obj_nnz == 0 && !nonlinear;
   if (s->root_rc_saved == 0) return 0;
   if (nonlinear && s->lp.nlp_convex == 0) return 0;
-  if (s->tree_incumbents < 1 && s->status != BNB_HAS_INCUMBENT && s->use_cutoff_obj < 1 &&
+  if (s->tree.tree_incumbents < 1 && s->status != BNB_HAS_INCUMBENT && s->use_cutoff_obj < 1 &&
       !constant_obj)
     return 0;
   const double sm = s->lp.sense_mult;
@@ -134,9 +134,10 @@ int bandb_global_redcost_fixing(BnbState* state, int32_t full, int32_t* node_rem
     known = false;
   }
   if (known) s->redcost_cutoff = V;
-  const bool multi = s->ntrees != 0 && s->current_tree >= 0 && s->tree_root != nullptr;
-  const int32_t root = multi ? s->tree_root[s->current_tree] : s->root_node;
-  const int32_t here = s->current_node;
+  const bool multi =
+      s->tree.ntrees != 0 && s->tree.current_tree >= 0 && s->tree.tree_root != nullptr;
+  const int32_t root = multi ? s->tree.tree_root[s->tree.current_tree] : s->tree.root_node;
+  const int32_t here = s->tree.current_node;
   if (here != -1) node_path_to_root(here, root, s, nullptr);
   const int32_t n = s->lp.ncols;
   const double eps = std::min(0.1, 1e-5 * std::sqrt(std::max(1.0, s->obj_norm / (n + 1))));
@@ -152,20 +153,21 @@ int bandb_global_redcost_fixing(BnbState* state, int32_t full, int32_t* node_rem
   int32_t* il = s->ip.int_lower;
   int32_t* iu = s->ip.int_upper;
   // The current subtree of a split model against its own incumbent.
-  if (s->tree_incumbents >= 1 && s->current_tree >= 0 && s->tree_kind != nullptr &&
-      (s->tree_kind[s->current_tree] == 3 || s->tree_kind[s->current_tree] == 4)) {
-    const int32_t t = s->current_tree;
-    const double gt = std::fabs(s->tree_root_obj[t] - s->tree_incumbent[t]);
-    s->tree_gap[t] = gt;
-    const double rel = gt / (std::fabs(s->tree_incumbent[t]) + 1.0);
+  if (s->tree.tree_incumbents >= 1 && s->tree.current_tree >= 0 && s->tree.tree_kind != nullptr &&
+      (s->tree.tree_kind[s->tree.current_tree] == 3 ||
+       s->tree.tree_kind[s->tree.current_tree] == 4)) {
+    const int32_t t = s->tree.current_tree;
+    const double gt = std::fabs(s->tree.tree_root_obj[t] - s->tree.tree_incumbent[t]);
+    s->tree.tree_gap[t] = gt;
+    const double rel = gt / (std::fabs(s->tree.tree_incumbent[t]) + 1.0);
     double ft = std::min(s->redcostfix_cutoff, 0.99);
     if (rel < 1e-2) ft = std::min(ft, bandb_gap_fraction(rel));
-    const int32_t begin = t == 0 ? 0 : s->tree_col_end[t - 1];
-    for (int32_t q = begin; q < s->tree_col_end[t]; ++q) {
-      const int32_t j = s->tree_cols[q];
+    const int32_t begin = t == 0 ? 0 : s->tree.tree_col_end[t - 1];
+    for (int32_t q = begin; q < s->tree.tree_col_end[t]; ++q) {
+      const int32_t j = s->tree.tree_cols[q];
       const int32_t p = s->ip.col_to_int[j];
       if (p < 0) continue;
-      const double d = s->tree_rc[j];
+      const double d = s->tree.tree_rc[j];
       if (d == 0.0 || il[p] == iu[p]) continue;
       if (!(gt < (static_cast<double>(iu[p]) - il[p]) * std::fabs(d))) continue;
       int32_t pl, pu, gub;
@@ -180,7 +182,8 @@ int bandb_global_redcost_fixing(BnbState* state, int32_t full, int32_t* node_rem
   if (known) {
     for (int32_t p = 0; p < s->ip.nint; ++p) {
       const int32_t j = s->ip.int_list[p];
-      if (multi && s->col_tree != nullptr && s->col_tree[j] != s->current_tree + 1) continue;
+      if (multi && s->tree.col_tree != nullptr && s->tree.col_tree[j] != s->tree.current_tree + 1)
+        continue;
       const double up_rc = s->root_rc_up[j], down_rc = s->root_rc_down[j];
       const double d = std::fabs(up_rc) > std::fabs(down_rc) ? up_rc : down_rc;
       const int32_t at_upper = d < 0 ? 1 : 0;
@@ -238,7 +241,7 @@ int bandb_global_redcost_fixing(BnbState* state, int32_t full, int32_t* node_rem
       if (node_removed != nullptr) *node_removed = 1;
     }
   }
-  if (run.fixed > 0 && full != 0 && s->ntrees == 0) bandb_compact_integer_list(s);
+  if (run.fixed > 0 && full != 0 && s->tree.ntrees == 0) bandb_compact_integer_list(s);
   return infeasible ? -1 : run.fixed;
 }
 
@@ -267,8 +270,8 @@ void bandb_compact_integer_list(BnbState* state) {
       ip.int_flags[kept] = ip.int_flags[p];
       if (ip.int_aux != nullptr) ip.int_aux[kept] = ip.int_aux[p];
       // Queued working-model writes follow their column.
-      s->pending_lower_flag[kept] = s->pending_lower_flag[p];
-      s->pending_upper_flag[kept] = s->pending_upper_flag[p];
+      s->tree.pending_lower_flag[kept] = s->tree.pending_lower_flag[p];
+      s->tree.pending_upper_flag[kept] = s->tree.pending_upper_flag[p];
       ip.col_to_int[j] = kept;
     }
     ++kept;
@@ -276,8 +279,8 @@ void bandb_compact_integer_list(BnbState* state) {
   if (nremoved == 0) return;
   for (int32_t q = 0; q < nremoved; ++q) {
     ip.int_list[kept + q] = removed[q];
-    s->pending_lower_flag[kept + q] = 0;
-    s->pending_upper_flag[kept + q] = 0;
+    s->tree.pending_lower_flag[kept + q] = 0;
+    s->tree.pending_upper_flag[kept + q] = 0;
   }
   // The general-integer records are laid out by nint - nbin: they are read
   // before the counts change and written back in the new layout, without

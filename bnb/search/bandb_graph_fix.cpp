@@ -18,8 +18,8 @@
 namespace {
 
 bool other_tree(const BnbState* s, int32_t col) {
-  return s->ntrees != 0 && s->current_tree >= 0 && s->col_tree != nullptr &&
-         s->col_tree[col] != s->current_tree + 1;
+  return s->tree.ntrees != 0 && s->tree.current_tree >= 0 && s->tree.col_tree != nullptr &&
+         s->tree.col_tree[col] != s->tree.current_tree + 1;
 }
 
 }  // namespace
@@ -72,8 +72,9 @@ int bandb_propagate_graph_fixing(BnbState* state, int32_t column, int32_t node,
   *count_out = 0;
   const int32_t p0 = s->ip.col_to_int[column];
   if (p0 < 0 || s->ip.int_lower[p0] != s->ip.int_upper[p0]) return 0;
-  const bool multi = s->ntrees != 0 && s->current_tree >= 0 && s->tree_root != nullptr;
-  const int32_t root = multi ? s->tree_root[s->current_tree] : s->root_node;
+  const bool multi =
+      s->tree.ntrees != 0 && s->tree.current_tree >= 0 && s->tree.tree_root != nullptr;
+  const int32_t root = multi ? s->tree.tree_root[s->tree.current_tree] : s->tree.root_node;
   const bool recorded = node != -1 && node != root;
   std::vector<int32_t> queue{column};
   for (size_t head = 0; head < queue.size(); ++head) {
@@ -109,8 +110,8 @@ int bandb_propagate_graph_fixing(BnbState* state, int32_t column, int32_t node,
       } else {
         int32_t r = -1;
         if (bandb_record_inserted(s, node, ch, &r, false) != 0) return QVERR_NO_MEMORY;
-        node_at(&s->pool, r)->frac = 0.5;
-        s->previous_node = r;
+        node_at(&s->tree.pool, r)->frac = 0.5;
+        s->tree.previous_node = r;
         node_apply_node_changes(r, s, 1, 1, 1);
       }
     }

@@ -113,7 +113,7 @@ int32_t bandb_off_integer_columns(const BnbState* s, const double* x, int32_t* l
   for (int32_t q = 0; q < s->ip.nint; ++q) {
     if (s->ip.int_lower[q] == s->ip.int_upper[q]) continue;
     const int32_t j = s->ip.int_list[q];
-    if (tree_only && s->col_tree[j] != s->current_tree + 1) continue;
+    if (tree_only && s->tree.col_tree[j] != s->tree.current_tree + 1) continue;
     if (!bandb_point_within(0.0, integer_distance(x[j]), s->feas_tol, s->int_tol)) list[k++] = j;
   }
   return k;
@@ -306,9 +306,10 @@ int bandb_new_incumbent(BnbState* state, const double* x, double objective, int3
     bandb_prune_active_nodes(state);
   }
   state->lps_at_last_incumbent = state->lp_count;
-  state->anodes_mark = state->heap.count;
-  if (state->ntrees > 0 && state->tree_heaps != nullptr)
-    for (int32_t i = 0; i < state->ntrees; ++i) state->anodes_mark += state->tree_heaps[i].count;
+  state->anodes_mark = state->tree.heap.count;
+  if (state->tree.ntrees > 0 && state->tree.tree_heaps != nullptr)
+    for (int32_t i = 0; i < state->tree.ntrees; ++i)
+      state->anodes_mark += state->tree.tree_heaps[i].count;
   return result;
 }
 

@@ -35,9 +35,10 @@ int32_t bandb_enumerate_at_node(BnbState* state, int32_t* err_out, int32_t* resu
   BnbState* s = state;
   *err_out = 0;
   *result_out = 0;
-  const int32_t here = s->current_node;
-  const bool multi = s->ntrees != 0 && s->tree_root != nullptr && s->current_tree >= 0;
-  const int32_t target = multi ? s->tree_root[s->current_tree] : s->root_node;
+  const int32_t here = s->tree.current_node;
+  const bool multi =
+      s->tree.ntrees != 0 && s->tree.tree_root != nullptr && s->tree.current_tree >= 0;
+  const int32_t target = multi ? s->tree.tree_root[s->tree.current_tree] : s->tree.root_node;
   const bool move = depth > 0 && here != -1 && target != -1 && here != target;
   if (move) node_path_to_root(here, target, s, nullptr);
   // The exclusion rows rest on the bounds the enumeration starts from. From
@@ -46,7 +47,7 @@ int32_t bandb_enumerate_at_node(BnbState* state, int32_t* err_out, int32_t* resu
   // only on such bounds, so the tree is hidden from it for the call. A
   // tree's root in a split search fixes the other trees' columns: no rows
   // from there.
-  const bool from_root = !multi && here != -1 && (move || here == s->root_node);
+  const bool from_root = !multi && here != -1 && (move || here == s->tree.root_node);
   const int32_t in_tree = s->in_tree;
   if (from_root) s->in_tree = 0;
   int32_t added = 0;

@@ -20,13 +20,13 @@ constexpr int32_t kPrelevelMask =
 constexpr int32_t kMaxPasses = 11;
 
 int32_t tree_root_of(const BnbState* s) {
-  if (s->ntrees > 0 && s->tree_root != nullptr && s->current_tree >= 0)
-    return s->tree_root[s->current_tree];
-  return s->root_node;
+  if (s->tree.ntrees > 0 && s->tree.tree_root != nullptr && s->tree.current_tree >= 0)
+    return s->tree.tree_root[s->tree.current_tree];
+  return s->tree.root_node;
 }
 
 bool pool_flooded(const BnbState* s) {
-  const int64_t used = s->pool.entries_used;
+  const int64_t used = s->tree.pool.entries_used;
   return used >= 1000000 && used / (int64_t{s->active_nodes} + 1) >= 100;
 }
 
@@ -101,10 +101,10 @@ int bandb_gub_fixings(BnbState* state, int32_t u, int32_t node_index, int32_t* c
       if (!row_excludes(s, r, u, v, k, at_one ? 0.0 : 1.0)) continue;
       if (node_index != -1) {
         int32_t e = -1;
-        if (node_entry_alloc(&s->pool, &e) != 0) return QVERR_NO_MEMORY;
-        BnbNode* n = node_at(&s->pool, node_index);
-        s->pool.entries[e].code = at_one ? k : -1 - k;
-        s->pool.entries[e].next = n->entries;
+        if (node_entry_alloc(&s->tree.pool, &e) != 0) return QVERR_NO_MEMORY;
+        BnbNode* n = node_at(&s->tree.pool, node_index);
+        s->tree.pool.entries[e].code = at_one ? k : -1 - k;
+        s->tree.pool.entries[e].next = n->entries;
         n->entries = e;
       }
       int infeasible = 0;
@@ -132,10 +132,10 @@ int bandb_node_presolve_driver(BnbState* state, int32_t work_limit, int32_t forc
   if ((s->prelevel_tree & kPrelevelMask) == 0) return 0;
   const int32_t m = s->lp.nrows;
   const int32_t n = s->lp.ncols;
-  const int32_t c = s->dive_length;
-  const int32_t cur = s->current_node;
+  const int32_t c = s->tree.dive_length;
+  const int32_t cur = s->tree.current_node;
   const int32_t root = tree_root_of(s);
-  auto node = [&]() { return node_at(&s->pool, cur); };
+  auto node = [&]() { return node_at(&s->tree.pool, cur); };
   const bool eligible = node() != nullptr && (force != 0 || node()->depth < 10 || c % 50 == 0);
   int32_t result = 0;
   if (node() != nullptr && eligible && !pool_flooded(s) &&
@@ -158,7 +158,7 @@ int bandb_node_presolve_driver(BnbState* state, int32_t work_limit, int32_t forc
   const bool main_part = c == 1 || force != 0 || result > 0 ||
                          (node() != nullptr && node()->depth < 10) || c % 50 == 0;
   if (!main_part) return row_check();
-  const int64_t used = s->pool.next_unused;
+  const int64_t used = s->tree.pool.next_unused;
   if ((used >= 500000 && used / (int64_t{s->active_nodes} + 1) >= 50) || pool_flooded(s))
     return row_check();
   const int32_t pool_large = used > work_limit ? 1 : 0;

@@ -26,9 +26,9 @@ double node_fraction(double rel) {
 }
 
 bool at_tree_root(const BnbState* s, int32_t node) {
-  if (node == -1 || node == s->root_node) return true;
-  return s->ntrees != 0 && s->current_tree >= 0 && s->tree_root != nullptr &&
-         node == s->tree_root[s->current_tree];
+  if (node == -1 || node == s->tree.root_node) return true;
+  return s->tree.ntrees != 0 && s->tree.current_tree >= 0 && s->tree.tree_root != nullptr &&
+         node == s->tree.tree_root[s->tree.current_tree];
 }
 
 }  // namespace
@@ -36,8 +36,9 @@ bool at_tree_root(const BnbState* s, int32_t node) {
 int bandb_node_redcost_fixing(BnbState* state, int32_t node, int32_t* work) {
   BnbState* s = state;
   const bool nonlinear = s->lp.has_nonlinear != 0;
-  const bool multi = s->ntrees != 0 && s->current_tree >= 0;
-  const bool tree_done = multi && s->tree_kind != nullptr && s->tree_kind[s->current_tree] == 3;
+  const bool multi = s->tree.ntrees != 0 && s->tree.current_tree >= 0;
+  const bool tree_done =
+      multi && s->tree.tree_kind != nullptr && s->tree.tree_kind[s->tree.current_tree] == 3;
   if (tree_done || s->status == BNB_HAS_INCUMBENT || s->use_cutoff_obj != 0) {
     if (nonlinear && s->lp.nlp_convex == 0) return 0;
   } else if (nonlinear || s->lp.obj_nnz != 0) {
@@ -66,9 +67,9 @@ int bandb_node_redcost_fixing(BnbState* state, int32_t node, int32_t* work) {
                      : (s->status == BNB_HAS_INCUMBENT ? s->incumbent_obj : s->cutoff_obj);
     L = constant_obj ? 0.0 : snap.objective;
   } else {
-    R = constant_obj ? s->lp.obj_const : s->tree_incumbent[s->current_tree];
-    L = bbipdata_tree_objective(s->model->objCoef, s->tree_cols, s->tree_col_end, s->ntrees,
-                                s->current_tree, snap.x);
+    R = constant_obj ? s->lp.obj_const : s->tree.tree_incumbent[s->tree.current_tree];
+    L = bbipdata_tree_objective(s->model->objCoef, s->tree.tree_cols, s->tree.tree_col_end,
+                                s->tree.ntrees, s->tree.current_tree, snap.x);
   }
   const double gap = std::fabs(L - R);
   const double rel = gap / (std::fabs(R) + 1.0);
@@ -100,7 +101,8 @@ int bandb_node_redcost_fixing(BnbState* state, int32_t node, int32_t* work) {
     }
     const double a = std::fabs(d);
     if (a == 0.0 || l == u) continue;
-    if (multi && s->col_tree != nullptr && s->col_tree[j] != s->current_tree + 1) continue;
+    if (multi && s->tree.col_tree != nullptr && s->tree.col_tree[j] != s->tree.current_tree + 1)
+      continue;
     if ((d > 0 && !lf) || (upper_side && !uf)) continue;
     const double width = static_cast<double>(u) - l;
     if (gap >= a * width) continue;
@@ -183,8 +185,8 @@ int bandb_node_redcost_fixing(BnbState* state, int32_t node, int32_t* work) {
       int32_t count = 0;
       bandb_propagate_graph_fixing(s, j, node, &count);
     }
-    if (s->pool.free_count < kPressureFree &&
-        s->pool.capacity > std::max(10 * n, kPressureCapacity))
+    if (s->tree.pool.free_count < kPressureFree &&
+        s->tree.pool.capacity > std::max(10 * n, kPressureCapacity))
       pressure = true;
   }
   return 0;

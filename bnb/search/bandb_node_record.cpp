@@ -22,19 +22,19 @@ void set_change(BnbNode* r, const NodeBoundChange& c) {
 }  // namespace
 
 void bandb_record_in_ancestor(BnbState* state, int32_t record, const NodeBoundChange& c) {
-  BnbNode* r = node_at(&state->pool, record);
+  BnbNode* r = node_at(&state->tree.pool, record);
   const int32_t kept_old = r->old_bound;
   set_change(r, c);
   node_apply_node_changes(record, state, 1, 1, 0);
-  node_at(&state->pool, record)->old_bound = kept_old;
+  node_at(&state->tree.pool, record)->old_bound = kept_old;
 }
 
 int bandb_record_entry(BnbState* state, int32_t node, int32_t column, int32_t at_one) {
   int32_t e = -1;
-  if (node_entry_alloc(&state->pool, &e) != 0) return QVERR_NO_MEMORY;
-  BnbNode* n = node_at(&state->pool, node);
-  state->pool.entries[e].code = at_one ? column : ~column;
-  state->pool.entries[e].next = n->entries;
+  if (node_entry_alloc(&state->tree.pool, &e) != 0) return QVERR_NO_MEMORY;
+  BnbNode* n = node_at(&state->tree.pool, node);
+  state->tree.pool.entries[e].code = at_one ? column : ~column;
+  state->tree.pool.entries[e].next = n->entries;
   n->entries = e;
   node_apply_change_entry(e, state, 1, 1, nullptr);
   return 0;
@@ -42,7 +42,7 @@ int bandb_record_entry(BnbState* state, int32_t node, int32_t column, int32_t at
 
 bool bandb_record_in_own(BnbState* state, int32_t node, const NodeBoundChange& c,
                          bool widen) {
-  BnbNode* n = node_at(&state->pool, node);
+  BnbNode* n = node_at(&state->tree.pool, node);
   if (n->column != c.column || n->type != c.type) return false;
   if (widen) {
     // The record keeps the wider old bound and takes the tighter new one.
@@ -57,7 +57,7 @@ bool bandb_record_in_own(BnbState* state, int32_t node, const NodeBoundChange& c
     // undo must still restore the bound from before the node.
     const int32_t kept_old = n->old_bound;
     node_apply_node_changes(node, state, 1, 1, 0);
-    node_at(&state->pool, node)->old_bound = kept_old;
+    node_at(&state->tree.pool, node)->old_bound = kept_old;
     return true;
   }
   bandb_record_in_ancestor(state, node, c);
@@ -66,7 +66,7 @@ bool bandb_record_in_own(BnbState* state, int32_t node, const NodeBoundChange& c
 
 int bandb_record_inserted(BnbState* state, int32_t node, const NodeBoundChange& c,
                           int32_t* out_record, bool apply) {
-  NodePool* pool = &state->pool;
+  NodePool* pool = &state->tree.pool;
   int32_t r = -1;
   if (node_pool_alloc(pool, &r) != 0) return QVERR_NO_MEMORY;
   BnbNode* N = node_at(pool, node);
@@ -79,7 +79,7 @@ int bandb_record_inserted(BnbState* state, int32_t node, const NodeBoundChange& 
   node_insert_parent(pool, node, r);
   if (out_record != nullptr) *out_record = r;
   if (apply) {
-    state->previous_node = r;
+    state->tree.previous_node = r;
     node_apply_node_changes(r, state, 1, 1, 1);
   }
   return 0;

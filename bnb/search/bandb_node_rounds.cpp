@@ -62,7 +62,7 @@ void column_census(BnbState* s, NodeRoundCounts* out) {
       ++out->free_wide_ints;
     }
   }
-  if (s->unfixed_list_ok != 0) {
+  if (s->heur.unfixed_list_ok != 0) {
     out->binary_like = 1;
   } else if (out->free_wide_ints != 0 || out->free_conts != 0) {
     out->binary_like = 0;
@@ -137,10 +137,10 @@ struct NodeRounds {
     std::memset(out, 0, sizeof(*out));
     sm = s->lp.sense_mult;
     n = s->lp.ncols;
-    const int32_t cur = s->current_node;
-    multi = s->ntrees > 0 && s->tree_root != nullptr && s->current_tree >= 0;
-    at_root = cur == (multi ? s->tree_root[s->current_tree] : s->root_node);
-    depth = node_at(&s->pool, cur)->depth;
+    const int32_t cur = s->tree.current_node;
+    multi = s->tree.ntrees > 0 && s->tree.tree_root != nullptr && s->tree.current_tree >= 0;
+    at_root = cur == (multi ? s->tree.tree_root[s->tree.current_tree] : s->tree.root_node);
+    depth = node_at(&s->tree.pool, cur)->depth;
     bandb_bound_and_cutoff(s, &bound_entry, &cutoff_at_entry);
     cuts_at_entry = bandb_cut_count(s);
     last_obj = bnb_relax_optimal(*status) ? s->snapshot.objective : 0.0;
@@ -195,7 +195,8 @@ struct NodeRounds {
   // Snapshot: the pool's inactivity counters, the LP point taken when it
   // changed, and the tight rows of that point.
   Turn take_point() {
-    if (s->no_basis == 0 && *status != BNB_RELAX_DOUBTFUL) cutpool_update_inactivity_counters(s);
+    if (s->tree.no_basis == 0 && *status != BNB_RELAX_DOUBTFUL)
+      cutpool_update_inactivity_counters(s);
     force = 0;
     if (retake) {
       const int r = take();
@@ -231,7 +232,7 @@ struct NodeRounds {
   Turn integrality_scan() {
     out->integral_count = 0;
     int32_t k;
-    if (s->no_basis != 0) {
+    if (s->tree.no_basis != 0) {
       k = bbipdata_collect_fractional(&s->ip, s->snapshot.x, s->ip.frac_list, &out->weak_count,
                                       &fixed_frac, s->int_tol, s->rel_int_tol);
     } else {
@@ -260,9 +261,9 @@ struct NodeRounds {
         if (rc != 0) return give(rc);
         if (acc != 0) {
           bandb_switch_node(s, 1, &out->leave);
-          const int32_t c0 = s->current_node;
+          const int32_t c0 = s->tree.current_node;
           bandb_prune_active_nodes(s);
-          if (s->current_node != c0) out->leave = 1;
+          if (s->tree.current_node != c0) out->leave = 1;
           s->prune_pending = 0;
           if (out->leave != 0) return give(rc);
         } else if (fixed_frac_resolves > 0) {
@@ -270,7 +271,7 @@ struct NodeRounds {
           // bounds meet at a fraction leaves the node no integer point.
           *status = BNB_RELAX_INFEASIBLE;
           return Turn::kExit;
-        } else if (s->no_basis == 0) {
+        } else if (s->tree.no_basis == 0) {
           s->basis_state = 0;
           force = 1;
           ++fixed_frac_resolves;
@@ -289,7 +290,7 @@ struct NodeRounds {
       const int32_t L = s->ip.frac_count + out->integral_count;
       flag = 0;
       for (int32_t q = 0; q < L; ++q)
-        if (s->col_tree[s->ip.frac_list[q]] == s->current_tree + 1) flag = 1;
+        if (s->tree.col_tree[s->ip.frac_list[q]] == s->tree.current_tree + 1) flag = 1;
     }
     return flag;
   }
@@ -297,7 +298,7 @@ struct NodeRounds {
   // Candidate check: a fractional point is offered to the repair; an
   // accepted one re-solves the node in place unless the node is left.
   Turn candidate_check() {
-    if (s->ip.frac_count >= 1 && s->heu_level >= 1) {
+    if (s->ip.frac_count >= 1 && s->heur.level >= 1) {
       int acc = 0;
       rc = bandb_check_candidate(s, s->snapshot.x, s->snapshot.slacks, s->snapshot.objective,
                                  s->ip.frac_count, out->weak_count, s->ip.frac_list, &acc,
@@ -305,9 +306,9 @@ struct NodeRounds {
       if (rc != 0) return give(rc);
       if (acc != 0) {
         if (bandb_switch_node(s, 1, &out->leave) == 0) acc = 0;
-        const int32_t c0 = s->current_node;
+        const int32_t c0 = s->tree.current_node;
         bandb_prune_active_nodes(s);
-        if (s->current_node != c0) out->leave = 1;
+        if (s->tree.current_node != c0) out->leave = 1;
         s->prune_pending = 0;
         if (out->leave != 0) return give(rc);
         if (acc != 0) in_place = true;
@@ -372,12 +373,12 @@ struct NodeRounds {
   Turn cut_passes() {
     bool skip_tree_cuts = false;
     if (s->ip.frac_count >= 1) {
-      if (s->cut_level_top != 0 && at_root && resolving != 0 && node_solves < 5)
+      if (s->cuts.level_top != 0 && at_root && resolving != 0 && node_solves < 5)
         return root_cut_pass();
       if (rounds > 0) return Turn::kExit;
-      skip_tree_cuts = s->ip.frac_count <= 5 && depth >= s->cut_depth;
+      skip_tree_cuts = s->ip.frac_count <= 5 && depth >= s->cuts.depth;
     } else {
-      skip_tree_cuts = rounds > 0 || depth >= s->cut_depth;
+      skip_tree_cuts = rounds > 0 || depth >= s->cuts.depth;
     }
     if (!skip_tree_cuts && tree_cuts_qualify()) return tree_cut_pass();
     return clique_disaggregation();
@@ -394,9 +395,9 @@ struct NodeRounds {
   // Rooms of the node passes: what is left of the cut capacities, at least
   // 20 and at most 100 rows.
   int32_t row_room() const {
-    return std::min(std::max(s->root_cut_capacity - s->cut_rows_used, 20), kNodeRoomCap);
+    return std::min(std::max(s->cuts.root_capacity - s->cuts.rows_used, 20), kNodeRoomCap);
   }
-  int32_t extra_room() const { return s->extra_cut_capacity - s->cut_extra_used; }
+  int32_t extra_room() const { return s->cuts.extra_capacity - s->cuts.extra_used; }
 
   // A cut pass (0 the first node's pass at the root's cut level, 1 the
   // tree's pass with objective cuts); the round goes on when it changed the
@@ -407,11 +408,11 @@ struct NodeRounds {
     const int r =
         in_tree == 0
             ? divbandb_tree_cut_pass(s, &rows, &disagg, row_room(), extra_room(),
-                                     std::min(s->max_cut_pass_top, kFirstNodePasses),
-                                     s->cut_level_top, &rc, status, 1)
+                                     std::min(s->cuts.max_pass_top, kFirstNodePasses),
+                                     s->cuts.level_top, &rc, status, 1)
             : divbandb_tree_cut_pass_with_objective_cuts(s, &rows, &disagg, row_room(),
-                                                         extra_room(), s->max_cut_pass_tree,
-                                                         s->cut_level_tree, &rc, status);
+                                                         extra_room(), s->cuts.max_pass_tree,
+                                                         s->cuts.level_tree, &rc, status);
     if (rc != 0) return give(rc);
     if (r == 0) return Turn::kExit;
     retake = 0;
@@ -426,26 +427,26 @@ struct NodeRounds {
   bool tree_cuts_qualify() const {
     const double o = s->snapshot.objective;
     const double B = s->best_bound * sm;
-    const double cap = std::max(10.0, std::trunc((s->tree_cut_base + s->lp.nrows) *
-                                                 s->add_cut_per_tree));
-    return !at_root && s->cut_level_tree != 0 && s->max_cut_pass_tree > 0 &&
-           cuts_at_entry - s->tree_cut_base < cap &&
+    const double cap = std::max(10.0, std::trunc((s->cuts.tree_base + s->lp.nrows) *
+                                                 s->cuts.add_per_tree));
+    return !at_root && s->cuts.level_tree != 0 && s->cuts.max_pass_tree > 0 &&
+           cuts_at_entry - s->cuts.tree_base < cap &&
            (out->free_unit_ints > 13 || out->binary_like == 0) &&
            (std::fabs(cutoff_at_entry - o) > 1e-5 * (std::fabs(cutoff_at_entry) + 1) ||
             depth < 3) &&
-           ((depth < s->cut_depth && s->own_lp_count < 100000) ||
-            (s->cut_freq != 0 && depth % s->cut_freq == 0 &&
+           ((depth < s->cuts.depth && s->own_lp_count < 100000) ||
+            (s->cuts.freq != 0 && depth % s->cuts.freq == 0 &&
              std::fabs(B - o) < 0.001 * (std::fabs(o) + 1)) ||
-            (2 * depth < 3 * s->cut_depth && std::fabs(B - o) < 1e-6 * (std::fabs(o) + 1))) &&
+            (2 * depth < 3 * s->cuts.depth && std::fabs(B - o) < 1e-6 * (std::fabs(o) + 1))) &&
            (s->inner_depth == 0 || s->outer_bound_mode > 1) &&
-           (std::fabs(node_at(&s->pool, s->current_node)->bound * sm - o) <
+           (std::fabs(node_at(&s->tree.pool, s->tree.current_node)->bound * sm - o) <
             1e-4 * (std::fabs(o) + 1)) &&
            (std::fabs(cutoff_at_entry - o) > 0.001 * (std::fabs(cutoff_at_entry) + 1) ||
             std::fabs(B - o) < 0.1 * (std::fabs(o) + 1));
   }
 
   Turn tree_cut_pass() {
-    s->cut_node_depth = depth;
+    s->cuts.node_depth = depth;
     return cut_pass(1);
   }
 
@@ -453,11 +454,11 @@ struct NodeRounds {
   // when it adds nothing, the heuristics of the round.
   Turn clique_disaggregation() {
     if (rounds > 0 || at_root) return Turn::kExit;
-    s->cut_node_depth = depth;
+    s->cuts.node_depth = depth;
     rc = 0;
     int32_t rows = 0, disagg = 0;
     const int r = divbandb_tree_clique_disaggregation_pass(
-        s, &rows, &disagg, kCheapRoom, kCheapRoom, 1, s->cut_level_tree, &rc, status);
+        s, &rows, &disagg, kCheapRoom, kCheapRoom, 1, s->cuts.level_tree, &rc, status);
     if (r != 0) {
       if (rc != 0) return give(rc);
       retake = 1;
@@ -472,7 +473,7 @@ struct NodeRounds {
   // that acted, and the round goes on when it added rows.
   Turn round_heuristics() {
     int32_t added = 0;
-    BnbheuPhaseContext heu = bnbheu_phase_context(s, s->heu_level);
+    BnbheuPhaseContext heu = bnbheu_phase_context(s, s->heur.level);
     heu.cuts_added = &added;
     heu.lp_status = status;
     heu.depth = depth;
@@ -533,7 +534,7 @@ struct NodeRounds {
   // the strong-branching depth.
   int close() {
     if (rc != 0) return rc;
-    if (s->nonlinear == 0 && depth > s->strong_branch_level &&
+    if (s->nonlinear == 0 && depth > s->tree.strong_branch_level &&
         (s->inner_depth == 0 || s->outer_bound_mode > 1) && bnb_relax_optimal(*status))
       divbandb_deactivate_slack_cuts(s);
     return 0;

@@ -31,7 +31,7 @@ int32_t bandb_node_redcost_tightening(BnbState* state, const double* rc, int32_t
   const bool constant_obj = s->lp.obj_nnz == 0 && !nonlinear;
   if (!incumbent && !user_cutoff && !constant_obj) return 0;
   if (nonlinear && s->lp.nlp_convex == 0) return 0;
-  if (s->ntrees != 0) return 0;
+  if (s->tree.ntrees != 0) return 0;
   const int32_t n = s->lp.ncols;
   const int32_t* c2i = s->ip.col_to_int;
   double zb = z;
@@ -127,7 +127,7 @@ int bandb_solve_from_basis(BnbState* state, int32_t* colstat, int32_t* rowstat,
   if (size_a > s->ip.nint) node_push_bounds_to_lp(s, value_work);
   *part_out = 0.0;
   *flag_out = 0;
-  if (s->no_basis == 0) {
+  if (s->tree.no_basis == 0) {
     // Statuses at an infinite bound cannot be loaded: such a column moves
     // to its finite bound, else becomes free.
     for (int32_t j = 0; j < model->numCols; ++j) {
@@ -158,11 +158,11 @@ int bandb_solve_from_basis(BnbState* state, int32_t* colstat, int32_t* rowstat,
   double objective = 0.0;
   QVgetObjective(model, &objective);
   const double sg = s->lp.obj_sense;
-  if (s->ntrees != 0 && s->current_tree >= 0 && model->objCoef != nullptr) {
+  if (s->tree.ntrees != 0 && s->tree.current_tree >= 0 && model->objCoef != nullptr) {
     const double* x = model->sol != nullptr ? model->sol->x : nullptr;
     if (x != nullptr)
-      *part_out = bbipdata_tree_objective(model->objCoef, s->tree_cols, s->tree_col_end,
-                                          s->ntrees, s->current_tree, x);
+      *part_out = bbipdata_tree_objective(model->objCoef, s->tree.tree_cols, s->tree.tree_col_end,
+                                          s->tree.ntrees, s->tree.current_tree, x);
   }
   if (threshold < sg * objective) {
     *flag_out = 1;
@@ -179,7 +179,7 @@ int bandb_solve_from_basis(BnbState* state, int32_t* colstat, int32_t* rowstat,
   }
   if (s->snapshot.pinfeas > s->feas_tol) return 0;
   if (frac == 0) {
-    bandb_new_incumbent(s, s->snapshot.x, s->snapshot.objective, s->current_node, 1, 0, 0,
+    bandb_new_incumbent(s, s->snapshot.x, s->snapshot.objective, s->tree.current_node, 1, 0, 0,
                         s->time_limit, &err, 10);
     if (err == QVERR_ITER_LIMIT || err == QVERR_INTERRUPT) *err_out = err;
     *flag_out = -1;
@@ -223,7 +223,7 @@ void bandb_apply_sibling_bound(const BnbNode* node, BnbState* state) {
     s->col_upper[j] = nv;
   }
   if (s->ip.int_flags != nullptr)
-    s->ip.int_flags[k] |= (s->ip.int_lower[k] != s->ip.int_upper[k] || s->ntrees != 0)
+    s->ip.int_flags[k] |= (s->ip.int_lower[k] != s->ip.int_upper[k] || s->tree.ntrees != 0)
                               ? uint8_t{0x40}
                               : IP_FLAG_FIXED_FOR_GOOD;
 }

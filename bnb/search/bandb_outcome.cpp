@@ -22,12 +22,12 @@ void bandb_bound_and_cutoff(const BnbState* state, double* bound, double* cutoff
 namespace {
 
 void drop_basis(BnbState* s, int32_t node) {
-  BnbNode* n = node_at(&s->pool, node);
-  if (s->no_basis == 0) {
-    node_basis_unref(&s->basis_store, n->basis_slot);
+  BnbNode* n = node_at(&s->tree.pool, node);
+  if (s->tree.no_basis == 0) {
+    node_basis_unref(&s->tree.basis_store, n->basis_slot);
     bandb_release_node_basis(s, node);
   }
-  node_at(&s->pool, node)->basis_slot = -1;
+  node_at(&s->tree.pool, node)->basis_slot = -1;
 }
 
 }  // namespace
@@ -35,8 +35,8 @@ void drop_basis(BnbState* s, int32_t node) {
 int bandb_node_outcome(BnbState* state, int* status, int32_t* stop, NodeLoopArgs* args,
                        int32_t dead_ancestor, int32_t reorder_ok) {
   BnbState* s = state;
-  const int32_t cur = s->current_node;
-  if (bnb_relax_optimal(*status) && s->ntrees != 0) {
+  const int32_t cur = s->tree.current_node;
+  if (bnb_relax_optimal(*status) && s->tree.ntrees != 0) {
     int err = 0;
     const int r = bandb_offer_solution(s, s->snapshot.x, 1, &err, args->time_limit, 1);
     if (err != 0) return err;
@@ -59,14 +59,15 @@ int bandb_node_outcome(BnbState* state, int* status, int32_t* stop, NodeLoopArgs
     case BNB_RELAX_INTERNAL_FAILURE: *stop = 1; return QVERR_INTERNAL;
     case BNB_RELAX_UNBOUNDED:
     case BNB_RELAX_UNRELIABLE: {
-      NodeHeap* heap = (s->ntrees > 0 && s->tree_heaps != nullptr) ? &s->tree_heaps[s->current_tree]
-                                                                  : &s->heap;
-      const int rc = node_mark_and_queue(heap, cur, &s->pool);
+      NodeHeap* heap = (s->tree.ntrees > 0 && s->tree.tree_heaps != nullptr)
+                           ? &s->tree.tree_heaps[s->tree.current_tree]
+                           : &s->tree.heap;
+      const int rc = node_mark_and_queue(heap, cur, &s->tree.pool);
       if (rc != 0) return rc;
       s->node_scale_mode = 2;
-      if (s->no_basis == 0) drop_basis(s, cur);
+      if (s->tree.no_basis == 0) drop_basis(s, cur);
       s->basis_state = 0;
-      node_at(&s->pool, cur)->basis_slot = -1;
+      node_at(&s->tree.pool, cur)->basis_slot = -1;
       *status = BNB_RELAX_UNRELIABLE;
       return 0;
     }
@@ -76,9 +77,9 @@ int bandb_node_outcome(BnbState* state, int* status, int32_t* stop, NodeLoopArgs
     default: break;
   }
   // Fathom.
-  s->node_bound = 1e30;
+  s->tree.node_bound = 1e30;
   s->basis_state = 0;
-  node_at(&s->pool, cur)->flags |= NODE_INSERTED;
+  node_at(&s->tree.pool, cur)->flags |= NODE_INSERTED;
   --s->active_nodes;
   node_update_pseudocost(cur, s, -1);
   if (s->prune_pending != 0) {
@@ -89,18 +90,18 @@ int bandb_node_outcome(BnbState* state, int* status, int32_t* stop, NodeLoopArgs
   int rc = 0;
   if (dead_ancestor == -1) {
     node_propagate_bound_up(s, cur, nullptr);
-    if (reorder_ok != 0 && s->tree_reorder_level > 0) {
+    if (reorder_ok != 0 && s->tree.tree_reorder_level > 0) {
       int32_t out = cur;
       int err = 0;
-      bandb_tree_reorder(s, cur, &out, s->no_basis == 0 ? 1 : 0, &err, s->work_i32, s->work_f64,
-                         s->work_i32_len, s->work_f64_len);
+      bandb_tree_reorder(s, cur, &out, s->tree.no_basis == 0 ? 1 : 0, &err, s->work_i32,
+                         s->work_f64, s->work_i32_len, s->work_f64_len);
       if (err != 0) {
         *stop = 1;
         return err;
       }
     }
     // A node the reordering queued again higher up is not fathomed.
-    if (node_at(&s->pool, cur)->flags & NODE_INSERTED) {
+    if (node_at(&s->tree.pool, cur)->flags & NODE_INSERTED) {
       drop_basis(s, cur);
       rc = node_fathom(cur, s);
     }
@@ -112,6 +113,6 @@ int bandb_node_outcome(BnbState* state, int* status, int32_t* stop, NodeLoopArgs
     *stop = 1;
     return rc;
   }
-  if (s->current_node != -1) bandb_merge_single_child(s, s->current_node);
+  if (s->tree.current_node != -1) bandb_merge_single_child(s, s->tree.current_node);
   return 0;
 }

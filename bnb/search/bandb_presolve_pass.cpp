@@ -26,7 +26,7 @@ struct Pass {
   int32_t status = 0;
 
   bool node_inserted() const {
-    return node != -1 && (node_at(&s->pool, node)->flags & NODE_INSERTED) != 0;
+    return node != -1 && (node_at(&s->tree.pool, node)->flags & NODE_INSERTED) != 0;
   }
 
   // Records one side of column j's tightened bounds (the change c) against
@@ -53,7 +53,7 @@ struct Pass {
       bandb_record_entry(s, node, j, raise);
       return;
     }
-    BnbNode* own = node_at(&s->pool, node);
+    BnbNode* own = node_at(&s->tree.pool, node);
     int32_t* marks = raise ? lo_marks : up_marks;
     if (marks == nullptr && !node_inserted()) return;
     if (own->column == j && own->type == c.type) {
@@ -61,7 +61,7 @@ struct Pass {
       // tighter bound itself. A record inserted above it would be undone
       // after the node's own one and leave the node's bound behind in the
       // working bounds of the next subtree.
-      if (node == s->current_node) {
+      if (node == s->tree.current_node) {
         bandb_record_in_own(s, node, c, true);
       } else if (raise) {
         own->new_bound = std::max(own->new_bound, c.new_bound);
@@ -73,13 +73,13 @@ struct Pass {
         bandb_record_in_ancestor(s, marks[k] - 1, c);
       } else {
         int32_t r = -1;
-        if (bandb_record_inserted(s, node, c, &r, node == s->current_node) != 0) return;
+        if (bandb_record_inserted(s, node, c, &r, node == s->tree.current_node) != 0) return;
         marks[k] = r + 1;
       }
     } else {
       // A record made for one bound change holds its subtree only: the
       // change gets a record of its own above it.
-      if (bandb_record_inserted(s, node, c, nullptr, node == s->current_node) != 0) return;
+      if (bandb_record_inserted(s, node, c, nullptr, node == s->tree.current_node) != 0) return;
     }
     const bool sharpened = raise ? c.new_bound > ref + tol : c.new_bound < ref - tol;
     status = sharpened ? std::max(status + 1, 2) : std::max(status, 1);
@@ -104,15 +104,18 @@ int bandb_node_presolve(BnbState* state, int32_t node, int32_t pool_large, const
   BnbState* s = state;
   const QuorvModel* m = s->model;
   const int32_t n = s->lp.ncols, rows = s->lp.nrows;
-  if (node != -1 && node_at(&s->pool, node)->parent == -1) node = -1;
+  if (node != -1 && node_at(&s->tree.pool, node)->parent == -1) node = -1;
   if (rhs == nullptr) rhs = m->rhs;
   const double tol = std::max(10.0 * s->int_tol, 1e-4);
   double C;
   const bool cutoff = bandb_propagation_cutoff(s, &C);
   std::fill(colwork, colwork + n, -1);
   Pass pass{s, node, pool_large, col_lower, col_upper, lo_marks, up_marks};
-  const bool multi = s->ntrees != 0 && s->current_tree >= 0 && s->col_tree != nullptr;
-  auto outside = [&](int32_t j) { return multi && s->col_tree[j] != s->current_tree + 1; };
+  const bool multi =
+      s->tree.ntrees != 0 && s->tree.current_tree >= 0 && s->tree.col_tree != nullptr;
+  auto outside = [&](int32_t j) {
+    return multi && s->tree.col_tree[j] != s->tree.current_tree + 1;
+  };
   int32_t* il = s->ip.int_lower;
   int32_t* iu = s->ip.int_upper;
   const double sg = s->lp.obj_sense;

@@ -38,9 +38,9 @@ struct Cand {
 }  // namespace
 
 bool bandb_probe_at_root(const BnbState* state) {
-  if (state->current_node < 0) return true;
-  if (state->ntrees != 0) return false;
-  return state->current_node == state->root_node;
+  if (state->tree.current_node < 0) return true;
+  if (state->tree.ntrees != 0) return false;
+  return state->tree.current_node == state->tree.root_node;
 }
 
 int bandb_probe_round(BnbState* state, int32_t do_probe, int32_t pass, int32_t* changes) {

@@ -243,21 +243,21 @@ int bandb_reduced_cost_fixing(BnbState* s, int32_t refresh) {
   const double S = s->lp.sense_mult;
   const int32_t n = s->lp.ncols;
   const LpSnapshot& snap = s->snapshot;
-  if ((s->objcut_flags & OBJCUT_IN_FORCE) != 0 && s->ntrees == 0 && s->root_rc_saved != 0 &&
-      S * s->root_lp_obj <= s->objcut_bound && refresh != 0)
+  if ((s->cuts.objcut_flags & OBJCUT_IN_FORCE) != 0 && s->tree.ntrees == 0 &&
+      s->root_rc_saved != 0 && S * s->root_lp_obj <= s->cuts.objcut_bound && refresh != 0)
     return 0;
 
   const double* c = s->model->objCoef;
-  if (s->ntrees >= 2 && s->tree_root_obj != nullptr && s->tree_rc != nullptr) {
-    for (int32_t t = 0; t < s->ntrees; ++t) {
-      const int32_t from = t == 0 ? 0 : s->tree_col_end[t - 1];
+  if (s->tree.ntrees >= 2 && s->tree.tree_root_obj != nullptr && s->tree.tree_rc != nullptr) {
+    for (int32_t t = 0; t < s->tree.ntrees; ++t) {
+      const int32_t from = t == 0 ? 0 : s->tree.tree_col_end[t - 1];
       double sum = 0.0;
-      for (int32_t p = from; p < s->tree_col_end[t]; ++p) {
-        const int32_t j = s->tree_cols[p];
+      for (int32_t p = from; p < s->tree.tree_col_end[t]; ++p) {
+        const int32_t j = s->tree.tree_cols[p];
         sum += c[j] * snap.x[j];
-        s->tree_rc[j] = S * snap.reduced_costs[j];
+        s->tree.tree_rc[j] = S * snap.reduced_costs[j];
       }
-      s->tree_root_obj[t] = sum;
+      s->tree.tree_root_obj[t] = sum;
     }
   }
 
@@ -321,9 +321,9 @@ int bandb_reduced_cost_fixing(BnbState* s, int32_t refresh) {
     sum += c[j] * r;
   }
   s->obj_norm = std::sqrt(norm);
-  s->dive_limit = s->lp.has_nonlinear ? std::fabs(S * sum) + S * snap.objective : S * sum;
+  s->tree.dive_limit = s->lp.has_nonlinear ? std::fabs(S * sum) + S * snap.objective : S * sum;
 
-  if (refresh != 0 && !(s->ntrees > 0 && s->current_tree >= 0))
+  if (refresh != 0 && !(s->tree.ntrees > 0 && s->tree.current_tree >= 0))
     bandb_update_best_bound(s, s->root_lp_obj * S, nullptr, -1, 0, 0);
   return 0;
 }

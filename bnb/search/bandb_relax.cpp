@@ -73,13 +73,13 @@ bool is_nonlinear(const BnbState* s) { return s->nonlinear != 0; }
 
 // Objective of the current subtree's columns at the LP point, minimisation form.
 double tree_value(const BnbState* s) {
-  const int32_t t = s->current_tree;
-  const int32_t begin = t == 0 ? 0 : s->tree_col_end[t - 1];
+  const int32_t t = s->tree.current_tree;
+  const int32_t begin = t == 0 ? 0 : s->tree.tree_col_end[t - 1];
   std::vector<double> x(static_cast<size_t>(s->lp.ncols));
   QVgetPrimalSolution(s->model, x.data());
   double v = 0;
-  for (int32_t k = begin; k < s->tree_col_end[t]; ++k) {
-    const int32_t j = s->tree_cols[k];
+  for (int32_t k = begin; k < s->tree.tree_col_end[t]; ++k) {
+    const int32_t j = s->tree.tree_cols[k];
     v += bblpdata_objective_coef(&s->lp, j) * x[j];
   }
   return s->lp.sense_mult * v;
@@ -226,9 +226,9 @@ void bandb_relaxation_status(BnbState* state, int model_status, int rc, double c
     *status = BNB_RELAX_CUTOFF;
     return;
   }
-  if (state->ntrees > 0 && state->current_tree >= 0 &&
-      state->tree_kind[state->current_tree] == 3 &&
-      tree_value(state) >= state->tree_cutoff[state->current_tree]) {
+  if (state->tree.ntrees > 0 && state->tree.current_tree >= 0 &&
+      state->tree.tree_kind[state->tree.current_tree] == 3 &&
+      tree_value(state) >= state->tree.tree_cutoff[state->tree.current_tree]) {
     *status = BNB_RELAX_CUTOFF;
     return;
   }
@@ -237,7 +237,7 @@ void bandb_relaxation_status(BnbState* state, int model_status, int rc, double c
 
 int bandb_safe_dual_bound(BnbState* state, double cutoff_value, int cutoff_used) {
   const double tol = std::min(state->feas_tol, 1e-7);
-  if (state->no_basis != 0) return 0;
+  if (state->tree.no_basis != 0) return 0;
   QuorvModel* m = state->model;
   const int32_t n = state->lp.ncols;
   const int32_t rows = m->numRows;
@@ -403,7 +403,8 @@ void bandb_solve_relaxation(BnbState* state, int* status, int32_t time_limit, in
   MipSolution* mip = model->mipsol;
   *doubtful = 0;
   const int32_t R = bandb_cut_count(state) + state->lp.nrows;
-  if (work != nullptr || (state->pending_lower_count == 0 && state->pending_upper_count == 0))
+  if (work != nullptr ||
+      (state->tree.pending_lower_count == 0 && state->tree.pending_upper_count == 0))
     node_push_bounds_to_lp(state, work);
   ++state->lp_count;
   ++state->own_lp_count;
@@ -524,7 +525,7 @@ void bandb_solve_relaxation(BnbState* state, int* status, int32_t time_limit, in
         state->node_lp_method = method;
         if (method == 3) state->node_scale_mode = 2;
       } else if (state->node_lp_method == 3) {
-        if (pass == 0 && method != 3 && state->no_basis == 0 && (T < 0 || 4 * s + 5 < T / 2)) {
+        if (pass == 0 && method != 3 && state->tree.no_basis == 0 && (T < 0 || 4 * s + 5 < T / 2)) {
           int32_t d = s > 2 ? (2 * h + 100) / 100 : (2 * h + 50) / 50;
           if (R > 10 * state->lp_time_rows)
             d *= 4;
@@ -667,8 +668,8 @@ void bandb_solve_relaxation(BnbState* state, int* status, int32_t time_limit, in
       if (bnb_relax_optimal(*status) && use_barrier == 0 && pass == 0 && !nonlinear &&
           check_bound == 1) {
         double value, reference;
-        if (state->ntrees > 0 && state->current_tree >= 0) {
-          reference = state->tree_obj_bound[state->current_tree];
+        if (state->tree.ntrees > 0 && state->tree.current_tree >= 0) {
+          reference = state->tree.tree_obj_bound[state->tree.current_tree];
           value = tree_value(state);
         } else {
           reference = state->best_bound;

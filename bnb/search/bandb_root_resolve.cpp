@@ -37,15 +37,15 @@ bool stop_code(int status) {
 int bandb_root_resolve(BnbState* state, int32_t* done) {
   BnbState* s = state;
   *done = 0;
-  if (s->ntrees != 0 || s->lp.has_nonlinear != 0 || s->nonlinear != 0) return 0;
+  if (s->tree.ntrees != 0 || s->lp.has_nonlinear != 0 || s->nonlinear != 0) return 0;
   bandb_root_chain(s);
-  const int32_t root = s->root_node;
+  const int32_t root = s->tree.root_node;
   if (root < 0) return 0;
-  const int32_t from = s->current_node;
+  const int32_t from = s->tree.current_node;
   if (from >= 0 && from != root) {
     node_path_to_root(from, root, s, nullptr);
-    s->previous_node = from;
-    s->current_node = root;
+    s->tree.previous_node = from;
+    s->tree.current_node = root;
   }
   QuorvModel* model = s->model;
   const int32_t n = s->lp.ncols;
@@ -76,16 +76,16 @@ int bandb_root_resolve(BnbState* state, int32_t* done) {
         break;
       }
       if (status < 1 || status > 2) break;
-      BnbNode* r = node_at(&s->pool, root);
+      BnbNode* r = node_at(&s->tree.pool, root);
       if (r->basis_slot >= 0) {
-        node_basis_unref(&s->basis_store, r->basis_slot);
-        if (node_basis_refcount(&s->basis_store, r->basis_slot) == 0)
-          node_basis_free_slot(&s->basis_store, r->basis_slot);
+        node_basis_unref(&s->tree.basis_store, r->basis_slot);
+        if (node_basis_refcount(&s->tree.basis_store, r->basis_slot) == 0)
+          node_basis_free_slot(&s->tree.basis_store, r->basis_slot);
         r->basis_slot = -1;
       }
-      if (s->no_basis == 0) {
+      if (s->tree.no_basis == 0) {
         const int32_t slot = bandb_save_node_basis(s, root, s->work_i32);
-        if (slot >= 0) node_basis_ref(&s->basis_store, slot);
+        if (slot >= 0) node_basis_ref(&s->tree.basis_store, slot);
       }
       const int taken = lp_snapshot_take(&s->snapshot, model, 1, s->work_i32);
       if (taken != 0) {
@@ -112,7 +112,7 @@ int bandb_root_resolve(BnbState* state, int32_t* done) {
         *done = 1;
         break;
       }
-      if (s->heu_level > 0) {
+      if (s->heur.level > 0) {
         int found = 0;
         const int rc = bandb_check_candidate(s, s->snapshot.x, s->snapshot.slacks,
                                              s->snapshot.objective, k, weak, s->ip.frac_list,
@@ -136,7 +136,7 @@ int bandb_root_resolve(BnbState* state, int32_t* done) {
       bool cuts_new = false;
       if (rounds == 0 && c == 0) {
         int rc = 0;
-        if (s->cut_level_top == 0) {
+        if (s->cuts.level_top == 0) {
           int32_t pool = 0;
           cutpool_get_count(s->model, &pool, nullptr);
           std::vector<int32_t> listed(static_cast<size_t>(pool) + 1);
@@ -146,10 +146,10 @@ int bandb_root_resolve(BnbState* state, int32_t* done) {
           int32_t rows = 0, disagg = 0;
           int st = 1;
           const int32_t room =
-              std::min(std::max(s->root_cut_capacity - s->cut_rows_used, 20), 100);
+              std::min(std::max(s->cuts.root_capacity - s->cuts.rows_used, 20), 100);
           cuts_new = divbandb_tree_cut_pass(s, &rows, &disagg, room,
-                                            s->extra_cut_capacity - s->cut_extra_used,
-                                            std::min(2, s->max_cut_pass_top), s->cut_level_top,
+                                            s->cuts.extra_capacity - s->cuts.extra_used,
+                                            std::min(2, s->cuts.max_pass_top), s->cuts.level_top,
                                             &rc, &st, 1) != 0;
         }
         if (rc != 0) {
@@ -165,14 +165,14 @@ int bandb_root_resolve(BnbState* state, int32_t* done) {
   if (from >= 0 && from != root) {
     int32_t bad = -1;
     node_path_to_root(root, from, s, &bad);
-    s->current_node = from;
+    s->tree.current_node = from;
     if (bad >= 0 && result == 0) {
       // A node on the way proved infeasible with what the root learnt: its
       // subtree goes, and the LP stays at the root.
       node_path_to_root(from, root, s, nullptr);
       node_remove(bad, s);
       node_push_bounds_to_lp(s, s->work_f64);
-      s->current_node = s->previous_node = root;
+      s->tree.current_node = s->tree.previous_node = root;
     }
   }
   return result;

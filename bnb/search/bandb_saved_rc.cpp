@@ -17,9 +17,9 @@ constexpr int32_t kPressureCapacity = 500000;
 
 
 bool at_tree_root(const BnbState* s, int32_t node) {
-  if (node == -1 || node == s->root_node) return true;
-  return s->ntrees != 0 && s->current_tree >= 0 && s->tree_root != nullptr &&
-         node == s->tree_root[s->current_tree];
+  if (node == -1 || node == s->tree.root_node) return true;
+  return s->tree.ntrees != 0 && s->tree.current_tree >= 0 && s->tree.tree_root != nullptr &&
+         node == s->tree.tree_root[s->tree.current_tree];
 }
 
 struct Writer {
@@ -133,14 +133,15 @@ int bandb_saved_redcost_fixing(BnbState* state, int32_t node, int32_t* lo_marks,
       count += w.write(pr.binary, k, {NODE_TYPE_UP, pr.binary, 0, 1}, &rc);
     if (rc != 0) return rc;
   }
-  const bool multi = s->ntrees != 0 && s->current_tree >= 0 && s->col_tree != nullptr;
+  const bool multi =
+      s->tree.ntrees != 0 && s->tree.current_tree >= 0 && s->tree.col_tree != nullptr;
   bool pressure = false;
   for (int32_t k = 0; k < s->ip.nint; ++k) {
     const int32_t j = s->ip.int_list[k];
     const int32_t l = il[k], u = iu[k];
     const double v = sg * d[j];
     if (v == 0.0 || l == u) continue;
-    if (multi && s->col_tree[j] != s->current_tree + 1) continue;
+    if (multi && s->tree.col_tree[j] != s->tree.current_tree + 1) continue;
     const double a = std::fabs(v);
     if (!(alpha > 0 && (alpha * a > G || R * a > G + s->obj_step))) continue;
     if (pressure && w.node != -1 && !(a <= G / 2)) continue;
@@ -150,8 +151,8 @@ int bandb_saved_redcost_fixing(BnbState* state, int32_t node, int32_t* lo_marks,
         v > 0 ? NodeBoundChange{NODE_TYPE_DOWN, j, u, l} : NodeBoundChange{NODE_TYPE_UP, j, l, u};
     count += w.write(j, k, c, &rc);
     if (rc != 0) return rc;
-    if (s->pool.free_count < kPressureFree &&
-        s->pool.capacity > std::max(10 * n, kPressureCapacity))
+    if (s->tree.pool.free_count < kPressureFree &&
+        s->tree.pool.capacity > std::max(10 * n, kPressureCapacity))
       pressure = true;
   }
   return w.crossed ? -1 : count;

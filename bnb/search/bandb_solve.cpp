@@ -245,7 +245,7 @@ BnbRootAnswer bandb_solve_root(BnbState* state, int lp_status, int first, int* e
   const int rc = lp_snapshot_take(&state->snapshot, model, 1, state->work_i32);
   if (rc != 0) return restore(rc);
   state->basis_state = 1;
-  if (first && (state->solved_components >= 1 || state->ntrees != 0))
+  if (first && (state->heur.solved_components >= 1 || state->tree.ntrees != 0))
     bandb_fix_columns_outside_trees(state);
   QVloadVarStartPoint(model, state->snapshot.x);
   QVsetModelIntParameter(model, QV_IPARAM_NLP_USE_QUORV_CRASH, 1);
@@ -284,7 +284,7 @@ bool have_bound_source(const BnbState* s) {
 }
 
 // Root cut room not yet taken by pool cuts.
-int32_t root_cut_room(const BnbState* s) { return s->root_cut_capacity - bandb_cut_count(s); }
+int32_t root_cut_room(const BnbState* s) { return s->cuts.root_capacity - bandb_cut_count(s); }
 
 // A re-solve of the root relaxation and its outcome (root rounds and the
 // further probing rounds alike).
@@ -315,7 +315,7 @@ Next resolve_root(BnbState* s, int* lp_status, int* error, Timestamp* took,
     const int32_t nfrac = bbipdata_collect_fractional(&s->ip, s->snapshot.x, s->ip.frac_list,
                                                       &weak, &fixed_frac, s->int_tol,
                                                       s->rel_int_tol);
-    if (nfrac >= 1 && s->heu_level >= 1) {
+    if (nfrac >= 1 && s->heur.level >= 1) {
       int found = 0;
       // A user's stop or an error met in the check ends the solve with it.
       const int rc = bandb_check_candidate(s, s->snapshot.x, s->snapshot.slacks,
@@ -433,10 +433,10 @@ struct SolveDriver {
       error = bandb_classify_root_rows(state);
       int32_t more = 1;
       // A layout given through the seam stands in for the split.
-      if (error == 0 && state->ntrees == 0 && bandb_component_seam != nullptr)
+      if (error == 0 && state->tree.ntrees == 0 && bandb_component_seam != nullptr)
         error = bandb_component_seam(state);
       if (error == 0) {
-        BnbheuPhaseContext heu = bnbheu_phase_context(state, state->heu_level);
+        BnbheuPhaseContext heu = bnbheu_phase_context(state, state->heur.level);
         bnbheu_run_phase(BnbheuPhase::kComponentSplit, &heu);
         error = heu.err;
         if (heu.found) more = 0;
@@ -456,7 +456,7 @@ struct SolveDriver {
         }
         next = Next::kFinish;
       } else {
-        if (state->ntrees == 0)
+        if (state->tree.ntrees == 0)
           bin_bound_count = tklsknap_detect_binary_bound_structure(state, &bin_bound_flag);
         if (state->solver_type == 2) {
           // The row activities at the current bounds first.
@@ -510,7 +510,7 @@ struct SolveDriver {
         next = Next::kFinish;
     }
     if (next != Next::kGoOn) return;
-    BnbheuPhaseContext heu = bnbheu_phase_context(state, state->heu_level);
+    BnbheuPhaseContext heu = bnbheu_phase_context(state, state->heur.level);
     heu.lp_status = &lp_status;
     heu.link_count = bin_bound_count;
     heu.link_flag = bin_bound_flag;
@@ -569,7 +569,7 @@ struct SolveDriver {
         next = Next::kFinish;
         break;
       }
-      if (p == 0 && f == m && state->solved_components < 1 && k == 0 && u == 0 &&
+      if (p == 0 && f == m && state->heur.solved_components < 1 && k == 0 && u == 0 &&
           !candidate_found)
         break;
       Timestamp took{0, 0};
@@ -624,7 +624,7 @@ struct SolveDriver {
   // Short search: the short exhaustive search, and the branch limit of 0.
   void short_search() {
     bandb_init_branch_scores(state);
-    BnbheuPhaseContext heu = bnbheu_phase_context(state, state->heu_level);
+    BnbheuPhaseContext heu = bnbheu_phase_context(state, state->heur.level);
     bnbheu_run_phase(BnbheuPhase::kShortSearch, &heu);
     if (heu.found) {
       error = heu.err;
@@ -638,7 +638,7 @@ struct SolveDriver {
   // What the heuristics of the root read: the state, its level and the room
   // the pool has left.
   BnbheuPhaseContext heuristics_context(int32_t* room) const {
-    BnbheuPhaseContext c = bnbheu_phase_context(state, state->heu_level);
+    BnbheuPhaseContext c = bnbheu_phase_context(state, state->heur.level);
     c.room = room;
     return c;
   }
@@ -647,12 +647,12 @@ struct SolveDriver {
   // loop and what its stop or error means for the search.
   void root_cuts() {
     const bool all_binary = state->ip.nint == state->ip.nbin;
-    if (state->ip.nint < 5 && all_binary) state->heu_level = 1;
-    if (all_binary && state->ip.nint <= 5) state->cut_level_top = state->cut_level_tree = 0;
-    const bool skip_cuts = (state->cut_level_top == 0 ||
+    if (state->ip.nint < 5 && all_binary) state->heur.level = 1;
+    if (all_binary && state->ip.nint <= 5) state->cuts.level_top = state->cuts.level_tree = 0;
+    const bool skip_cuts = (state->cuts.level_top == 0 ||
                             (state->use_cutoff_obj >= 1 &&
                              state->cutoff_obj * state->lp.sense_mult < state->best_bound)) &&
-                           state->heu_level <= 0;
+                           state->heur.level <= 0;
     if (!skip_cuts) {
       // The heuristics before the cut loop.
       int32_t room = root_cut_room(state);
@@ -664,14 +664,14 @@ struct SolveDriver {
         return;
       }
       const int cut_err = divbandb_root_cut_loop(
-          state, root_cut_room(state), state->extra_cut_capacity, state->max_cut_pass_top,
-          state->cut_level_top, state->heu_level, 1, 1, &cut_stop);
+          state, root_cut_room(state), state->cuts.extra_capacity, state->cuts.max_pass_top,
+          state->cuts.level_top, state->heur.level, 1, 1, &cut_stop);
       if (cut_err == 0 && cut_stop != 0) {
         if (cut_stop == BNB_ROOT_CLOSED || state->cutoff < state->best_bound) close_bound(state);
         state->stop_reason = BNB_STOP_FINISHED;
         next = Next::kFinish;
       } else {
-        state->root_cut_count = bandb_cut_count(state);
+        state->cuts.root_count = bandb_cut_count(state);
         if (cut_err == QVERR_BRANCH_LIMIT) {
           error = cut_err;
           next = Next::kGap;
@@ -781,7 +781,7 @@ struct SolveDriver {
   // When the restart test asks for it and it is available, the reduced
   // search takes the solve from the root; error gets its answer.
   bool restart_ran() {
-    BnbheuPhaseContext heu = bnbheu_phase_context(state, state->heu_level);
+    BnbheuPhaseContext heu = bnbheu_phase_context(state, state->heur.level);
     heu.restart_arg = z;
     bnbheu_run_phase(BnbheuPhase::kSubmipRestart, &heu);
     if (heu.found) error = heu.err;
@@ -813,15 +813,15 @@ struct SolveDriver {
     } else {
       // Without the reduced search the tree goes on from the root as it is.
       error = 0;
-      state->current_tree = 0;
-      state->tree_cut_count = bandb_cut_count(state);
-      for (int32_t t = 0; t < state->ntrees; ++t) {
-        if (state->tree_kind[t] == 0) continue;
-        const double v = state->tree_incumbent[t] * state->lp.sense_mult;
-        state->tree_cutoff[t] =
+      state->tree.current_tree = 0;
+      state->cuts.tree_count = bandb_cut_count(state);
+      for (int32_t t = 0; t < state->tree.ntrees; ++t) {
+        if (state->tree.tree_kind[t] == 0) continue;
+        const double v = state->tree.tree_incumbent[t] * state->lp.sense_mult;
+        state->tree.tree_cutoff[t] =
             std::min(v - state->obj_step,
                      v - std::min(state->rel_opt_tol, 1e-10) *
-                             (std::fabs(state->tree_incumbent[t]) + 1));
+                             (std::fabs(state->tree.tree_incumbent[t]) + 1));
       }
       bandb_init_branch_scores(state);
       error = bandb_tree_search(state, state->has_time_limit ? state->time_limit : -1,

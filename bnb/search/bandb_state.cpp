@@ -38,53 +38,53 @@ void copy_settings(BnbState* s, const MipParamBlock* p) {
   s->per_opt_tol = p->perOptTol;
   s->zero_tol = p->zeroTol;
   s->feas_tol = p->feasTol;
-  s->cut_tol = p->cutTol;
+  s->cuts.tol = p->cutTol;
   s->aopt_time_limit = p->aoptTimLim;
-  s->max_cut_pass_top = p->maxCutPassTop;
-  s->max_cut_pass_tree = p->maxCutPassTree;
-  s->max_nonimp_cut_pass = p->maxNonImpCutPass;
-  s->makecut_inactive_count = p->makeCutInactiveCount;
-  s->node_sel_rule = p->nodeSelRule == 0 ? 4 : p->nodeSelRule;
+  s->cuts.max_pass_top = p->maxCutPassTop;
+  s->cuts.max_pass_tree = p->maxCutPassTree;
+  s->cuts.max_nonimp_pass = p->maxNonImpCutPass;
+  s->cuts.makecut_inactive_count = p->makeCutInactiveCount;
+  s->tree.node_sel_rule = p->nodeSelRule == 0 ? 4 : p->nodeSelRule;
   s->top_opt = p->topOpt;
   s->top_opt_aux = p->topOptAux;
   s->re_opt = p->reOpt;
   s->re_opt_aux = p->reOptAux;
-  s->cut_level_top = p->cutLevelTop;
-  s->cut_level_tree = p->cutLevelTree;
-  s->cut_depth = p->cutDepth;
-  s->cut_freq = p->cutFreq;
-  s->agg_cut_lim_top = p->aggCutLimTop;
-  s->cut_agg_limit = 100;
-  s->agg_cut_lim_tree = p->aggCutLimTree;
-  s->branch_dir = p->branchDir;
+  s->cuts.level_top = p->cutLevelTop;
+  s->cuts.level_tree = p->cutLevelTree;
+  s->cuts.depth = p->cutDepth;
+  s->cuts.freq = p->cutFreq;
+  s->cuts.agg_lim_top = p->aggCutLimTop;
+  s->cuts.agg_limit = 100;
+  s->cuts.agg_lim_tree = p->aggCutLimTree;
+  s->tree.branch_dir = p->branchDir;
   s->bigm_for_int_tol = p->bigMForIntTol;
-  s->add_cut_per_tree = p->addCutPerTree;
-  s->add_cut_per = p->addCutPer;
-  s->pc_blend_weight = p->pseudoCostFactor;
+  s->cuts.add_per_tree = p->addCutPerTree;
+  s->cuts.add_per = p->addCutPer;
+  s->tree.pc_blend_weight = p->pseudoCostFactor;
   s->redcostfix_cutoff = p->redCostFixCutoff;
   s->redcostfix_cutoff_tree = p->redCostFixCutoffTree;
-  s->add_cut_obj_tol = p->addCutObjTol;
+  s->cuts.add_obj_tol = p->addCutObjTol;
   s->cutoff_obj = p->cutoffObj;
   s->use_cutoff_obj = p->useCutoffObj;
-  s->heu_level = p->heuLevel;
-  s->use_enum_heu = p->useEnumHeu;
-  s->strong_branch_level = p->strongBranchLevel;
-  s->strong_branch_donum = p->strongBranchDoNum;
-  s->tree_reorder_level = p->treeReorderLevel;
-  s->branch_rule = p->branchRule;
+  s->heur.level = p->heuLevel;
+  s->heur.use_enum = p->useEnumHeu;
+  s->tree.strong_branch_level = p->strongBranchLevel;
+  s->tree.strong_branch_donum = p->strongBranchDoNum;
+  s->tree.tree_reorder_level = p->treeReorderLevel;
+  s->tree.branch_rule = p->branchRule;
   s->solver_type = p->solverType;
   s->keep_in_mem = p->keepInMem;
   s->lsol_time_limit = p->lsolTimLim;
-  s->branch_prio = p->branchPrio;
+  s->tree.branch_prio = p->branchPrio;
   s->branch_limit = p->branchLimit;
   s->itr_limit = p->itrLim;
-  s->cut_time_limit = p->cutTimLim;
+  s->cuts.time_limit = p->cutTimLim;
   s->switchfac_sim_ipm = p->switchFacSimIpm;
-  s->anodes_switch_df = p->anodesSwitchDf;
+  s->tree.anodes_switch_df = p->anodesSwitchDf;
   s->prelevel_tree = p->preLevelTree;
-  s->pseudocost_rule = p->pseudoCostRule;
+  s->tree.pseudocost_rule = p->pseudoCostRule;
   s->use_int_zero_tol = p->useIntZeroTol;
-  s->node_pool_capacity = p->nodePoolCapacity;
+  s->tree.node_pool_capacity = p->nodePoolCapacity;
   s->root_dual_pref = 1;
   s->has_time_limit = p->timLim != -1 ? 1 : 0;
   s->time_limit = p->timLim;
@@ -92,22 +92,22 @@ void copy_settings(BnbState* s, const MipParamBlock* p) {
 
   const double w = p->pseudoCostWeight;
   if (p->pseudoCostRule == 1) {
-    s->pc_weight_a = 0.0;
-    s->pc_weight_b = kPcWeightMax;
+    s->tree.pc_weight_a = 0.0;
+    s->tree.pc_weight_b = kPcWeightMax;
   } else if (p->pseudoCostRule == 2) {
-    s->pc_weight_a = kPcWeightMax;
-    s->pc_weight_b = 0.0;
+    s->tree.pc_weight_a = kPcWeightMax;
+    s->tree.pc_weight_b = 0.0;
   } else {
     const double scale = kPcWeightMax / std::max(1.0, w);
-    s->pc_weight_b = w * scale;
-    s->pc_weight_a = scale;
+    s->tree.pc_weight_b = w * scale;
+    s->tree.pc_weight_a = scale;
   }
 }
 
 // Root cut room: rows of the model times the cut share, more for small
 // models and for very wide ones.
 void size_cut_room(BnbState* s, int32_t n, int32_t m, int32_t nnz, int32_t extra) {
-  int32_t r = static_cast<int32_t>(2.0 * m * s->add_cut_per) + 5;
+  int32_t r = static_cast<int32_t>(2.0 * m * s->cuts.add_per) + 5;
   r = std::max(r, 10);
   if (m < 200) {
     r *= 2;
@@ -115,14 +115,14 @@ void size_cut_room(BnbState* s, int32_t n, int32_t m, int32_t nnz, int32_t extra
     r = static_cast<int32_t>((3LL * r) / 2);
   }
   if (extra > r / 10) {
-    s->root_cut_capacity = r + extra;
-    s->extra_cut_capacity = extra;
+    s->cuts.root_capacity = r + extra;
+    s->cuts.extra_capacity = extra;
   } else {
-    s->root_cut_capacity = r;
-    s->extra_cut_capacity = 0;
+    s->cuts.root_capacity = r;
+    s->cuts.extra_capacity = 0;
   }
-  s->cut_nnz_capacity =
-      std::max(1000, n + m + static_cast<int32_t>(s->add_cut_per * static_cast<double>(nnz)));
+  s->cuts.nnz_capacity =
+      std::max(1000, n + m + static_cast<int32_t>(s->cuts.add_per * static_cast<double>(nnz)));
 }
 
 }  // namespace
@@ -238,12 +238,12 @@ int bandb_state_init(BnbState* state, QuorvModel* model, QuorvModel* user_model,
   state->is_sub_mip = is_sub_mip;
   state->presolve_time = presolve_time;
   state->conflict_graph = conflict_graph;
-  state->root_node = state->previous_node = state->current_node = -1;
+  state->tree.root_node = state->tree.previous_node = state->tree.current_node = -1;
   state->lsol_state = -1;
   state->sub_gap_time = -1;
-  state->current_tree = -1;
+  state->tree.current_tree = -1;
   state->node_lp_method = -1;
-  state->sb_effort = -1;
+  state->tree.sb_effort = -1;
   state->start_time = start_time;
   state->wall_start = start_time;
   state->wall_limit = -1;
@@ -271,15 +271,15 @@ int bandb_state_init(BnbState* state, QuorvModel* model, QuorvModel* user_model,
   // of that room is read from the integer data: the map is built for the
   // room without it and grown when it adds to it.
   size_cut_room(state, n, m, nnz, 0);
-  const int32_t base_room = state->root_cut_capacity;
+  const int32_t base_room = state->cuts.root_capacity;
   int32_t rounded = 0;
   rc = bbipdata_build(model, &state->lp, 1, base_room, 0, state->zero_tol, state->int_tol,
                       &state->ip, 0, &rounded);
   if (rc != 0) return rc;
   if (!is_sub_mip) {
     size_cut_room(state, n, m, nnz, bandb_estimate_extra_cuts(state, model));
-    if (state->root_cut_capacity > base_room && state->ip.col_to_int != nullptr &&
-        bandb_grow_int_map(state, n + m + state->root_cut_capacity) == 0)
+    if (state->cuts.root_capacity > base_room && state->ip.col_to_int != nullptr &&
+        bandb_grow_int_map(state, n + m + state->cuts.root_capacity) == 0)
       return QVERR_NO_MEMORY;
   }
   rc = lp_snapshot_alloc(&state->snapshot, n, m, state->lp.has_nonlinear ? 0 : 1, 0);
@@ -321,10 +321,10 @@ int bandb_state_init(BnbState* state, QuorvModel* model, QuorvModel* user_model,
     state->work_i32_len = static_cast<int32_t>(i32_len);
     int32_t* queues = alloc_zeroed<int32_t>(4 * static_cast<size_t>(nint));
     if (queues == nullptr) return QVERR_NO_MEMORY;
-    state->pending_upper_cols = queues;
-    state->pending_lower_cols = queues + nint;
-    state->pending_lower_flag = queues + 2 * nint;
-    state->pending_upper_flag = queues + 3 * nint;
+    state->tree.pending_upper_cols = queues;
+    state->tree.pending_lower_cols = queues + nint;
+    state->tree.pending_lower_flag = queues + 2 * nint;
+    state->tree.pending_upper_flag = queues + 3 * nint;
 
     double* bounds = alloc_zeroed<double>(2 * static_cast<size_t>(n) + 2 * static_cast<size_t>(m));
     if (bounds == nullptr) {
@@ -383,10 +383,10 @@ int bandb_state_init(BnbState* state, QuorvModel* model, QuorvModel* user_model,
     if (state->gen_int_block == nullptr) result = QVERR_NO_MEMORY;
   }
   if (nbin >= 1) {
-    state->set_map = alloc_zeroed<int32_t>(static_cast<size_t>(n) + m);
-    if (state->set_map == nullptr) result = QVERR_NO_MEMORY;
-    state->branch_side = alloc_zeroed<int32_t>(static_cast<size_t>(n) + 1);
-    if (state->branch_side == nullptr) result = QVERR_NO_MEMORY;
+    state->tree.set_map = alloc_zeroed<int32_t>(static_cast<size_t>(n) + m);
+    if (state->tree.set_map == nullptr) result = QVERR_NO_MEMORY;
+    state->tree.branch_side = alloc_zeroed<int32_t>(static_cast<size_t>(n) + 1);
+    if (state->tree.branch_side == nullptr) result = QVERR_NO_MEMORY;
   }
 
   state->incumbent_obj = state->lp.obj_sense == -1 ? -BB_INF : BB_INF;
@@ -535,7 +535,7 @@ double bandb_objective_box_bound(const BnbState* state, const double* lower, con
 }
 
 int32_t bandb_save_node_basis(BnbState* state, int32_t node, int32_t* statuses) {
-  BnbNode* rec = node >= 0 ? node_at(&state->pool, node) : nullptr;
+  BnbNode* rec = node >= 0 ? node_at(&state->tree.pool, node) : nullptr;
   if (state->nonlinear == 1) {
     if (rec != nullptr) rec->basis_slot = -1;
     return -1;
@@ -547,14 +547,14 @@ int32_t bandb_save_node_basis(BnbState* state, int32_t node, int32_t* statuses) 
     return -1;
   }
   const int32_t c = bandb_cut_count(state);
-  BasisStore* store = &state->basis_store;
+  BasisStore* store = &state->tree.basis_store;
   const int32_t depth = rec != nullptr ? rec->depth : -1;
   auto deep_keep = [&](void) { return (rec != nullptr && depth < 50) ? 51 - depth : 0; };
   int32_t size = 2;
   int32_t keep = 1;
   int32_t group = 0;
   if (store->compact) {
-    if (8LL * state->pool.next_unused < static_cast<int64_t>(store->capacity) * store->stride)
+    if (8LL * state->tree.pool.next_unused < static_cast<int64_t>(store->capacity) * store->stride)
       keep = deep_keep();
   } else if (store->list_mode == 2) {
     size = n + 2;
@@ -571,7 +571,7 @@ int32_t bandb_save_node_basis(BnbState* state, int32_t node, int32_t* statuses) 
     group = k1 < k2 ? 1 : 0;
     size = m + c + (k1 < k2 ? k1 : k2) + 2;
     if (m + c > 0 &&
-        state->pool.next_unused < (static_cast<int64_t>(store->word_cap) * 10) / (m + c))
+        state->tree.pool.next_unused < (static_cast<int64_t>(store->word_cap) * 10) / (m + c))
       keep = deep_keep();
   }
   const int32_t slot = node_basis_alloc_slot(store, size, state->keep_in_mem ? 1 : keep);
@@ -585,7 +585,7 @@ void bandb_load_node_basis(BnbState* state, int32_t node, int32_t* statuses, dou
                            int32_t toggle_cuts, int32_t* cuts_changed) {
   if (cuts_changed != nullptr) *cuts_changed = 0;
   if (scratch != nullptr) node_push_bounds_to_lp(state, scratch);
-  BnbNode* rec = node_at(&state->pool, node);
+  BnbNode* rec = node_at(&state->tree.pool, node);
   if (rec == nullptr) return;
   if (rec->basis_slot == -1) {
     if (state->print_level > 3 && state->nonlinear == 0 && state->model->logDispatch != nullptr &&
@@ -596,16 +596,16 @@ void bandb_load_node_basis(BnbState* state, int32_t node, int32_t* statuses, dou
   const int32_t n = state->lp.ncols;
   const int32_t rows = state->lp.nrows + bandb_cut_count(state);
   int32_t stored_rows = 0;
-  if (!node_basis_load(&state->basis_store, rec->basis_slot, statuses, statuses + n, rows, n,
+  if (!node_basis_load(&state->tree.basis_store, rec->basis_slot, statuses, statuses + n, rows, n,
                        &stored_rows, state->model)) {
     state->basis_state = 0;
     return;
   }
   if (QVloadBasis(state->model, statuses, statuses + n) == 0) {
     state->basis_state = 2;
-    if (toggle_cuts && state->makecut_inactive_count > 0) {
-      if (cutpool_toggle_active_by_basis(state->model, statuses + n, state->makecut_inactive_count) >
-              0 &&
+    if (toggle_cuts && state->cuts.makecut_inactive_count > 0) {
+      if (cutpool_toggle_active_by_basis(state->model, statuses + n,
+                                         state->cuts.makecut_inactive_count) > 0 &&
           cuts_changed != nullptr)
         *cuts_changed = -1;
     }
@@ -614,6 +614,6 @@ void bandb_load_node_basis(BnbState* state, int32_t node, int32_t* statuses, dou
 
 int bandb_grow_int_map(BnbState* state, int32_t need) {
   if (bbipdata_grow_map(&state->ip, need) == 0) return 0;
-  state->pool.col_to_int = state->ip.col_to_int;
+  state->tree.pool.col_to_int = state->ip.col_to_int;
   return 1;
 }

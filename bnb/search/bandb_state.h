@@ -5,38 +5,32 @@
 //
 // Several routines of the search know some fields under a second name; this
 // record keeps one name per field:
-//   cur_node -> current_node          prev_node -> previous_node
 //   search_status -> status           incumbent_user -> incumbent_obj
 //   node_lp -> snapshot               bound_work -> work_f64 (+ _len)
 //   basis_work -> work_i32 (+ _len)   bound_cap -> bound_limit
-//   cur_tree -> current_tree          tree_bound -> tree_obj_bound
-//   tree_status -> tree_kind          trees_const -> fixed_obj_sum
 //   use_user_cutoff -> use_cutoff_obj user_cutoff -> cutoff_obj
 //   basis_loaded -> basis_state       incumbent_phase -> lsol_state
 //   subtime_gap -> sub_gap_tol        subtime_limit -> sub_gap_time
 //   redcost_saved -> root_rc_saved    saved_rc_neg/pos -> root_rc_down/up
 //   obj_sense (as a double) -> lp.sense_mult
-//   dive_children -> pending_children dive_count -> pending_count
-//   reserve_nodes -> pending_more     reserve_count -> pending_more_count
 //   ip.cand_list -> ip.frac_list      ip.cand_count -> ip.frac_count
 //   int_index -> ip.col_to_int        lp_pinf -> lp_pinfeas
 //   dive_weight -> dive_fraction      pc_init -> ip.int_flags
 //   new_incumbent_count -> incumbent_count  obj_grid -> obj_step_divisor
-//   tree_flags -> objcut_flags        obj_cut_level -> objcut_bound
 //   root_rc -> root_rc_value          gen_block -> gen_int_block
-//   row_set_slot -> set_map + n
+// The cuts', the heuristics' and the tree's fields stand in their own
+// parts (CutState, HeuState, TreeState), with their second names.
 // `cutoff` is the incumbent value in minimisation form less the least
 // improvement that counts; nodes whose bound reaches it are pruned.
 #pragma once
 
 #include <cstdint>
 
-#include "bnb/cuts/cutpool_row_lists.h"
+#include "bnb/cuts/divbandb_cut_state.h"
+#include "bnb/heur/bnbheu_state.h"
 #include "bnb/search/bandb_tree.h"
 #include "bnb/search/lp_snapshot.h"
-#include "bnb/tree/heap.h"
-#include "bnb/tree/node_basis.h"
-#include "bnb/tree/node_pool.h"
+#include "bnb/tree/node_tree_state.h"
 #include "clib/base/qverr.h"
 #include "quorv.h"
 #include "clib/base/timer.h"
@@ -46,9 +40,7 @@
 struct QuorvModel;
 struct MipParamBlock;
 struct ConflictGraph;
-struct BestCutSlot;
 struct PresolveRecord;
-struct TreeCutBounds;
 
 // Stop reasons of a search.
 constexpr int32_t BNB_STOP_FINISHED = 0;
@@ -77,17 +69,21 @@ constexpr uint8_t IP_FLAG_FIXED_FOR_GOOD = 0x20;
 constexpr uint8_t IP_FLAG_NARROWED_AT_NODE = 0x40;
 
 struct BnbState {
+  // The cuts' part: their settings, room and what the cut passes keep.
+  CutState cuts;
+  // The heuristics' part: their settings and what their phases keep.
+  HeuState heur;
+  // The tree's part: the nodes, their selection and branching.
+  TreeState tree;
+
   // Search core.
-  NodeHeap heap;
   double incumbent_obj;  // model's sense
   double obj_step;
   double obj_step_divisor;
   double cutoff;         // minimisation form
-  double dive_limit;
   double best_bound;     // minimisation form
   double bound_limit;
   double least_open_bound;
-  double branch_ref_bound;  // best bound (or the subtree's) when branching began
   QuorvModel* model;
   QuorvModel* user_model;
   PresolveRecord* presolve;
@@ -97,15 +93,6 @@ struct BnbState {
   BbLpData lp;
   SemicontList semicont;
   BbIpData ip;
-  int32_t* pending_upper_cols;  // heads the block of the four queues
-  int32_t* pending_lower_cols;
-  int32_t* pending_lower_flag;
-  int32_t* pending_upper_flag;
-  int32_t pending_lower_count;
-  int32_t pending_upper_count;
-  int32_t current_node;
-  int32_t previous_node;
-  int32_t root_node;
   LpSnapshot snapshot;
   double lp_pinfeas;
   double lp_dinfeas;
@@ -119,48 +106,24 @@ struct BnbState {
   double per_opt_tol;
   double zero_tol;
   double feas_tol;
-  double cut_tol;
   int32_t aopt_time_limit;
-  int32_t max_cut_pass_top;
-  int32_t max_cut_pass_tree;
-  int32_t max_nonimp_cut_pass;
-  int32_t makecut_inactive_count;
-  int32_t node_sel_rule;
   int32_t top_opt;
   int32_t top_opt_aux;
   int32_t re_opt;
   int32_t re_opt_aux;
-  int32_t cut_level_top;
-  int32_t cut_level_tree;
-  int32_t cut_depth;
-  int32_t cut_freq;
-  int32_t agg_cut_lim_top;
-  int32_t agg_cut_lim_tree;
-  int32_t branch_dir;
   double bigm_for_int_tol;
   // A model whose rows came from the linearization of logical and
   // nonsmooth operators: its delta (0 for any other model) and the largest
   // row violation a point of it may keep (bandb_linearized_tolerances).
   double lnz_delta;
   double lnz_feas_cap;
-  double add_cut_per_tree;
-  double add_cut_per;
-  double pc_blend_weight;
   double dive_fraction;
   double redcostfix_cutoff;
   double redcostfix_cutoff_tree;
-  double add_cut_obj_tol;
   double cutoff_obj;
   int32_t use_cutoff_obj;
   int32_t print_level;
-  int32_t heu_level;
-  int32_t use_enum_heu;
   int32_t nint_at_start;
-  int32_t strong_branch_level;
-  int32_t strong_branch_donum;
-  int32_t sb_effort;  // iterations per strong-branching trial last measured; -1 none
-  int32_t tree_reorder_level;
-  int32_t branch_rule;
   int32_t is_sub_mip;
   double outer_bound;
   int32_t outer_bound_mode;
@@ -168,21 +131,14 @@ struct BnbState {
   int32_t solver_type;
   int32_t keep_in_mem;
   int32_t lsol_time_limit;
-  int32_t branch_prio;
   int32_t branch_limit;
   int32_t itr_limit;
-  int32_t cut_time_limit;
   int32_t switchfac_sim_ipm;
-  int32_t anodes_switch_df;
   int32_t prelevel_tree;
-  int32_t pseudocost_rule;
-  double pc_weight_a;
-  double pc_weight_b;
   int32_t use_int_zero_tol;
   void* mip_callback;
   void* mip_callback_data;
   int32_t root_dual_pref;  // 2 asks for the dual simplex in root-style solves
-  int32_t node_pool_capacity;
 
   // Sub-MIP search settings.
   double sub_gap_tol;
@@ -190,13 +146,8 @@ struct BnbState {
   int32_t inner_search;   // 0 main search; 1 shows no incumbent; > 1 gap against outer_incumbent
   int32_t inner_depth;
   double outer_incumbent;
-  int32_t heuristic_context;  // the enclosing search's heuristic-context word
 
-  // Derived capacities.
-  int32_t root_cut_capacity;
-  int32_t extra_cut_capacity;
-  int32_t cut_nnz_capacity;
-  int32_t row_nnz_capacity;
+  int32_t row_nnz_capacity;  // the row matrix's room for entries
 
   // Status, counters and times.
   int32_t status;
@@ -229,7 +180,6 @@ struct BnbState {
   int32_t active_nodes;
   int32_t basis_state;
   int32_t fixed_int_count;
-  int32_t root_cut_count;
   int32_t lsol_state;
   Timestamp last_incumbent_time;
 
@@ -247,10 +197,6 @@ struct BnbState {
   mutable int32_t deadline_elapsed;
   int32_t own_lp_count;
   Timestamp lp_time_total;
-  Timestamp cut_resolve_time;  // relaxation re-solves the tableau cuts asked for
-  // The LP's factorization no longer matches its rows (cuts were taken out
-  // of it); the tableau cuts re-solve before they read a tableau row.
-  int32_t lp_refactor;
   int32_t coef_change_count;
   int32_t row_change_count;
   int32_t node_scale_mode;
@@ -272,16 +218,6 @@ struct BnbState {
   float* root_row_dual;
   int32_t* gen_int_block;  // three arrays of nint - nbin entries: column, lower, upper
   int32_t gen_count;       // general-integer records in use
-  // Per column 1 + the set row chosen for it (0 none), then per row its
-  // 1-based set slot (0 none): n + m entries, present when there are binaries.
-  int32_t* set_map;
-  int32_t set_count;       // set rows carrying set pseudo-costs (the GUB rows)
-  // Per entry position of the set row chosen for a re-branch: +1 first
-  // child, -1 second child, 0 untouched (n entries, with set_map).
-  int32_t* branch_side;
-  float* set_pc_up;        // heads the block of the three set arrays
-  float* set_pc_down;
-  uint8_t* set_pc_flags;
 
   // Reduced-cost fixing.
   double obj_norm;
@@ -290,47 +226,10 @@ struct BnbState {
   double redcost_cutoff;
   int32_t root_rc_saved;
   int32_t global_fix_count;
-  int32_t cut_fix_count;  // columns the cut code fixed
 
-  // Tree and multi-tree fields.
-  NodePool pool;
-  BasisStore basis_store;
-  int32_t no_basis;
-  int32_t basis_row_limit;
+  // The working model's structure.
   ConflictGraph* conflict_graph;  // owned from the set-up on
   int32_t nonlinear;
-  int32_t pending_children[4];
-  int32_t pending_count;
-  int32_t ntrees;
-  // Linking binaries: binaries that alone tie the model's blocks together,
-  // recorded once before the root relaxation (link_list owned, freed with
-  // the state); link_easy 1 when the blocks they leave are easy.
-  int32_t link_count;
-  int32_t* link_list;
-  int32_t link_easy;
-  int32_t solved_components;
-  int32_t* tree_cols;
-  int32_t* tree_col_end;
-  int32_t* col_tree;
-  double* fixed_value;
-  double* tree_incumbent;
-  double* tree_cutoff;
-  double* tree_obj_bound;
-  double* tree_root_obj;
-  double* tree_gap;
-  double* tree_rc;
-  int32_t* tree_kind;
-  int32_t tree_incumbents;
-  int32_t trees_required;  // trees whose point the combined incumbent needs
-  double tree_point_obj;   // objective of the last complete combined point
-  int32_t* tree_root;
-  NodeHeap* tree_heaps;
-  double fixed_obj_sum;
-  int32_t current_tree;
-  int32_t tree_cut_count;
-  int32_t pending_more[4];  // nodes set aside during a dive, last in first out
-  int32_t pending_more_count;
-  int32_t unfixed_list_ok;
 
   // Incumbents and the progress log.
   int32_t incumbent_count;
@@ -351,57 +250,16 @@ struct BnbState {
   int32_t outer_active_nodes;
   int32_t cutoff_node_count;  // nodes cut off by the cutoff objective
 
-  // The tree search.
-  NodeBetter heap_comparator;   // comparator last installed on the heap(s)
-  int32_t saved_sel_mode;       // mode interrupted by the depth-first switch, -1 none
-  int32_t dive_length;          // nodes taken from the dive children in a row
-  double node_bound;            // bound of the node in process, 1e30 none
-  double switch_cutoff;         // cutoff in force at the last full node switch
-  int32_t user_cutoff_prunes;   // nodes pruned by the cutoff objective alone
+  // The driver's marks of the tree search.
   int32_t fixed_int_count_recent;
   int32_t in_tree;
-  int32_t tree_cut_base;        // pool cuts when the tree search began
-  int32_t cut_node_depth;
-  int32_t cut_rows_used;
-  int32_t cut_extra_used;
-  int32_t basis_cut_count;      // tableau-derived rows handed to the cut filing
-  int32_t basis_cut_length;     // their counted entries
-  RowClassLists row_lists;      // rows worth disaggregating, by class
-  BestCutSlot* cut_bounds;      // the pass's bound-change list, null outside a cut pass
-  int32_t cut_agg_limit;        // rows aggregated only below this many continuous columns
-  // A pass deactivated slack cuts; until the disaggregation separators run
-  // again, a pass whose first stage finds nothing does not turn to the
-  // tableau family.
-  int32_t cut_slack_deleted;
-  int32_t cut_hundredths;       // time spent in the root cut generation
-  int32_t cut_disagg_total;     // cuts filed against the disaggregation allowance
-  int32_t* col_key_row;         // per column 1 + an associated row, 0 none; null none
   int32_t inner_node_limit;
-  // Objective bound that the objective cut and the heuristics record (bit 2
-  // of objcut_flags set), minimisation form.
-  int32_t objcut_flags;
-  double objcut_bound;
-  // The objective group cuts' last target and bound (minimisation form,
-  // without the constant); a repeated call with both unchanged does nothing.
-  int32_t objgroup_cached;
-  double objgroup_target;
-  double objgroup_bound;
-  // The column bounds every cut below the root is derived from: the state's
-  // bounds when the tree search began (owned; null before the tree).
-  TreeCutBounds* tree_cut_bounds;
   // 1 once the continuous reduced-cost tightening of the bound-tightening
   // driver changed a bound.
   int32_t rc_tightened;
-  // Branching priority per column: derived from the row groups (owned) or
-  // the model's own (borrowed); null none.
-  int32_t* col_priority;
-  int32_t col_priority_owned;
   // Rows the structure analysis made equalities after the first root solve
   // (the root relaxation is solved again).
   int32_t rows_made_equal;
-  // The tree heuristic's fixing budget: nint when first read (0 until
-  // then), lowered by passes whose restricted problem was infeasible.
-  int32_t tree_fix_budget;
 };
 
 // ---------------------------------------------------------------------------

@@ -43,20 +43,20 @@ int bandb_grow_work_arrays(BnbState* state) {
 
 void bandb_state_free(BnbState* state) {
   if (state == nullptr) return;
-  if (state->ntrees > 0 && state->tree_heaps != nullptr) {
-    for (int32_t i = 0; i < state->ntrees; ++i) heap_free(&state->tree_heaps[i]);
+  if (state->tree.ntrees > 0 && state->tree.tree_heaps != nullptr) {
+    for (int32_t i = 0; i < state->tree.ntrees; ++i) heap_free(&state->tree.tree_heaps[i]);
   }
-  heap_free(&state->heap);
+  heap_free(&state->tree.heap);
   // The state owns the conflict graph from its set-up on and frees it once.
   bnbgraph_free(&state->conflict_graph);
-  cutpool_free_row_class_lists(&state->row_lists);
+  cutpool_free_row_class_lists(&state->cuts.row_lists);
   divbandb_free_tree_cut_bounds(state);
-  node_pool_free(&state->pool);
-  node_basis_store_free(&state->basis_store);
+  node_pool_free(&state->tree.pool);
+  node_basis_store_free(&state->tree.basis_store);
   bbipdata_free(&state->ip);
-  release(state->pending_upper_cols);
-  release(state->link_list);
-  state->link_count = 0;
+  release(state->tree.pending_upper_cols);
+  release(state->heur.link_list);
+  state->heur.link_count = 0;
 
   // Put the working model's bounds back from the LP copy, where it holds
   // its own (a search on a presolved copy has none).
@@ -78,23 +78,23 @@ void bandb_state_free(BnbState* state) {
   bblpdata_free(&state->lp);
   release(state->col_lower);
   release(state->gen_int_block);
-  release(state->set_map);
-  release(state->branch_side);
-  release(state->set_pc_up);
-  release(state->tree_cols);
-  release(state->tree_col_end);
-  release(state->col_tree);
-  release(state->fixed_value);
-  release(state->tree_incumbent);
-  release(state->tree_cutoff);
-  release(state->tree_obj_bound);
-  release(state->tree_root_obj);
-  release(state->tree_gap);
-  release(state->tree_rc);
-  release(state->tree_kind);
-  release(state->tree_root);
-  release(state->tree_heaps);
+  release(state->tree.set_map);
+  release(state->tree.branch_side);
+  release(state->tree.set_pc_up);
+  release(state->tree.tree_cols);
+  release(state->tree.tree_col_end);
+  release(state->tree.col_tree);
+  release(state->tree.fixed_value);
+  release(state->tree.tree_incumbent);
+  release(state->tree.tree_cutoff);
+  release(state->tree.tree_obj_bound);
+  release(state->tree.tree_root_obj);
+  release(state->tree.tree_gap);
+  release(state->tree.tree_rc);
+  release(state->tree.tree_kind);
+  release(state->tree.tree_root);
+  release(state->tree.tree_heaps);
   bblpdata_free_semicontinuous(&state->semicont);
-  if (state->col_priority_owned != 0) release(state->col_priority);
+  if (state->tree.col_priority_owned != 0) release(state->tree.col_priority);
   std::memset(static_cast<void*>(state), 0, sizeof(*state));
 }

@@ -30,7 +30,7 @@ int32_t bandb_fix_tight_rows(BnbState* state, const double* slacks) {
   BnbState* s = state;
   const BbLpData& lp = s->lp;
   const bool nonlinear = lp.has_nonlinear != 0;
-  if (s->ntrees != 0 || s->root_row_dual == nullptr || s->root_rc_saved == 0) return 0;
+  if (s->tree.ntrees != 0 || s->root_row_dual == nullptr || s->root_rc_saved == 0) return 0;
   if (!(s->status == BNB_HAS_INCUMBENT || s->use_cutoff_obj > 0 ||
         (!nonlinear && lp.obj_nnz == 0)))
     return 0;

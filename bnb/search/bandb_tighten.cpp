@@ -29,9 +29,9 @@ constexpr double kBigCost = 1e8;
 constexpr double kFarBound = 1e8;
 
 bool at_tree_root(const BnbState* s, int32_t node) {
-  if (node == -1 || node == s->root_node) return true;
-  return s->ntrees != 0 && s->current_tree >= 0 && s->tree_root != nullptr &&
-         node == s->tree_root[s->current_tree];
+  if (node == -1 || node == s->tree.root_node) return true;
+  return s->tree.ntrees != 0 && s->tree.current_tree >= 0 && s->tree.tree_root != nullptr &&
+         node == s->tree.tree_root[s->tree.current_tree];
 }
 
 // Moves a continuous column's copy bound and the activity sums with it.
@@ -112,7 +112,8 @@ int32_t bandb_redcost_tighten_continuous(BnbState* state, double* lower, double*
   const bool nonlinear = lp.has_nonlinear != 0;
   const bool constant_obj = lp.obj_nnz == 0 && !nonlinear;
   const bool incumbent = s->status == BNB_HAS_INCUMBENT;
-  if (!(s->tree_incumbents > 0 || incumbent || s->use_cutoff_obj != 0 || constant_obj)) return 0;
+  if (!(s->tree.tree_incumbents > 0 || incumbent || s->use_cutoff_obj != 0 || constant_obj))
+    return 0;
   if (s->root_rc_saved == 0 || (nonlinear && lp.nlp_convex == 0)) return 0;
   const double sg = lp.obj_sense;
   bool have_cutoff = true;
@@ -125,14 +126,14 @@ int32_t bandb_redcost_tighten_continuous(BnbState* state, double* lower, double*
     c = s->cutoff_obj;
   else
     have_cutoff = false;
-  if (have_cutoff) s->switch_cutoff = c;
+  if (have_cutoff) s->tree.switch_cutoff = c;
   const int32_t n = lp.ncols;
   const double tolp = std::min(1e-5 * std::sqrt(std::max(s->obj_norm / (n + 1), 1.0)), 0.1);
   double frac = std::min(s->redcostfix_cutoff, 0.99);
   if (!(frac > 0)) return 0;
   double gap = 0.0;
   if (have_cutoff) {
-    gap = std::fabs(s->switch_cutoff - s->root_lp_obj);
+    gap = std::fabs(s->tree.switch_cutoff - s->root_lp_obj);
     double f = bandb_gap_fraction(gap / (std::fabs(c) + 1.0));
     if (nonlinear) f -= 0.2;
     frac = std::min(f, s->redcostfix_cutoff);
@@ -152,17 +153,19 @@ int32_t bandb_redcost_tighten_continuous(BnbState* state, double* lower, double*
       set_lower(s, lower, j, v);
     ++count;
   };
-  const bool multi = s->ntrees != 0 && s->current_tree >= 0;
-  if (s->tree_incumbents > 0 && multi && s->redcostfix_cutoff > 0 && s->tree_kind != nullptr &&
-      (s->tree_kind[s->current_tree] == 3 || s->tree_kind[s->current_tree] == 4)) {
-    const int32_t t = s->current_tree;
-    const double tgap = std::fabs(s->tree_root_obj[t] - s->tree_incumbent[t]);
-    s->tree_gap[t] = tgap;
-    const int32_t begin = t == 0 ? 0 : s->tree_col_end[t - 1];
-    for (int32_t q = begin; q < s->tree_col_end[t]; ++q) {
-      const int32_t j = s->tree_cols[q];
-      if (s->ip.col_to_int[j] >= 0 || s->tree_rc[j] == 0.0) continue;
-      tighten(j, s->tree_rc[j], tgap);
+  const bool multi = s->tree.ntrees != 0 && s->tree.current_tree >= 0;
+  if (s->tree.tree_incumbents > 0 && multi && s->redcostfix_cutoff > 0 &&
+      s->tree.tree_kind != nullptr &&
+      (s->tree.tree_kind[s->tree.current_tree] == 3 ||
+       s->tree.tree_kind[s->tree.current_tree] == 4)) {
+    const int32_t t = s->tree.current_tree;
+    const double tgap = std::fabs(s->tree.tree_root_obj[t] - s->tree.tree_incumbent[t]);
+    s->tree.tree_gap[t] = tgap;
+    const int32_t begin = t == 0 ? 0 : s->tree.tree_col_end[t - 1];
+    for (int32_t q = begin; q < s->tree.tree_col_end[t]; ++q) {
+      const int32_t j = s->tree.tree_cols[q];
+      if (s->ip.col_to_int[j] >= 0 || s->tree.tree_rc[j] == 0.0) continue;
+      tighten(j, s->tree.tree_rc[j], tgap);
     }
   }
   if (!have_cutoff) return count;
@@ -172,7 +175,8 @@ int32_t bandb_redcost_tighten_continuous(BnbState* state, double* lower, double*
     const double up_rc = s->root_rc_up[j], down_rc = s->root_rc_down[j];
     const double d = std::fabs(up_rc) > std::fabs(down_rc) ? up_rc : down_rc;
     if (std::fabs(d) <= small || lower[j] == upper[j]) continue;
-    if (multi && s->col_tree != nullptr && s->col_tree[j] != s->current_tree + 1) continue;
+    if (multi && s->tree.col_tree != nullptr && s->tree.col_tree[j] != s->tree.current_tree + 1)
+      continue;
     tighten(j, d, gap);
   }
   return count;
@@ -195,7 +199,7 @@ int bandb_tighten_bounds(BnbState* state, int32_t at_node) {
   int32_t* marks = s->work_i32;
   int32_t* mark_work = marks + m;
   const int32_t node =
-      at_node != 0 && !at_tree_root(s, s->current_node) ? s->current_node : -1;
+      at_node != 0 && !at_tree_root(s, s->tree.current_node) ? s->tree.current_node : -1;
   const bool local = node != -1;
   if (bandb_redcost_tighten_continuous(s, lo, up) > 0) s->rc_tightened = 1;
   double C;
@@ -250,7 +254,7 @@ int bandb_tighten_bounds(BnbState* state, int32_t at_node) {
   }
   // Final part, also after an infeasible verdict.
   if (s->user_model != nullptr && (s->prelevel_tree & MIPPRE_LEVEL_COEFFICIENTS) && !local &&
-      !(s->ntrees != 0 && s->current_tree >= 0)) {
+      !(s->tree.ntrees != 0 && s->tree.current_tree >= 0)) {
     if (bandb_strengthen_rows(s, lo, up, rhs) != 0) changed = true;
   }
   if (!local) update_slack_bounds(s, lo, up, rhs);
@@ -262,7 +266,7 @@ int bandb_tighten_bounds(BnbState* state, int32_t at_node) {
       uint8_t& flags = s->ip.int_flags[k];
       if (at_node != 0) {
         if (lo[j] == up[j])
-          flags |= s->ntrees != 0 ? IP_FLAG_BRANCHED : IP_FLAG_FIXED_FOR_GOOD;
+          flags |= s->tree.ntrees != 0 ? IP_FLAG_BRANCHED : IP_FLAG_FIXED_FOR_GOOD;
         else if ((lo[j] != s->col_lower[j] || up[j] != s->col_upper[j]) &&
                  (((flags & (IP_FLAG_PC_UP_SEEN | IP_FLAG_PC_DOWN_SEEN)) ==
                    (IP_FLAG_PC_UP_SEEN | IP_FLAG_PC_DOWN_SEEN)) ||

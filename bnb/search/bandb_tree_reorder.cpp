@@ -43,14 +43,14 @@ int32_t bandb_tree_reorder(BnbState* state, int32_t node, int32_t* out_node, int
   (void)int_work;
   (void)real_work;
   BnbState* s = state;
-  NodePool* pool = &s->pool;
+  NodePool* pool = &s->tree.pool;
   *err = 0;
   const int32_t n = s->lp.ncols, nint = s->ip.nint;
   const int32_t rows = std::max(s->lp.nrows + bandb_cut_count(s), s->model->numRows);
   // 1. The work space: statuses in front of the path when they fit, and the
   // two saved integer bound arrays.
   if (real_work_cap - nint < nint) return 0;
-  bool basis = basis_ok != 0 && s->no_basis == 0 && int64_t{int_work_cap} >= int64_t{n} + rows;
+  bool basis = basis_ok != 0 && s->tree.no_basis == 0 && int64_t{int_work_cap} >= int64_t{n} + rows;
   const int32_t path_cap = basis ? int_work_cap - n - rows : int_work_cap;
   std::vector<int32_t> stat, path, saved_lo, saved_up, cs;
   std::vector<double> push_work;
@@ -118,7 +118,7 @@ int32_t bandb_tree_reorder(BnbState* state, int32_t node, int32_t* out_node, int
     bandb_release_node_basis(s, X);
     xr = node_at(pool, X);
     xr->flags &= static_cast<uint8_t>(~(NODE_CHILD1 | NODE_CHILD2));
-    if (s->previous_node == X) s->previous_node = node;
+    if (s->tree.previous_node == X) s->tree.previous_node = node;
     node_deactivate(X, s);
     rec = node_at(pool, node);
     rec->parent = Y;
@@ -128,7 +128,7 @@ int32_t bandb_tree_reorder(BnbState* state, int32_t node, int32_t* out_node, int
   node_apply_node_changes(node, s, 0, 0, 1);
 
   // 5. Depth and column.
-  const int32_t L = s->tree_reorder_level;
+  const int32_t L = s->tree.tree_reorder_level;
   if (s->ip.col_to_int[x] < 0) return 0;
   if (rec->depth > 5 * L && (rec->nfrac > 10 || rec->depth > 50 || rec->depth > 10 * L)) return 0;
 
@@ -145,7 +145,7 @@ int32_t bandb_tree_reorder(BnbState* state, int32_t node, int32_t* out_node, int
   // 7. Room below the cutoff.
   const BnbNode* par = node_at(pool, rec->parent);
   double b = par->bound;
-  if (s->ntrees > 0) b += bnb_multitree_bound_sum(s, s->current_tree);
+  if (s->tree.ntrees > 0) b += bnb_multitree_bound_sum(s, s->tree.current_tree);
   const double room = s->cutoff >= BB_INF ? BB_INF : s->cutoff - b;
   if (room <= (std::fabs(b) + 1.0) * 1e-5) return 0;
 
@@ -251,14 +251,15 @@ int32_t bandb_tree_reorder(BnbState* state, int32_t node, int32_t* out_node, int
       const double vv = o * sense;
       bool ok;
       double val;
-      if (s->ntrees == 0) {
+      if (s->tree.ntrees == 0) {
         ok = std::fabs(vv - s->cutoff) < room / 2 &&
              std::fabs(vv - b) > (std::fabs(b) + 1.0) * 0.001 &&
              vv > s->best_bound + (std::fabs(s->best_bound) + 1.0) * 0.001;
         val = vv;
       } else {
         const double w = part * sense;
-        const double B = s->tree_obj_bound != nullptr ? s->tree_obj_bound[s->current_tree] : 0.0;
+        const double B =
+            s->tree.tree_obj_bound != nullptr ? s->tree.tree_obj_bound[s->tree.current_tree] : 0.0;
         ok = std::fabs(vv - s->cutoff) < room / 2 && std::fabs(w - b) > (std::fabs(b) + 1.0) * 0.001 &&
              w > B + (std::fabs(B) + 1.0) * 0.001;
         val = w;
@@ -267,11 +268,11 @@ int32_t bandb_tree_reorder(BnbState* state, int32_t node, int32_t* out_node, int
       // After a level that repeated the decision only the same rounded
       // bound counts.
       if (ok && repeated_before &&
-          !(s->ntrees == 0 && vv > b && have_bstar && rounded == bstar))
+          !(s->tree.ntrees == 0 && vv > b && have_bstar && rounded == bstar))
         ok = false;
       if (ok) {
         solved_success = true;
-        vb = s->ntrees == 0 ? rounded : vv;
+        vb = s->tree.ntrees == 0 ? rounded : vv;
         have_bstar = true;
         bstar = rounded;
       }
@@ -284,8 +285,9 @@ int32_t bandb_tree_reorder(BnbState* state, int32_t node, int32_t* out_node, int
     }
     // 9.6 Stop rules.
     if (answer != -1 && !solved_success && !skipped) break;
-    if (solved_success && (s->ntrees > 0 || (bnb_round_bound_to_grid(s, o * sense) == o * sense &&
-                                              !repeated_before)))
+    if (solved_success &&
+        (s->tree.ntrees > 0 ||
+         (bnb_round_bound_to_grid(s, o * sense) == o * sense && !repeated_before)))
       break;
   }
 
@@ -353,7 +355,7 @@ int32_t bandb_tree_reorder(BnbState* state, int32_t node, int32_t* out_node, int
     bandb_release_node_basis(s, node);
     bandb_save_node_basis(s, node, stat.data());
   }
-  s->current_node = s->previous_node = A;
+  s->tree.current_node = s->tree.previous_node = A;
   if (heap_insert(node_search_heap(s), node, pool) != QVERR_OK) *err = QVERR_NO_MEMORY;
   return 1;
 }

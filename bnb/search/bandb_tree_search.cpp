@@ -38,29 +38,31 @@ bool traces_on(const BnbState* s) {
 bool can_print(const BnbState* s) { return s->print_level > 1 && s->model->logDispatch != nullptr; }
 
 int32_t tree_root_of(const BnbState* s) {
-  if (s->ntrees > 0 && s->tree_root != nullptr && s->current_tree >= 0)
-    return s->tree_root[s->current_tree];
-  return s->root_node;
+  if (s->tree.ntrees > 0 && s->tree.tree_root != nullptr && s->tree.current_tree >= 0)
+    return s->tree.tree_root[s->tree.current_tree];
+  return s->tree.root_node;
 }
 
 NodeHeap* active_heap(BnbState* s) {
-  if (s->ntrees > 0 && s->tree_heaps != nullptr && s->current_tree >= 0)
-    return &s->tree_heaps[s->current_tree];
-  return &s->heap;
+  if (s->tree.ntrees > 0 && s->tree.tree_heaps != nullptr && s->tree.current_tree >= 0)
+    return &s->tree.tree_heaps[s->tree.current_tree];
+  return &s->tree.heap;
 }
 
-bool nothing_pending(const BnbState* s) { return s->pending_count == 0 && s->pending_more_count == 0; }
+bool nothing_pending(const BnbState* s) {
+  return s->tree.pending_count == 0 && s->tree.pending_more_count == 0;
+}
 
 // The trace line of a node of a split search: its tree, and the bound of
 // the whole model (the other trees' bounds and the constant part added).
 void trace_tree_node(BnbState* s, const BnbNode* n) {
   QuorvModel* m = s->model;
   const double sm = s->lp.sense_mult;
-  const unsigned tree = static_cast<unsigned>(s->current_tree);
-  const unsigned nnum = static_cast<unsigned>(s->current_node);
-  double bound = (s->lp.obj_const + s->fixed_obj_sum) * sm + n->bound;
-  for (int32_t t = 0; t < s->ntrees; ++t)
-    if (t != s->current_tree) bound += s->tree_obj_bound[t];
+  const unsigned tree = static_cast<unsigned>(s->tree.current_tree);
+  const unsigned nnum = static_cast<unsigned>(s->tree.current_node);
+  double bound = (s->lp.obj_const + s->tree.fixed_obj_sum) * sm + n->bound;
+  for (int32_t t = 0; t < s->tree.ntrees; ++t)
+    if (t != s->tree.current_tree) bound += s->tree.tree_obj_bound[t];
   char dir = n->type == 1 ? 'U' : 'D';
   int32_t j = n->column;
   if (n->type == 1 || n->type == 2 || n->type == 6) {
@@ -79,15 +81,15 @@ void trace_tree_node(BnbState* s, const BnbNode* n) {
                   n->parent, static_cast<unsigned>(n->column), 'C', bound,
                   static_cast<unsigned>(n->nfrac));
   } else {
-    bb_log_format(m, "\n tree=%u nnum=%6d pnum=%6d  j=%6d TOP   bound=%e ", tree, s->current_node,
-                  n->parent, -1, bound);
+    bb_log_format(m, "\n tree=%u nnum=%6d pnum=%6d  j=%6d TOP   bound=%e ", tree,
+                  s->tree.current_node, n->parent, -1, bound);
   }
 }
 
 void trace_node(BnbState* s, const BnbNode* n) {
   QuorvModel* m = s->model;
-  if (s->ntrees > 0 && s->current_tree >= 0) return trace_tree_node(s, n);
-  const unsigned nnum = static_cast<unsigned>(s->current_node);
+  if (s->tree.ntrees > 0 && s->tree.current_tree >= 0) return trace_tree_node(s, n);
+  const unsigned nnum = static_cast<unsigned>(s->tree.current_node);
   const char dir = n->type == 1 ? 'U' : 'D';
   if (n->type == 1 || n->type == 2) {
     bb_log_format(m, "\n nnum=%6u pnum=%6d  j=%6u dir=%c bound=%e ninf=%u", nnum, n->parent,
@@ -173,7 +175,7 @@ bool restart_due(const BnbState* s, const RestartMarks& r, double g, int32_t lps
   else
     to_level = !(A + 500 <= active_mark && A <= 5000);
   if (!to_level && (has_inc || s->use_cutoff_obj == 2)) return false;
-  if (s->heu_level <= 2) return false;
+  if (s->heur.level <= 2) return false;
   bool gate = false;
   if (s->inner_depth != 0 && s->outer_bound_mode <= 1) {
     gate = r.restarts == 1 && g > 0.0005;
@@ -195,9 +197,9 @@ bool restart_due(const BnbState* s, const RestartMarks& r, double g, int32_t lps
     const int64_t X = std::min<int64_t>(600, std::min(std::max<int64_t>(100, R / 2), T2));
     if (E <= X) {
       if (A <= 3000) return false;
-      if (!has_inc && s->current_node >= 0) return true;
+      if (!has_inc && s->tree.current_node >= 0) return true;
       late = true;
-    } else if (s->current_node < 0) {
+    } else if (s->tree.current_node < 0) {
       late = true;
     } else if (A > 1500) {
       return true;
@@ -272,7 +274,7 @@ struct TreeSearch {
       : s(state),
         model(state->model),
         mip(state->model->mipsol),
-        pool(&state->pool),
+        pool(&state->tree.pool),
         sm(state->lp.sense_mult),
         time_limit(limit),
         allow_restart(restart) {}
@@ -283,23 +285,24 @@ struct TreeSearch {
   Turn start() {
     s->in_tree = 1;
     // Cuts filed in the tree rest on the bounds it starts from.
-    s->tree_cut_base = bandb_cut_count(s);
-    if (s->current_node == s->root_node || s->current_node < 0) {
+    s->cuts.tree_base = bandb_cut_count(s);
+    if (s->tree.current_node == s->tree.root_node || s->tree.current_node < 0) {
       result = divbandb_record_tree_cut_bounds(s);
       if (result != 0) return Turn::kStop;
     }
     loop_start = timer_work_now();
     progress_period = s->nonlinear != 0 ? 50 : 200;
-    sel_mode = s->node_sel_rule == 4 ? 3 : (s->node_sel_rule == 6 ? 5 : s->node_sel_rule);
-    if ((s->node_sel_rule == 4 || s->node_sel_rule == 6) &&
+    sel_mode =
+        s->tree.node_sel_rule == 4 ? 3 : (s->tree.node_sel_rule == 6 ? 5 : s->tree.node_sel_rule);
+    if ((s->tree.node_sel_rule == 4 || s->tree.node_sel_rule == 6) &&
         (s->status == BNB_HAS_INCUMBENT || s->use_cutoff_obj > 0)) {
       double b = 0, c = 0;
       bandb_bound_and_cutoff(s, &b, &c);
       if (std::fabs(s->snapshot.objective - c) / (std::fabs(c) + 1) < 1e-5 && s->nonlinear == 0 &&
-          s->ntrees == 0) {
-        heap_free(&s->heap);
-        if (heap_init(&s->heap, node_cmp_depth_first) != 0) result = QVERR_NO_MEMORY;
-        s->heap_comparator = node_cmp_depth_first;
+          s->tree.ntrees == 0) {
+        heap_free(&s->tree.heap);
+        if (heap_init(&s->tree.heap, node_cmp_depth_first) != 0) result = QVERR_NO_MEMORY;
+        s->tree.heap_comparator = node_cmp_depth_first;
         sel_mode = 5;
       }
     }
@@ -318,7 +321,7 @@ struct TreeSearch {
 
     if (result == 0) result = log_if_incumbent(s);
     if (result != 0) return Turn::kStop;
-    if (s->ntrees > 0) {
+    if (s->tree.ntrees > 0) {
       result = start_trees();
       if (result != 0) return Turn::kStop;
     }
@@ -330,8 +333,9 @@ struct TreeSearch {
   int start_trees() {
     multi = true;
     const int32_t n = s->lp.ncols;
-    if (s->tree_heaps == nullptr || s->tree_root == nullptr || s->col_tree == nullptr ||
-        s->model->lower == nullptr || s->model->upper == nullptr || model->numCols < n)
+    if (s->tree.tree_heaps == nullptr || s->tree.tree_root == nullptr ||
+        s->tree.col_tree == nullptr || s->model->lower == nullptr || s->model->upper == nullptr ||
+        model->numCols < n)
       return QVERR_INTERNAL;
     if (s->work_f64 != nullptr) node_push_bounds_to_lp(s, s->work_f64);
     try {
@@ -339,7 +343,7 @@ struct TreeSearch {
       root_upper.assign(model->upper, model->upper + n);
       parked_lower = root_lower;
       parked_upper = root_upper;
-      if (s->no_basis == 0) {
+      if (s->tree.no_basis == 0) {
         root_basis_rows = query_solution_rows(model);
         root_basis.assign(static_cast<size_t>(n) + root_basis_rows + 1, 0);
         if (QVgetBasis(model, root_basis.data(), root_basis.data() + n) != 0) root_basis.clear();
@@ -370,7 +374,7 @@ struct TreeSearch {
   // One turn: the stop tests, the in-tree cut restart, the completion
   // test, the next node, its work, and the end-of-node bookkeeping.
   Turn turn() {
-    if (!multi && heap_is_empty(&s->heap) && nothing_pending(s)) return Turn::kFinish;
+    if (!multi && heap_is_empty(&s->tree.heap) && nothing_pending(s)) return Turn::kFinish;
     if (mip != nullptr) mip->activeNodes = s->active_nodes + s->outer_active_nodes;
     if (multi && !switch_tree()) return Turn::kFinish;
     Turn t = branch_limits();
@@ -414,33 +418,33 @@ struct TreeSearch {
       return Turn::kGoOn;
     const int32_t E = timer_hundredths(timer_diff(timer_work_now(), loop_start)) / 100;
     const int32_t big = (s->lp_count < 500 && E > 600) ? 1 : 0;
-    const int32_t saved = s->current_node;
+    const int32_t saved = s->tree.current_node;
     const int32_t root = tree_root_of(s);
     node_path_to_root(saved, root, s, nullptr);
-    s->current_node = -1;
+    s->tree.current_node = -1;
     int h = 0;
     QVgetModelIntParameter(model, QV_IPARAM_MIP_HEULEVEL, &h);
-    const int32_t heu = s->heu_level;
+    const int32_t heu = s->heur.level;
     int level = 2;
     if (std::fabs(c * sm - s->best_bound) > 0.01 * (std::fabs(c) + 1)) {
-      s->heu_level = 2 * s->heu_level + 1 + big;
+      s->heur.level = 2 * s->heur.level + 1 + big;
       level = 2 * h + 1 + 2 * big + (s->ip.nint > 1000 ? 2 : 0);
     } else {
-      s->heu_level = 2;
+      s->heur.level = 2;
     }
     QVsetModelIntParameter(model, QV_IPARAM_MIP_HEULEVEL, level);
     // The restart runs the tree heuristic through the root loop's entry:
     // no root flag, no passes and no cut level, so no cut is separated
     // against bounds that are not the root's.
     int32_t cut_stop = 0;
-    const int cr = divbandb_root_cut_loop(s, std::max(1, s->root_cut_capacity - s->cut_rows_used),
-                                          std::max(1, s->extra_cut_capacity - s->cut_extra_used),
-                                          0, 0, s->heu_level, 0, 0, &cut_stop);
-    s->heu_level = heu;
+    const int cr = divbandb_root_cut_loop(s, std::max(1, s->cuts.root_capacity - s->cuts.rows_used),
+                                          std::max(1, s->cuts.extra_capacity - s->cuts.extra_used),
+                                          0, 0, s->heur.level, 0, 0, &cut_stop);
+    s->heur.level = heu;
     QVsetModelIntParameter(model, QV_IPARAM_MIP_HEULEVEL, h);
     if (cr == QVERR_INTERRUPT) s->stop_reason = BNB_STOP_INTERRUPT;
     node_path_to_root(root, saved, s, nullptr);
-    s->current_node = saved;
+    s->tree.current_node = saved;
     if (s->status == BNB_HAS_INCUMBENT) bandb_switch_node(s, 1, nullptr);
     if (s->prune_pending != 0) {
       bandb_prune_active_nodes(s);
@@ -479,7 +483,7 @@ struct TreeSearch {
   // may prove the incumbent. The completion test ends the search before
   // the bound gets there, so the test holds only when that one does not.
   Turn grid_shortcut() {
-    if (!(s->obj_step_divisor > 0) || multi || !(s->cut_level_tree & MIPCUT_OBJECTIVE) ||
+    if (!(s->obj_step_divisor > 0) || multi || !(s->cuts.level_tree & MIPCUT_OBJECTIVE) ||
         s->lp.has_nonlinear != 0)
       return Turn::kGoOn;
     const double rb = bnb_round_bound_to_grid(s, s->best_bound);
@@ -496,7 +500,7 @@ struct TreeSearch {
       result = rr;
       return Turn::kStop;
     }
-    const int32_t here = s->current_node, root = tree_root_of(s);
+    const int32_t here = s->tree.current_node, root = tree_root_of(s);
     if (here >= 0 && here != root) node_path_to_root(here, root, s, nullptr);
     int32_t proved = 0;
     // Each level's sub-solve may take what is left of the search's limit.
@@ -528,26 +532,26 @@ struct TreeSearch {
     result = bandb_choose_next_node(s, dive_over, &load_basis);
     dive_over = 0;
     if (result != 0) return Turn::kStop;
-    if (s->pending_count == 0 && s->active_nodes > 1) ++pass_count;
+    if (s->tree.pending_count == 0 && s->active_nodes > 1) ++pass_count;
     if (first_pick || !had_pending) last_strong_count = -1;
     first_pick = false;
-    BnbNode* node = node_at(pool, s->current_node);
+    BnbNode* node = node_at(pool, s->tree.current_node);
     if (last_strong_count == -1 && !(node->flags & NODE_MARKED) &&
-        s->current_node != tree_root_of(s) && node->nfrac > 0)
+        s->tree.current_node != tree_root_of(s) && node->nfrac > 0)
       last_strong_count = node->nfrac;
 
     while (node->flags & NODE_MARKED) {
-      int rc = node_path_to_root(s->previous_node, s->current_node, s, nullptr);
-      if (rc == 0) rc = node_pick_by_pseudocost(s->current_node, s);
+      int rc = node_path_to_root(s->tree.previous_node, s->tree.current_node, s, nullptr);
+      if (rc == 0) rc = node_pick_by_pseudocost(s->tree.current_node, s);
       if (rc != 0) {
         if (can_print(s)) bb_log_text(model, "All active nodes are benign-error flagged.\n");
-        s->current_node = s->previous_node;
+        s->tree.current_node = s->tree.previous_node;
         result = QVERR_INTERNAL;
         return Turn::kStop;
       }
       --s->active_nodes;
-      node_at(pool, s->current_node)->flags &= static_cast<uint8_t>(~NODE_MARKED);
-      node_at(pool, s->current_node)->flags |= NODE_INSERTED;
+      node_at(pool, s->tree.current_node)->flags &= static_cast<uint8_t>(~NODE_MARKED);
+      node_at(pool, s->tree.current_node)->flags |= NODE_INSERTED;
       if (s->active_nodes <= 0) {
         result = QVERR_NUMERIC;
         return Turn::kStop;
@@ -555,17 +559,17 @@ struct TreeSearch {
       had_pending = !nothing_pending(s);
       result = bandb_choose_next_node(s, 0, &load_basis);
       if (result != 0) return Turn::kStop;
-      node = node_at(pool, s->current_node);
+      node = node_at(pool, s->tree.current_node);
     }
     if (traces_on(s)) trace_node(s, node);
 
-    result = node_path_to_root(s->previous_node, s->current_node, s, &conflict);
+    result = node_path_to_root(s->tree.previous_node, s->tree.current_node, s, &conflict);
     if (result != 0) return Turn::kStop;
-    if (multi && s->current_node == tree_root_of(s) && s->no_basis == 0) {
+    if (multi && s->tree.current_node == tree_root_of(s) && s->tree.no_basis == 0) {
       if (!root_basis.empty()) load_root_basis();
-    } else if (load_basis != 0 && s->current_node != tree_root_of(s)) {
+    } else if (load_basis != 0 && s->tree.current_node != tree_root_of(s)) {
       int32_t changed = 0;
-      bandb_load_node_basis(s, s->current_node, s->work_i32, s->work_f64, 1, &changed);
+      bandb_load_node_basis(s, s->tree.current_node, s->work_i32, s->work_f64, 1, &changed);
     }
     grid = ((s->status == BNB_HAS_INCUMBENT || s->use_cutoff_obj > 0) && s->ip.cont_obj_zero != 0 &&
             s->obj_step_divisor >= 1 && s->obj_step_divisor == std::trunc(s->obj_step_divisor))
@@ -583,7 +587,7 @@ struct TreeSearch {
     last_status = 0;
     for (;;) {
       ++node_solves;
-      s->node_bound = node_at(pool, s->current_node)->bound;
+      s->tree.node_bound = node_at(pool, s->tree.current_node)->bound;
       bool infeasible = conflict != -1;
       Turn t = presolve_node(&infeasible);
       if (t != Turn::kGoOn) return t;
@@ -707,7 +711,7 @@ struct TreeSearch {
   // the node's subtree makes the node infeasible; the next pick starts
   // afresh unless a sibling at the node's depth waits.
   Turn fixing_searches(int* status, const NodeRoundCounts& counts) {
-    BnbheuPhaseContext heu = bnbheu_phase_context(s, s->heu_level);
+    BnbheuPhaseContext heu = bnbheu_phase_context(s, s->heur.level);
     heu.lp_status = status;
     heu.node_value =
         *status == BNB_RELAX_DOUBTFUL ? s->best_bound * sm : s->snapshot.objective * sm;
@@ -718,7 +722,7 @@ struct TreeSearch {
     heu.dive_target_wide = dive_target_wide;
     heu.dive_target_narrow = dive_target_narrow;
     heu.node_searches = &subsearch_count;
-    heu.depth = s->current_node >= 0 ? node_at(pool, s->current_node)->depth : 0;
+    heu.depth = s->tree.current_node >= 0 ? node_at(pool, s->tree.current_node)->depth : 0;
     bnbheu_run_phase(BnbheuPhase::kNodeFixing, &heu);
     if (heu.err != 0) {
       result = heu.err;
@@ -726,8 +730,8 @@ struct TreeSearch {
     }
     if (heu.found) {
       bool sibling = false;
-      for (int32_t i = 0; i < s->pending_count; ++i)
-        if (node_at(pool, s->pending_children[i])->depth == heu.depth) sibling = true;
+      for (int32_t i = 0; i < s->tree.pending_count; ++i)
+        if (node_at(pool, s->tree.pending_children[i])->depth == heu.depth) sibling = true;
       if (!sibling) first_pick = true;
     }
     return Turn::kGoOn;
@@ -736,7 +740,7 @@ struct TreeSearch {
   // The node's outcome (bandb_node_outcome): branch, put back, fathom or
   // stop; *resolve when the node's LP is to be solved again.
   Turn outcome(int* status, const NodeRoundCounts& counts, bool* resolve) {
-    BnbNode* node = node_at(pool, s->current_node);
+    BnbNode* node = node_at(pool, s->tree.current_node);
     node->flags2 = static_cast<uint8_t>(node->flags2 & ~0x07);
     node->flags2 |= (bnb_relax_optimal(*status) || *status == BNB_RELAX_DOUBTFUL) ? 0x03 : 0x04;
     NodeLoopArgs args{};
@@ -768,7 +772,7 @@ struct TreeSearch {
   // of a long dive, the node-selection rule, the cutoff switch, the stop
   // tests, and every 1000 turns the least active bound.
   Turn end_of_node() {
-    s->node_bound = 1e30;
+    s->tree.node_bound = 1e30;
     if (traces_on(s) && (last_status == BNB_RELAX_INFEASIBLE || last_status == BNB_RELAX_CUTOFF))
       bb_log_format(model, " %s", last_status == BNB_RELAX_INFEASIBLE ? "inf" : "cut");
     if (model->callback != nullptr) {
@@ -779,11 +783,11 @@ struct TreeSearch {
     }
     if (mip != nullptr) mip->newIpSol = 0;
     if (submip_restart) return Turn::kFinish;
-    if ((s->objcut_flags & OBJCUT_IN_FORCE) &&
-        s->obj_step * s->int_tol + s->objcut_bound < s->best_bound) {
+    if ((s->cuts.objcut_flags & OBJCUT_IN_FORCE) &&
+        s->obj_step * s->int_tol + s->cuts.objcut_bound < s->best_bound) {
       int changed = 0;
       (void)divbandb_add_objective_cut(s, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, 0,
-                                       s->cut_level_tree, 0, &changed);
+                                       s->cuts.level_tree, 0, &changed);
     }
     mark_bound_rise();
     if (release_long_dive() != 0) {
@@ -795,9 +799,9 @@ struct TreeSearch {
       double v = s->cutoff;
       if (s->use_cutoff_obj != 0) v = std::min(v, s->cutoff_obj * sm);
       v *= sm;
-      if (s->switch_cutoff != v) {
+      if (s->tree.switch_cutoff != v) {
         bandb_switch_node(s, 1, nullptr);
-        s->switch_cutoff = v;
+        s->tree.switch_cutoff = v;
       }
     }
     const Turn t = end_stop_tests();
@@ -817,7 +821,7 @@ struct TreeSearch {
   // Rule 4 in best-bound mode: a real rise of the best bound (not a small
   // one among very many active nodes) renews the marks.
   void mark_bound_rise() {
-    if (!(s->node_sel_rule == 4 && marks.track.mode == 3)) return;
+    if (!(s->tree.node_sel_rule == 4 && marks.track.mode == 3)) return;
     const double t = std::max(0.0001, s->rel_opt_tol);
     if (bound_mark < s->best_bound - t * (std::fabs(s->best_bound) + 1)) {
       if (!(s->active_nodes >= 20000 &&
@@ -834,21 +838,21 @@ struct TreeSearch {
   // A long dive (long without a new incumbent, or very long) hands its
   // pending nodes to the heap; nonzero when the heap cannot grow.
   int release_long_dive() {
-    if (!(s->dive_length > 100 &&
+    if (!(s->tree.dive_length > 100 &&
           ((s->status == BNB_HAS_INCUMBENT && s->lp_count - s->lps_at_last_incumbent > 100) ||
-           s->dive_length > 1000)))
+           s->tree.dive_length > 1000)))
       return 0;
     NodeHeap* heap = active_heap(s);
-    for (int32_t i = 0; i < s->pending_count; ++i) {
-      node_at(pool, s->pending_children[i])->flags &= static_cast<uint8_t>(~NODE_ON_LIST);
-      if (heap_insert(heap, s->pending_children[i], pool) != 0) return 1;
+    for (int32_t i = 0; i < s->tree.pending_count; ++i) {
+      node_at(pool, s->tree.pending_children[i])->flags &= static_cast<uint8_t>(~NODE_ON_LIST);
+      if (heap_insert(heap, s->tree.pending_children[i], pool) != 0) return 1;
     }
-    for (int32_t i = 0; i < s->pending_more_count; ++i) {
-      node_at(pool, s->pending_more[i])->flags &= static_cast<uint8_t>(~NODE_ON_LIST);
-      if (heap_insert(heap, s->pending_more[i], pool) != 0) return 1;
+    for (int32_t i = 0; i < s->tree.pending_more_count; ++i) {
+      node_at(pool, s->tree.pending_more[i])->flags &= static_cast<uint8_t>(~NODE_ON_LIST);
+      if (heap_insert(heap, s->tree.pending_more[i], pool) != 0) return 1;
     }
-    s->pending_count = 0;
-    s->pending_more_count = 0;
+    s->tree.pending_count = 0;
+    s->tree.pending_more_count = 0;
     return 0;
   }
 
@@ -920,17 +924,17 @@ struct TreeSearch {
     bandb_prune_active_nodes(s);
     if (multi) {
       if (nothing_pending(s) && all_tree_heaps_empty()) submip_restart = 0;
-    } else if (heap_is_empty(&s->heap) && nothing_pending(s)) {
+    } else if (heap_is_empty(&s->tree.heap) && nothing_pending(s)) {
       submip_restart = 0;
     }
     if (submip_restart) {
-      node_path_to_root(s->current_node, tree_root_of(s), s, nullptr);
-      s->current_node = tree_root_of(s);
+      node_path_to_root(s->tree.current_node, tree_root_of(s), s, nullptr);
+      s->tree.current_node = tree_root_of(s);
       bandb_root_chain(s);
-      BnbheuPhaseContext heu = bnbheu_phase_context(s, s->heu_level);
+      BnbheuPhaseContext heu = bnbheu_phase_context(s, s->heur.level);
       bnbheu_run_phase(BnbheuPhase::kSubmipHandOver, &heu);
       result = heu.err;
-      s->node_bound = 1e30;
+      s->tree.node_bound = 1e30;
       return true;
     }
     s->stop_reason = 0;
@@ -939,8 +943,8 @@ struct TreeSearch {
   }
 
   bool all_tree_heaps_empty() const {
-    for (int32_t t = 0; t < s->ntrees; ++t)
-      if (!heap_is_empty(&s->tree_heaps[t])) return false;
+    for (int32_t t = 0; t < s->tree.ntrees; ++t)
+      if (!heap_is_empty(&s->tree.tree_heaps[t])) return false;
     return true;
   }
 
@@ -948,10 +952,10 @@ struct TreeSearch {
   // point of the whole model can be had.
   bool empty_tree_unfinished() const {
     bool some_nodes = false, unfinished = false;
-    for (int32_t t = 0; t < s->ntrees; ++t) {
-      if (!heap_is_empty(&s->tree_heaps[t]))
+    for (int32_t t = 0; t < s->tree.ntrees; ++t) {
+      if (!heap_is_empty(&s->tree.tree_heaps[t]))
         some_nodes = true;
-      else if (s->tree_kind[t] != 3 && s->tree_kind[t] != 4)
+      else if (s->tree.tree_kind[t] != 3 && s->tree.tree_kind[t] != 4)
         unfinished = true;
     }
     return some_nodes && unfinished;
@@ -961,18 +965,19 @@ struct TreeSearch {
   // working LP returns to the root, and an exhausted tree closes the best
   // bound at the cutoff or the incumbent.
   int close() {
-    s->node_bound = 1e30;
+    s->tree.node_bound = 1e30;
     if (s->stop_reason != 0 && !submip_restart && stop == 0 && result == 0) {
       bandb_prune_active_nodes(s);
-      if (!multi && heap_is_empty(&s->heap) && nothing_pending(s)) s->stop_reason = 0;
+      if (!multi && heap_is_empty(&s->tree.heap) && nothing_pending(s)) s->stop_reason = 0;
       if (multi && nothing_pending(s) && (all_tree_heaps_empty() || empty_tree_unfinished()))
         s->stop_reason = 0;
     }
     if (!submip_restart) {
       const int32_t root = tree_root_of(s);
-      if (s->current_node != -1 && s->current_node != root && s->ip.nint > 0 && root >= 0) {
-        node_path_to_root(s->current_node, root, s, nullptr);
-        s->current_node = root;
+      if (s->tree.current_node != -1 && s->tree.current_node != root && s->ip.nint > 0 &&
+          root >= 0) {
+        node_path_to_root(s->tree.current_node, root, s, nullptr);
+        s->tree.current_node = root;
       } else if (s->work_f64 != nullptr) {
         node_push_bounds_to_lp(s, s->work_f64);
       }

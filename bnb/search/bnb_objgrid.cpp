@@ -58,10 +58,10 @@ double bnb_grid_cutoff(const BnbState* state, double value) {
 }
 
 double bnb_multitree_bound_sum(const BnbState* state, int32_t skip_tree) {
-  if (state->ntrees == 0) return 0.0;
-  double sum = (state->lp.obj_const + state->fixed_obj_sum) * state->lp.sense_mult;
-  for (int32_t i = 0; i < state->ntrees; ++i)
-    if (i != skip_tree) sum += state->tree_obj_bound[i];
+  if (state->tree.ntrees == 0) return 0.0;
+  double sum = (state->lp.obj_const + state->tree.fixed_obj_sum) * state->lp.sense_mult;
+  for (int32_t i = 0; i < state->tree.ntrees; ++i)
+    if (i != skip_tree) sum += state->tree.tree_obj_bound[i];
   return sum;
 }
 

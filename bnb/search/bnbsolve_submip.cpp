@@ -120,25 +120,25 @@ void copy_counter_words(MipSolution* to, const MipSolution* from) {
 
 void bnbsolve_cut_down_inner(BnbState* state, int32_t curved, int32_t use_cuts_heu,
                              int32_t cutoff_flag) {
-  state->strong_branch_level =
-      curved != 0 ? std::min(state->strong_branch_level, 1)
-                  : std::min(state->strong_branch_level / 3 + 1, kInnerStrongCap);
-  if (state->strong_branch_level <= 4)
-    state->strong_branch_donum = std::max(state->strong_branch_donum / 3 - 1, 0);
-  if (state->tree_reorder_level > 0) state->tree_reorder_level = 0;
-  state->max_cut_pass_top = std::min(state->max_cut_pass_top, kInnerCutPassTop);
-  state->max_nonimp_cut_pass = std::min(state->max_nonimp_cut_pass, kInnerNonImpPasses);
+  state->tree.strong_branch_level =
+      curved != 0 ? std::min(state->tree.strong_branch_level, 1)
+                  : std::min(state->tree.strong_branch_level / 3 + 1, kInnerStrongCap);
+  if (state->tree.strong_branch_level <= 4)
+    state->tree.strong_branch_donum = std::max(state->tree.strong_branch_donum / 3 - 1, 0);
+  if (state->tree.tree_reorder_level > 0) state->tree.tree_reorder_level = 0;
+  state->cuts.max_pass_top = std::min(state->cuts.max_pass_top, kInnerCutPassTop);
+  state->cuts.max_nonimp_pass = std::min(state->cuts.max_nonimp_pass, kInnerNonImpPasses);
   if (use_cuts_heu == 0) {
-    state->cut_level_top = 0;
-    state->cut_level_tree = 0;
+    state->cuts.level_top = 0;
+    state->cuts.level_tree = 0;
   } else if (use_cuts_heu == -1) {
-    state->cut_level_top &= ~kInnerDropTop;
-    state->cut_level_tree &= ~kInnerDropTree;
+    state->cuts.level_top &= ~kInnerDropTop;
+    state->cuts.level_tree &= ~kInnerDropTree;
   }
-  if (state->pseudocost_rule == 0 && cutoff_flag == 0) {
-    state->pseudocost_rule = 1;
-    state->pc_weight_a = 0.0;
-    state->pc_weight_b = kInnerPcWeightB;
+  if (state->tree.pseudocost_rule == 0 && cutoff_flag == 0) {
+    state->tree.pseudocost_rule = 1;
+    state->tree.pc_weight_a = 0.0;
+    state->tree.pc_weight_b = kInnerPcWeightB;
   }
   state->abs_opt_tol = 0.0;
   state->rel_opt_tol = std::min(state->rel_opt_tol, kInnerRelOptTol);
@@ -377,7 +377,7 @@ int bnbsolve_solve_sub_mip(const BnbSubMipArgs& a) {
   state.last_incumbent_time = *a.last_incumbent_time;
   state.inner_depth = 1;
   state.inner_node_limit = a.inner_node_limit;
-  state.node_pool_capacity /= 2;
+  state.tree.node_pool_capacity /= 2;
   state.has_time_limit = a.time_limit >= 0 ? 1 : 0;
   state.time_limit = a.time_limit;
   state.time_limit_copy = a.time_limit_copy;
@@ -396,7 +396,7 @@ int bnbsolve_solve_sub_mip(const BnbSubMipArgs& a) {
   state.presolve = &record;
   state.solution_file = nullptr;
   if (a.aopt_time_limit >= 0) state.aopt_time_limit = a.aopt_time_limit;
-  state.heuristic_context = a.heuristic_context;
+  state.heur.context = a.heuristic_context;
 
   if (a.outer_bound_mode < 2)
     bnbsolve_cut_down_inner(&state, qnz > 0 || nlpnz > 0 || nlpobjnz > 0 ? 1 : 0,

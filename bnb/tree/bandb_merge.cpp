@@ -5,12 +5,13 @@
 #include "bnb/tree/branching.h"
 
 void bandb_merge_single_child(BnbState* state, int32_t node_index) {
-  if (node_index == -1 || node_index != state->current_node) return;
-  const int32_t root = (state->ntrees > 0 && state->tree_root != nullptr && state->current_tree >= 0)
-                           ? state->tree_root[state->current_tree]
-                           : state->root_node;
+  if (node_index == -1 || node_index != state->tree.current_node) return;
+  const int32_t root =
+      (state->tree.ntrees > 0 && state->tree.tree_root != nullptr && state->tree.current_tree >= 0)
+          ? state->tree.tree_root[state->tree.current_tree]
+          : state->tree.root_node;
   if (node_index == root) return;
-  NodePool* pool = &state->pool;
+  NodePool* pool = &state->tree.pool;
   node_push_bounds_to_lp(state, state->work_f64);
   const int32_t p = node_index;
   for (;;) {
@@ -72,13 +73,13 @@ void bandb_merge_single_child(BnbState* state, int32_t node_index) {
           G->child2 = c;
       }
       P->entries = -1;
-      if (state->current_node == p) state->current_node = state->previous_node = c;
-      if (state->root_node == p) state->root_node = c;
+      if (state->tree.current_node == p) state->tree.current_node = state->tree.previous_node = c;
+      if (state->tree.root_node == p) state->tree.root_node = c;
       node_release(pool, P);
       return;
     }
     node_move_children(C, P, state);
-    if (state->current_node == c) state->current_node = state->previous_node = p;
+    if (state->tree.current_node == c) state->tree.current_node = state->tree.previous_node = p;
     C->entries = -1;
     C->flags = 0;
     node_release(pool, C);

@@ -19,32 +19,32 @@ struct Chooser {
   NodeHeap* heap;
   double ref_bound;  // best bound of the search or the current tree
 
-  BnbNode* at(int32_t i) const { return node_at(&s->pool, i); }
+  BnbNode* at(int32_t i) const { return node_at(&s->tree.pool, i); }
   bool ranks_above(int32_t p, int32_t q) const {
-    return heap->better(at(p), at(q), &s->pool) != 0;
+    return heap->better(at(p), at(q), &s->tree.pool) != 0;
   }
   int to_heap(int32_t node) {
     at(node)->flags &= static_cast<uint8_t>(~NODE_ON_LIST);
-    return heap_insert(heap, node, &s->pool) != 0 ? QVERR_NO_MEMORY : 0;
+    return heap_insert(heap, node, &s->tree.pool) != 0 ? QVERR_NO_MEMORY : 0;
   }
   // Keeps at most one unprotected node (besides one at the best bound) in
   // the reserve before a new one is appended.
   int trim_reserve() {
-    int32_t* r = s->pending_more;
+    int32_t* r = s->tree.pending_more;
     const int32_t r0 =
-        (s->pending_more_count > 0 && std::fabs(at(r[0])->bound - ref_bound) <= 1e-7) ? 1 : 0;
-    if (s->pending_more_count < r0 + 2) return 0;
-    const int32_t movable = s->pending_more_count - r0 - 1;
+        (s->tree.pending_more_count > 0 && std::fabs(at(r[0])->bound - ref_bound) <= 1e-7) ? 1 : 0;
+    if (s->tree.pending_more_count < r0 + 2) return 0;
+    const int32_t movable = s->tree.pending_more_count - r0 - 1;
     for (int32_t q = 0; q < movable; ++q)
       if (to_heap(r[r0 + q]) != 0) return QVERR_NO_MEMORY;
-    for (int32_t q = r0; q + movable < s->pending_more_count; ++q) r[q] = r[q + movable];
-    s->pending_more_count -= movable;
+    for (int32_t q = r0; q + movable < s->tree.pending_more_count; ++q) r[q] = r[q + movable];
+    s->tree.pending_more_count -= movable;
     return 0;
   }
   int demote(int32_t node) {
-    if (s->pool.next_unused < kReserveBypass) {
+    if (s->tree.pool.next_unused < kReserveBypass) {
       if (trim_reserve() != 0) return QVERR_NO_MEMORY;
-      s->pending_more[s->pending_more_count++] = node;
+      s->tree.pending_more[s->tree.pending_more_count++] = node;
       return 0;
     }
     return to_heap(node);
@@ -57,36 +57,37 @@ int bandb_choose_next_node(BnbState* state, int32_t dive_over, int32_t* load_bas
   BnbState* s = state;
   const int32_t prev_state = s->basis_state;
   *load_basis = 0;
-  const bool multi = s->ntrees > 0 && s->tree_heaps != nullptr && s->current_tree >= 0;
-  Chooser ch{s, multi ? &s->tree_heaps[s->current_tree] : &s->heap,
-             multi ? s->tree_obj_bound[s->current_tree] : s->best_bound};
+  const bool multi =
+      s->tree.ntrees > 0 && s->tree.tree_heaps != nullptr && s->tree.current_tree >= 0;
+  Chooser ch{s, multi ? &s->tree.tree_heaps[s->tree.current_tree] : &s->tree.heap,
+             multi ? s->tree.tree_obj_bound[s->tree.current_tree] : s->best_bound};
   s->basis_state = 0;
-  s->previous_node = s->current_node;
+  s->tree.previous_node = s->tree.current_node;
   const double sm = s->lp.sense_mult;
 
   if (dive_over) {
-    for (int32_t i = 0; i < s->pending_count; ++i)
-      if (ch.to_heap(s->pending_children[i]) != 0) return QVERR_NO_MEMORY;
-    s->pending_count = 0;
-    const double inc = multi ? s->tree_incumbent[s->current_tree] : s->incumbent_obj;
+    for (int32_t i = 0; i < s->tree.pending_count; ++i)
+      if (ch.to_heap(s->tree.pending_children[i]) != 0) return QVERR_NO_MEMORY;
+    s->tree.pending_count = 0;
+    const double inc = multi ? s->tree.tree_incumbent[s->tree.current_tree] : s->incumbent_obj;
     const double thr = 0.01 * inc * sm + 0.99 * ch.ref_bound;
     int32_t kept = 0;
-    for (int32_t i = 0; i < s->pending_more_count; ++i) {
-      const int32_t node = s->pending_more[i];
+    for (int32_t i = 0; i < s->tree.pending_more_count; ++i) {
+      const int32_t node = s->tree.pending_more[i];
       if (ch.at(node)->bound >= thr) {
         if (ch.to_heap(node) != 0) return QVERR_NO_MEMORY;
       } else {
-        s->pending_more[kept++] = node;
+        s->tree.pending_more[kept++] = node;
       }
     }
-    s->pending_more_count = kept;
+    s->tree.pending_more_count = kept;
   }
 
   int32_t chosen = -1;
   bool from_heap = false;
   bool among_dive = false;
-  int32_t* c = s->pending_children;
-  int32_t k = s->pending_count;
+  int32_t* c = s->tree.pending_children;
+  int32_t k = s->tree.pending_count;
   if (k == 4) {
     const double b0 = ch.at(c[0])->bound;
     if (ch.ranks_above(c[0], c[1]) && ch.ranks_above(c[0], c[2]) && ch.ranks_above(c[0], c[3]) &&
@@ -101,7 +102,7 @@ int bandb_choose_next_node(BnbState* state, int32_t dive_over, int32_t* load_bas
       c[2] = c[3];
     }
     k = 3;
-    s->pending_count = 3;
+    s->tree.pending_count = 3;
   }
   bool pick_pair = false;
   if (k == 3) {
@@ -122,13 +123,13 @@ int bandb_choose_next_node(BnbState* state, int32_t dive_over, int32_t* load_bas
     }
     if (back) {
       const int32_t c0 = c[0], c1 = c[1], c2 = c[2];
-      s->pending_count = 0;
-      if (s->pool.next_unused >= kReserveBypass) {
+      s->tree.pending_count = 0;
+      if (s->tree.pool.next_unused >= kReserveBypass) {
         if (ch.to_heap(c1) != 0 || ch.to_heap(c2) != 0) return QVERR_NO_MEMORY;
       } else {
         if (ch.trim_reserve() != 0) return QVERR_NO_MEMORY;
-        s->pending_more[s->pending_more_count++] = c1;
-        s->pending_more[s->pending_more_count++] = c2;
+        s->tree.pending_more[s->tree.pending_more_count++] = c1;
+        s->tree.pending_more[s->tree.pending_more_count++] = c2;
       }
       chosen = c0;
       from_heap = ch.at(c0)->basis_slot != -1;
@@ -136,7 +137,7 @@ int bandb_choose_next_node(BnbState* state, int32_t dive_over, int32_t* load_bas
       if (ch.demote(c[0]) != 0) return QVERR_NO_MEMORY;
       c[0] = c[1];
       c[1] = c[2];
-      s->pending_count = 2;
+      s->tree.pending_count = 2;
       pick_pair = true;
     }
   }
@@ -147,10 +148,10 @@ int bandb_choose_next_node(BnbState* state, int32_t dive_over, int32_t* load_bas
     const BnbNode* b = ch.at(c[1]);
     int32_t pick = -1;
     if (!multi && (a->type == 1 || a->type == 2) && (b->type == 1 || b->type == 2) &&
-        a->column == b->column && a->column >= 0 && s->col_key_row != nullptr &&
-        s->branch_rule != 2) {
+        a->column == b->column && a->column >= 0 && s->tree.col_key_row != nullptr &&
+        s->tree.branch_rule != 2) {
       const int32_t j = a->column;
-      const int32_t r = s->col_key_row[j];
+      const int32_t r = s->tree.col_key_row[j];
       if (r >= 1 && r <= s->lp.nrows && s->lp.row_matrix != nullptr) {
         const LMatrix* R = s->lp.row_matrix;
         double coef = 0;
@@ -168,32 +169,32 @@ int bandb_choose_next_node(BnbState* state, int32_t dive_over, int32_t* load_bas
     if (pick < 0) pick = ch.ranks_above(c[0], c[1]) ? 0 : 1;
     chosen = c[pick];
     c[0] = c[1 - pick];
-    s->pending_count = 1;
+    s->tree.pending_count = 1;
     among_dive = true;
   } else if (chosen < 0 && k == 2) {
     const int32_t pick = ch.ranks_above(c[0], c[1]) ? 0 : 1;
     chosen = c[pick];
     c[0] = c[1 - pick];
-    s->pending_count = 1;
+    s->tree.pending_count = 1;
     among_dive = true;
   } else if (chosen < 0 && k == 1) {
     chosen = c[0];
-    s->pending_count = 0;
+    s->tree.pending_count = 0;
     among_dive = true;
   } else if (chosen < 0 && k == 0) {
-    s->dive_length = 1;
+    s->tree.dive_length = 1;
     from_heap = true;
-    if (s->pending_more_count > 0) {
-      chosen = s->pending_more[--s->pending_more_count];
-    } else if (heap_pop_best(ch.heap, &chosen, &s->pool) != 0) {
-      s->current_node = -1;
+    if (s->tree.pending_more_count > 0) {
+      chosen = s->tree.pending_more[--s->tree.pending_more_count];
+    } else if (heap_pop_best(ch.heap, &chosen, &s->tree.pool) != 0) {
+      s->tree.current_node = -1;
       return QVERR_INTERNAL;
     }
   }
   BnbNode* node = ch.at(chosen);
   node->flags &= static_cast<uint8_t>(~NODE_ON_LIST);
-  if (among_dive) ++s->dive_length;
-  s->current_node = chosen;
+  if (among_dive) ++s->tree.dive_length;
+  s->tree.current_node = chosen;
   if ((!from_heap && prev_state == 4) ||
       (node->parent < 0 && (prev_state == 4 || prev_state == 1 || prev_state == 2)))
     s->basis_state = 2;

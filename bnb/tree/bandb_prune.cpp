@@ -31,7 +31,7 @@ void kill(BnbState* s, int32_t count) {
 }
 
 double prune_lists_and_heap(BnbState* s, NodeHeap* heap, const PruneTest& t) {
-  NodePool* pool = &s->pool;
+  NodePool* pool = &s->tree.pool;
   double least = 1e30;
   int32_t cap = s->work_i32_len;
   int32_t count = 0;
@@ -44,12 +44,12 @@ double prune_lists_and_heap(BnbState* s, NodeHeap* heap, const PruneTest& t) {
       return true;
     }
     if (count >= cap) return false;
-    if (v == 2) ++s->user_cutoff_prunes;
+    if (v == 2) ++s->tree.user_cutoff_prunes;
     s->work_i32[count++] = node;
     return true;
   };
-  for (int32_t i = 0; i < s->pending_count; ++i) test(s->pending_children[i]);
-  for (int32_t i = 0; i < s->pending_more_count; ++i) test(s->pending_more[i]);
+  for (int32_t i = 0; i < s->tree.pending_count; ++i) test(s->tree.pending_children[i]);
+  for (int32_t i = 0; i < s->tree.pending_more_count; ++i) test(s->tree.pending_more[i]);
   for (;;) {
     bool incomplete = false;
     for (int32_t k = 0; k < heap->count; ++k) {
@@ -69,15 +69,15 @@ double prune_lists_and_heap(BnbState* s, NodeHeap* heap, const PruneTest& t) {
 }  // namespace
 
 void bandb_prune_active_nodes(BnbState* state) {
-  if (state->ntrees > 0) {
-    bandb_prune_active_nodes_multi(state, state->current_tree);
+  if (state->tree.ntrees > 0) {
+    bandb_prune_active_nodes_multi(state, state->tree.current_tree);
     return;
   }
   if (state->work_i32 == nullptr) return;
   const double sm = state->lp.sense_mult;
   const PruneTest t{state->cutoff, state->cutoff_obj * sm, state->use_cutoff_obj != 0, 0.0};
-  double least = prune_lists_and_heap(state, &state->heap, t);
-  least = std::min(least, state->node_bound);
+  double least = prune_lists_and_heap(state, &state->tree.heap, t);
+  least = std::min(least, state->tree.node_bound);
   if (least == 1e30) return;
   double bound;
   if (state->nonlinear != 0) {
@@ -90,18 +90,19 @@ void bandb_prune_active_nodes(BnbState* state) {
 }
 
 void bandb_prune_active_nodes_multi(BnbState* state, int32_t tree) {
-  if (state->work_i32 == nullptr || state->tree_heaps == nullptr || tree < 0) return;
+  if (state->work_i32 == nullptr || state->tree.tree_heaps == nullptr || tree < 0) return;
   const double sm = state->lp.sense_mult;
-  double a = (state->lp.obj_const + state->fixed_obj_sum) * sm;
-  for (int32_t k = 0; k < state->ntrees; ++k)
-    if (k != tree) a += state->tree_obj_bound[k];
-  const PruneTest t{state->tree_cutoff[tree], state->cutoff_obj * sm, state->use_cutoff_obj != 0, a};
-  double least = prune_lists_and_heap(state, &state->tree_heaps[tree], t);
-  least = std::min(least, state->node_bound);
+  double a = (state->lp.obj_const + state->tree.fixed_obj_sum) * sm;
+  for (int32_t k = 0; k < state->tree.ntrees; ++k)
+    if (k != tree) a += state->tree.tree_obj_bound[k];
+  const PruneTest t{state->tree.tree_cutoff[tree], state->cutoff_obj * sm,
+                    state->use_cutoff_obj != 0, a};
+  double least = prune_lists_and_heap(state, &state->tree.tree_heaps[tree], t);
+  least = std::min(least, state->tree.node_bound);
   if (least == 1e30) return;
-  state->tree_obj_bound[tree] = std::max(state->tree_obj_bound[tree], least);
-  if (state->tree_kind[tree] == 3 || state->tree_kind[tree] == 4)
-    state->tree_obj_bound[tree] =
-        std::min(state->tree_obj_bound[tree], state->tree_incumbent[tree] * sm);
+  state->tree.tree_obj_bound[tree] = std::max(state->tree.tree_obj_bound[tree], least);
+  if (state->tree.tree_kind[tree] == 3 || state->tree.tree_kind[tree] == 4)
+    state->tree.tree_obj_bound[tree] =
+        std::min(state->tree.tree_obj_bound[tree], state->tree.tree_incumbent[tree] * sm);
   bandb_best_active_bound(state);
 }

@@ -9,12 +9,12 @@
 #include "bnb/tree/node_cmp.h"
 
 void bandb_install_comparator(BnbState* state, NodeBetter comparator) {
-  state->heap_comparator = comparator;
-  if (state->ntrees == 0) {
-    heap_reorder(&state->heap, comparator, &state->pool);
-  } else if (state->tree_heaps != nullptr) {
-    for (int32_t i = 0; i < state->ntrees; ++i)
-      heap_reorder(&state->tree_heaps[i], comparator, &state->pool);
+  state->tree.heap_comparator = comparator;
+  if (state->tree.ntrees == 0) {
+    heap_reorder(&state->tree.heap, comparator, &state->tree.pool);
+  } else if (state->tree.tree_heaps != nullptr) {
+    for (int32_t i = 0; i < state->tree.ntrees; ++i)
+      heap_reorder(&state->tree.tree_heaps[i], comparator, &state->tree.pool);
   }
 }
 
@@ -22,15 +22,15 @@ void bandb_install_comparator(BnbState* state, NodeBetter comparator) {
 int bandb_select_node_rule(BnbState* state, NodeSelectionTrack* T) {
   const int64_t A = state->active_nodes;
   const int64_t L = state->lp_count;
-  const int64_t P = state->pool.next_unused;
-  const int64_t C = state->pool.capacity;
+  const int64_t P = state->tree.pool.next_unused;
+  const int64_t C = state->tree.pool.capacity;
   const double s = state->lp.sense_mult;
   const double B = state->best_bound;
 
-  state->pool.ref_bound = B;
-  int64_t N = state->heap.count;
-  if (state->ntrees > 0 && state->tree_heaps != nullptr)
-    for (int32_t i = 0; i < state->ntrees; ++i) N += state->tree_heaps[i].count;
+  state->tree.pool.ref_bound = B;
+  int64_t N = state->tree.heap.count;
+  if (state->tree.ntrees > 0 && state->tree.tree_heaps != nullptr)
+    for (int32_t i = 0; i < state->tree.ntrees; ++i) N += state->tree.tree_heaps[i].count;
 
   double G = 0.0;
   if (state->status == BNB_HAS_INCUMBENT)
@@ -38,23 +38,23 @@ int bandb_select_node_rule(BnbState* state, NodeSelectionTrack* T) {
   else if (state->use_cutoff_obj > 1)
     G = std::fabs(state->cutoff_obj - s * B) / (std::fabs(state->cutoff_obj) + 1.0);
 
-  const int64_t D0 = state->anodes_switch_df;
-  if (state->saved_sel_mode == -1 && state->heap_comparator != node_cmp_depth_first && D0 >= 0 &&
-      D0 < A) {
+  const int64_t D0 = state->tree.anodes_switch_df;
+  if (state->tree.saved_sel_mode == -1 && state->tree.heap_comparator != node_cmp_depth_first &&
+      D0 >= 0 && D0 < A) {
     bandb_install_comparator(state, node_cmp_depth_first);
-    state->saved_sel_mode = T->mode;
+    state->tree.saved_sel_mode = T->mode;
     T->mode = 1;
     return 0;
   }
-  if (state->saved_sel_mode != -1 && T->mode == 1 && D0 >= 0) {
+  if (state->tree.saved_sel_mode != -1 && T->mode == 1 && D0 >= 0) {
     if (10 * A < std::max(9 * D0, std::min<int64_t>(D0 / 2, 1000))) {
-      T->mode = state->saved_sel_mode;
-      state->saved_sel_mode = -1;
+      T->mode = state->tree.saved_sel_mode;
+      state->tree.saved_sel_mode = -1;
       bandb_install_comparator(state, bandb_rule_comparator(T->mode));
     }
     return 0;
   }
-  if (state->node_sel_rule != 4 && state->node_sel_rule != 6) return 0;
+  if (state->tree.node_sel_rule != 4 && state->tree.node_sel_rule != 6) return 0;
   if (T->mode != 3 && T->mode != 5) return 0;
 
   const bool has_ref = state->status == BNB_HAS_INCUMBENT || state->use_cutoff_obj > 1;

@@ -12,8 +12,8 @@ int bandb_switch_node(BnbState* state, int32_t rebuild, int32_t* dead) {
     bblpdata_compute_activities(&state->lp, state->model, state->work_f64, 0, state->col_lower,
                                 state->col_upper, state->ip.col_to_int, state->ip.int_lower,
                                 state->ip.int_upper);
-  state->switch_cutoff = state->cutoff;
+  state->tree.switch_cutoff = state->cutoff;
   // A tree of the multi-tree search is tightened by its own switch.
-  if (state->ntrees != 0 && state->current_tree >= 0) return 0;
+  if (state->tree.ntrees != 0 && state->tree.current_tree >= 0) return 0;
   return bandb_tighten_bounds(state, 1);
 }

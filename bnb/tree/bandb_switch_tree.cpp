@@ -26,12 +26,14 @@ constexpr int32_t kIntMinusInf = -2147483647 - 1;
 constexpr int32_t kIntPlusInf = 2147483647;
 
 bool finished(const BnbState* s, int32_t t) {
-  return s->tree_kind[t] == kTreeHasIncumbent || s->tree_kind[t] == kTreeSolved;
+  return s->tree.tree_kind[t] == kTreeHasIncumbent || s->tree.tree_kind[t] == kTreeSolved;
 }
 
-bool has_nodes(const BnbState* s, int32_t t) { return !heap_is_empty(&s->tree_heaps[t]); }
+bool has_nodes(const BnbState* s, int32_t t) { return !heap_is_empty(&s->tree.tree_heaps[t]); }
 
-int32_t group_begin(const BnbState* s, int32_t t) { return t == 0 ? 0 : s->tree_col_end[t - 1]; }
+int32_t group_begin(const BnbState* s, int32_t t) {
+  return t == 0 ? 0 : s->tree.tree_col_end[t - 1];
+}
 
 // Integer bound as a double: an infinite one reads as the column's own
 // double bound.
@@ -86,8 +88,8 @@ void set_upper(BnbState* s, int32_t j, double v, BoundLists* out) {
 }
 
 void park(BnbState* s, int32_t t, double* parked_lower, double* parked_upper) {
-  for (int32_t p = group_begin(s, t); p < s->tree_col_end[t]; ++p) {
-    const int32_t j = s->tree_cols[p];
+  for (int32_t p = group_begin(s, t); p < s->tree.tree_col_end[t]; ++p) {
+    const int32_t j = s->tree.tree_cols[p];
     const int32_t k = s->ip.col_to_int[j];
     if (k >= 0) {
       s->col_lower[j] = int_lower_value(s, j, k);
@@ -100,8 +102,8 @@ void park(BnbState* s, int32_t t, double* parked_lower, double* parked_upper) {
 
 void enter(BnbState* s, int32_t t, const double* parked_lower, const double* parked_upper,
            BoundLists* out) {
-  for (int32_t p = group_begin(s, t); p < s->tree_col_end[t]; ++p) {
-    const int32_t j = s->tree_cols[p];
+  for (int32_t p = group_begin(s, t); p < s->tree.tree_col_end[t]; ++p) {
+    const int32_t j = s->tree.tree_cols[p];
     if (parked_lower[j] != s->col_lower[j]) set_lower(s, j, parked_lower[j], out);
     if (parked_upper[j] != s->col_upper[j]) set_upper(s, j, parked_upper[j], out);
   }
@@ -109,8 +111,8 @@ void enter(BnbState* s, int32_t t, const double* parked_lower, const double* par
 
 void reset_to_root(BnbState* s, int32_t t, const double* root_lower, const double* root_upper,
                    BoundLists* out) {
-  for (int32_t p = group_begin(s, t); p < s->tree_col_end[t]; ++p) {
-    const int32_t j = s->tree_cols[p];
+  for (int32_t p = group_begin(s, t); p < s->tree.tree_col_end[t]; ++p) {
+    const int32_t j = s->tree.tree_cols[p];
     const int32_t k = s->ip.col_to_int[j];
     const double lo = k >= 0 ? int_lower_value(s, j, k) : s->col_lower[j];
     const double up = k >= 0 ? int_upper_value(s, j, k) : s->col_upper[j];
@@ -125,7 +127,7 @@ void switch_cuts(BnbState* s, int32_t t) {
   int32_t count = 0;
   if (cutpool_get_count(s->model, &count, nullptr) != 0) return;
   std::vector<int32_t> on, off;
-  for (int32_t k = s->tree_cut_count; k < count; ++k) {
+  for (int32_t k = s->cuts.tree_count; k < count; ++k) {
     int8_t active = CUT_INACTIVE;
     const int side = divbandb_cut_tree_side(s, k, t, &active);
     if (side < 0) continue;
@@ -143,9 +145,9 @@ int bandb_switch_tree(BnbState* state, double* parked_lower, double* parked_uppe
                       const double* root_lower, const double* root_upper, int32_t* last_switch) {
   BnbState* s = state;
   if (s->work_f64 != nullptr) node_push_bounds_to_lp(s, s->work_f64);
-  if (s->pending_count > 0 || s->pending_more_count > 0) return 1;
+  if (s->tree.pending_count > 0 || s->tree.pending_more_count > 0) return 1;
 
-  const int32_t cur = s->current_tree;
+  const int32_t cur = s->tree.current_tree;
   const bool cur_nodes = has_nodes(s, cur);
   if (!finished(s, cur)) {
     if (!cur_nodes) return 0;
@@ -153,7 +155,7 @@ int bandb_switch_tree(BnbState* state, double* parked_lower, double* parked_uppe
   }
 
   int32_t any_last = -1, open_last = -1;
-  for (int32_t t = 0; t < s->ntrees; ++t) {
+  for (int32_t t = 0; t < s->tree.ntrees; ++t) {
     if (t == cur || !has_nodes(s, t)) continue;
     any_last = t;
     if (!finished(s, t)) open_last = t;
@@ -166,21 +168,22 @@ int bandb_switch_tree(BnbState* state, double* parked_lower, double* parked_uppe
   int32_t next = -1;
   for (int32_t t = 0; t < cur && next < 0; ++t)
     if (has_nodes(s, t) && !finished(s, t)) next = t;
-  for (int32_t t = cur + 1; t < s->ntrees && next < 0; ++t)
+  for (int32_t t = cur + 1; t < s->tree.ntrees && next < 0; ++t)
     if (has_nodes(s, t)) next = t;
-  for (int32_t t = 0; t < s->ntrees && next < 0; ++t)
+  for (int32_t t = 0; t < s->tree.ntrees && next < 0; ++t)
     if (t != cur && has_nodes(s, t)) next = t;
   if (next < 0) return cur_nodes ? 1 : 0;
 
-  if (s->current_node >= 0) node_path_to_root(s->current_node, s->tree_root[cur], s, nullptr);
-  s->current_node = s->previous_node = -1;
+  if (s->tree.current_node >= 0)
+    node_path_to_root(s->tree.current_node, s->tree.tree_root[cur], s, nullptr);
+  s->tree.current_node = s->tree.previous_node = -1;
   *last_switch = s->branch_count;
-  s->current_tree = next;
-  s->current_node = s->previous_node = s->tree_root[next];
-  s->pool.ref_bound = s->tree_obj_bound[next];
+  s->tree.current_tree = next;
+  s->tree.current_node = s->tree.previous_node = s->tree.tree_root[next];
+  s->tree.pool.ref_bound = s->tree.tree_obj_bound[next];
 
   BoundLists lists;
-  for (int32_t t = 0; t < s->ntrees; ++t) {
+  for (int32_t t = 0; t < s->tree.ntrees; ++t) {
     if (t == cur) {
       park(s, t, parked_lower, parked_upper);
       reset_to_root(s, t, root_lower, root_upper, &lists);

@@ -165,7 +165,7 @@ int node_pick_by_pseudocost(int32_t node, BnbState* state);
 
 // Chooses the GUB row through the binary j (j an unfixed binary with a set
 // row) on whose unfixed binaries a fresh child of j is branched again, and
-// splits them into two groups in state->branch_side. columns and values:
+// splits them into two groups in state->tree.branch_side. columns and values:
 // the node's candidates and their values; scratch (n entries) is zeroed and
 // used as a column -> candidate map; out_pairs needs room for count records.
 // *out_j_side is 1 when j reads with a positive coefficient; *out_row_side

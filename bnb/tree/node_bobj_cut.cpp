@@ -117,7 +117,7 @@ int32_t node_make_bobj_cut(BnbState* state, const StrongBranchResult* results, i
   // Bound raise.
   if (depth != 0) return 0;
   if (z + (std::fabs(node_obj) + 1.0) * 0.01 < chosen_min && std::fabs(chosen_min) < kLargeBound &&
-      s->lp.obj_nnz > 1 && s->ntrees == 0) {
+      s->lp.obj_nnz > 1 && s->tree.ntrees == 0) {
     bandb_update_best_bound(s, chosen_min, nullptr, s->time_limit, 0, 0);
     // The raised bound may file the objective cut: one cut, no re-solve.
     // A filed cut grows the state's work arrays, which the caller's lists
@@ -126,7 +126,7 @@ int32_t node_make_bobj_cut(BnbState* state, const StrongBranchResult* results, i
     int32_t budget = 1, used = 0;
     int changed = 0;
     const int rc = divbandb_add_objective_cut(s, 2, 0, 0, &budget, &used, nullptr, nullptr, 0,
-                                              s->cut_level_tree, 0, &changed);
+                                              s->cuts.level_tree, 0, &changed);
     if (rc != 0) return rc;
     if (changed == OBJCUT_FILED) return 1;
   }

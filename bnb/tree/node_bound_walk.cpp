@@ -18,7 +18,7 @@ namespace {
 // live child bound of each ancestor. Returns 1 when the walk passed the root
 // with v above the best bound it reports to (the update is made here).
 int walk_up(BnbState* s, int32_t from, double v, bool clamp, int32_t* out_node) {
-  NodePool* pool = &s->pool;
+  NodePool* pool = &s->tree.pool;
   const double r = s->rel_opt_tol;
   int32_t a = from;
   while (a != -1) {
@@ -26,24 +26,24 @@ int walk_up(BnbState* s, int32_t from, double v, bool clamp, int32_t* out_node) 
     if (A->flags & NODE_CHILD1) v = std::min(v, node_at(pool, A->child1)->bound);
     if (A->flags & NODE_CHILD2) v = std::min(v, node_at(pool, A->child2)->bound);
     if (v <= A->bound) return 0;
-    const double cut = s->ntrees == 0 ? s->cutoff : s->tree_cutoff[s->current_tree];
+    const double cut = s->tree.ntrees == 0 ? s->cutoff : s->tree.tree_cutoff[s->tree.current_tree];
     if ((1.0 - r) * cut <= v && out_node != nullptr) *out_node = a;
     A->bound = clamp ? std::clamp(v, -BB_INF, BB_INF) : v;
     a = A->parent;
   }
-  if (s->ntrees == 0) {
+  if (s->tree.ntrees == 0) {
     if (v > s->best_bound) {
       bandb_update_best_bound(s, v, nullptr, -1, 0, 0);
       return 1;
     }
     return 0;
   }
-  const int32_t t = s->current_tree;
-  if (v > s->tree_obj_bound[t]) {
-    s->tree_obj_bound[t] = v;
-    if (s->tree_kind[t] == 3 || s->tree_kind[t] == 4)
-      s->tree_obj_bound[t] =
-          std::min(s->tree_obj_bound[t], s->tree_incumbent[t] * s->lp.sense_mult);
+  const int32_t t = s->tree.current_tree;
+  if (v > s->tree.tree_obj_bound[t]) {
+    s->tree.tree_obj_bound[t] = v;
+    if (s->tree.tree_kind[t] == 3 || s->tree.tree_kind[t] == 4)
+      s->tree.tree_obj_bound[t] =
+          std::min(s->tree.tree_obj_bound[t], s->tree.tree_incumbent[t] * s->lp.sense_mult);
     return 1;
   }
   return 0;
@@ -54,14 +54,14 @@ int walk_up(BnbState* s, int32_t from, double v, bool clamp, int32_t* out_node) 
 int node_update_ancestor_bounds(BnbState* state, int32_t node, double value,
                                 int32_t* out_prune_node) {
   if (out_prune_node != nullptr) *out_prune_node = -1;
-  const BnbNode* n = node_at(&state->pool, node);
+  const BnbNode* n = node_at(&state->tree.pool, node);
   if (n == nullptr) return 0;
   return walk_up(state, n->parent, value, true, out_prune_node);
 }
 
 int node_propagate_bound_up(BnbState* state, int32_t node, int32_t* out_top_node) {
   if (out_top_node != nullptr) *out_top_node = -1;
-  NodePool* pool = &state->pool;
+  NodePool* pool = &state->tree.pool;
   int32_t t = node;
   for (;;) {
     const BnbNode* T = node_at(pool, t);

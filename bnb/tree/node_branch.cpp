@@ -46,7 +46,7 @@ double pair_cost(const BnbState* state, int32_t j, const double* rc) {
 // is worth a look.
 void collect_rc_pairs(BnbState* state, const BnbNode* node, PairList* out) {
   if (node->depth > kPairDepth || node->parent == -1 || state->lp.has_nonlinear != 0 ||
-      state->ntrees != 0)
+      state->tree.ntrees != 0)
     return;
   if (!(state->is_sub_mip == 0 || state->outer_bound_mode > 1 || state->cutoff < BB_INF)) return;
   const double* rc = state->snapshot.reduced_costs;
@@ -78,10 +78,10 @@ void collect_rc_pairs(BnbState* state, const BnbNode* node, PairList* out) {
 }  // namespace
 
 void bandb_release_node_basis(BnbState* state, int32_t node) {
-  BnbNode* rec = node_at(&state->pool, node);
+  BnbNode* rec = node_at(&state->tree.pool, node);
   if (rec == nullptr) return;
-  if (rec->basis_slot != -1 && node_basis_refcount(&state->basis_store, rec->basis_slot) == 0)
-    node_basis_free_slot(&state->basis_store, rec->basis_slot);
+  if (rec->basis_slot != -1 && node_basis_refcount(&state->tree.basis_store, rec->basis_slot) == 0)
+    node_basis_free_slot(&state->tree.basis_store, rec->basis_slot);
   rec->basis_slot = -1;
 }
 
@@ -89,16 +89,16 @@ int node_branch(int32_t node, BnbState* state, int* resolve_out, int32_t second_
                 int* infeasible_out) {
   *resolve_out = 0;
   *infeasible_out = 0;
-  const BnbNode* rec = node_at(&state->pool, node);
+  const BnbNode* rec = node_at(&state->tree.pool, node);
   if (rec == nullptr) return QVERR_INTERNAL;
   BbIpData& ip = state->ip;
   const BbLpData& lp = state->lp;
   const int32_t n = lp.ncols, m = lp.nrows;
   const int32_t depth = rec->depth;
-  state->branch_ref_bound =
-      (state->ntrees > 0 && state->tree_obj_bound != nullptr && state->current_tree >= 0)
-          ? state->tree_obj_bound[state->current_tree]
-          : state->best_bound;
+  state->tree.branch_ref_bound = (state->tree.ntrees > 0 && state->tree.tree_obj_bound != nullptr &&
+                                  state->tree.current_tree >= 0)
+                                     ? state->tree.tree_obj_bound[state->tree.current_tree]
+                                     : state->best_bound;
 
   // Reduced-cost pairs for the child creation.
   PairList pairs;
@@ -108,9 +108,9 @@ int node_branch(int32_t node, BnbState* state, int* resolve_out, int32_t second_
   // Effort mode.
   const int32_t size_limit = n > 100 * m ? 1000 : (n > 50 * m ? 500 : 250);
   int32_t mode;
-  if (state->sb_effort > size_limit && depth > 3) {
+  if (state->tree.sb_effort > size_limit && depth > 3) {
     mode = 0;
-    state->sb_effort /= 2;
+    state->tree.sb_effort /= 2;
   } else if (state->is_sub_mip != 0) {
     mode = 1;
   } else {
@@ -118,8 +118,8 @@ int node_branch(int32_t node, BnbState* state, int* resolve_out, int32_t second_
   }
 
   // Strong branching or not.
-  const int32_t level = state->strong_branch_level;
-  const int32_t records = state->pool.next_unused;
+  const int32_t level = state->tree.strong_branch_level;
+  const int32_t records = state->tree.pool.next_unused;
   const bool considered =
       depth < mode * level ||
       (ip.frac_count <= 4 && state->status != BNB_HAS_INCUMBENT && state->use_cutoff_obj == 0) ||
@@ -161,9 +161,10 @@ int node_branch(int32_t node, BnbState* state, int* resolve_out, int32_t second_
   }
 
   // Tightening of the candidates at the node.
-  const bool is_root = node == state->root_node ||
-                       (state->ntrees > 0 && state->tree_root != nullptr &&
-                        state->current_tree >= 0 && node == state->tree_root[state->current_tree]);
+  const bool is_root =
+      node == state->tree.root_node ||
+      (state->tree.ntrees > 0 && state->tree.tree_root != nullptr &&
+       state->tree.current_tree >= 0 && node == state->tree.tree_root[state->tree.current_tree]);
   int32_t at = is_root ? -1 : node;
   int32_t* lower_records = nullptr;
   int32_t* upper_records = nullptr;
@@ -213,7 +214,7 @@ int node_branch(int32_t node, BnbState* state, int* resolve_out, int32_t second_
   }
 
   // Selection passes over the candidate classes.
-  const int32_t* priority = state->col_priority != nullptr ? state->col_priority
+  const int32_t* priority = state->tree.col_priority != nullptr ? state->tree.col_priority
                             : state->model != nullptr     ? state->model->priorities
                                                           : nullptr;
   int32_t permission = 1;
@@ -308,7 +309,8 @@ int node_branch(int32_t node, BnbState* state, int* resolve_out, int32_t second_
     position = base + pick;
   }
 
-  if (results != nullptr && results->count > 0 && (state->cut_level_tree & MIPCUT_OBJECTIVE) != 0) {
+  if (results != nullptr && results->count > 0 &&
+      (state->cuts.level_tree & MIPCUT_OBJECTIVE) != 0) {
     const int32_t acted = node_make_bobj_cut(state, results, cols[position], depth,
                                              state->snapshot.objective);
     if (acted != 0) {

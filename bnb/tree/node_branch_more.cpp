@@ -35,15 +35,15 @@ struct Weighted {
 };
 
 bool is_tree_root(const BnbState* s, int32_t node) {
-  if (node == s->root_node) return true;
-  return s->ntrees > 0 && s->tree_root != nullptr && s->current_tree >= 0 &&
-         node == s->tree_root[s->current_tree];
+  if (node == s->tree.root_node) return true;
+  return s->tree.ntrees > 0 && s->tree.tree_root != nullptr && s->tree.current_tree >= 0 &&
+         node == s->tree.tree_root[s->tree.current_tree];
 }
 
 NodeHeap* current_heap(BnbState* s) {
-  if (s->ntrees > 0 && s->tree_heaps != nullptr && s->current_tree >= 0)
-    return &s->tree_heaps[s->current_tree];
-  return &s->heap;
+  if (s->tree.ntrees > 0 && s->tree.tree_heaps != nullptr && s->tree.current_tree >= 0)
+    return &s->tree.tree_heaps[s->tree.current_tree];
+  return &s->tree.heap;
 }
 
 int16_t clamp_nfrac(int32_t nfrac) {
@@ -95,7 +95,7 @@ void node_collect_disjunction_columns(BnbState* state, int32_t* out_count, int32
     return;
 
   // 2. The reference: the incumbent, a user cutoff, or the dive limit.
-  double R = s->dive_limit;
+  double R = s->tree.dive_limit;
   bool inc = false;
   if (incumbent_known(s)) {
     R = s->cutoff;
@@ -323,7 +323,7 @@ int node_branch_on_disjunction(BnbState* state, int32_t p, int32_t nfrac, double
                                int32_t* j_not_listed, int32_t* out_a, int32_t* out_b,
                                double obj) {
   BnbState* s = state;
-  NodePool* pool = &s->pool;
+  NodePool* pool = &s->tree.pool;
   BbIpData& ip = s->ip;
   *made = 1;
   *j_not_listed = 0;
@@ -350,20 +350,20 @@ int node_branch_on_disjunction(BnbState* state, int32_t p, int32_t nfrac, double
     node_init(A, parent, parent->depth + 1, pool);
     node_init(B, parent, parent->depth + 1, pool);
     const double sm = s->lp.sense_mult;
-    double limit = s->dive_limit;
+    double limit = s->tree.dive_limit;
     if (s->use_cutoff_obj != 0 && s->cutoff_obj * sm > limit) limit = s->cutoff_obj * sm;
     s->branch_count += 2;
     s->active_nodes += 2;
     parent->flags |= NODE_CHILD1 | NODE_CHILD2;
     parent->child1 = a;
     parent->child2 = b;
-    const double mt = s->ntrees > 0 ? bnb_multitree_bound_sum(s, s->current_tree) : 0.0;
+    const double mt = s->tree.ntrees > 0 ? bnb_multitree_bound_sum(s, s->tree.current_tree) : 0.0;
     const double parent_bound = parent->bound;
 
     if (!is_tree_root(s, p) && parent->parent != -1) B->bound = std::max(B->bound, obj);
     if (s->nonlinear == 0) {
-      if (A->basis_slot >= 0) node_basis_ref(&s->basis_store, A->basis_slot);
-      if (B->basis_slot >= 0) node_basis_ref(&s->basis_store, B->basis_slot);
+      if (A->basis_slot >= 0) node_basis_ref(&s->tree.basis_store, A->basis_slot);
+      if (B->basis_slot >= 0) node_basis_ref(&s->tree.basis_store, B->basis_slot);
     }
     A->nfrac = clamp_nfrac(nfrac);
     B->nfrac = clamp_nfrac(nfrac);
@@ -448,8 +448,8 @@ int node_branch_on_disjunction(BnbState* state, int32_t p, int32_t nfrac, double
     if (*j_not_listed == 0) {
       const bool dive = mt + parent_bound <= limit || limit <= s->best_bound ||
                         s->status == BNB_HAS_INCUMBENT;
-      if (dive && s->pending_count + 1 <= kPendingCap) {
-        s->pending_children[s->pending_count++] = a;
+      if (dive && s->tree.pending_count + 1 <= kPendingCap) {
+        s->tree.pending_children[s->tree.pending_count++] = a;
         node_at(pool, a)->flags |= NODE_ON_LIST;
       } else if (heap_insert(current_heap(s), a, pool) != QVERR_OK) {
         return QVERR_NO_MEMORY;
@@ -459,7 +459,8 @@ int node_branch_on_disjunction(BnbState* state, int32_t p, int32_t nfrac, double
     // The caller branches A on j at once: A is no node of its own to solve.
     A = node_at(pool, a);
     A->flags |= NODE_INSERTED;
-    if (s->nonlinear == 0 && A->basis_slot >= 0) node_basis_unref(&s->basis_store, A->basis_slot);
+    if (s->nonlinear == 0 && A->basis_slot >= 0)
+      node_basis_unref(&s->tree.basis_store, A->basis_slot);
     --s->branch_count;
     --s->active_nodes;
     return QVERR_OK;

@@ -82,7 +82,9 @@ double objective_coef(const BnbState* state, int32_t column) {
   return model->objCoef[column];
 }
 
-double weight_w(const BnbState* state) { return std::max(state->pc_weight_a, state->pc_weight_b); }
+double weight_w(const BnbState* state) {
+  return std::max(state->tree.pc_weight_a, state->tree.pc_weight_b);
+}
 
 }  // namespace
 
@@ -91,8 +93,8 @@ void node_partition_candidates(int32_t n, int32_t* cols, double* fracs, int32_t*
                                int32_t* class_count, int32_t* fixed_count) {
   *class_count = 0;
   *fixed_count = 0;
-  const bool keep16 = state->branch_prio == 0 || state->branch_prio == 1 ||
-                      state->branch_prio == 3;
+  const bool keep16 = state->tree.branch_prio == 0 || state->tree.branch_prio == 1 ||
+                      state->tree.branch_prio == 3;
 
   // Switched columns below their threshold are kept apart at the front.
   int32_t h = 0;
@@ -173,12 +175,12 @@ int32_t node_score_candidates_gap(int32_t n, int32_t* cols, int32_t* removed, do
   const double sm = state->lp.sense_mult;
   if (state->cutoff >= BB_INF)
     return node_score_candidates(n, cols, removed, 1.0, fracs, floors, state);
-  if (state->pseudocost_rule != 0 && state->pseudocost_rule != 3)
+  if (state->tree.pseudocost_rule != 0 && state->tree.pseudocost_rule != 3)
     return node_score_candidates(n, cols, removed,
                                  std::max(std::fabs(v - state->cutoff * sm), 1e-4), fracs, floors,
                                  state);
   const double G = std::max(std::fabs(v - state->cutoff * sm), 1e-4);
-  const double A = state->pc_weight_a, B = state->pc_weight_b, W = weight_w(state);
+  const double A = state->tree.pc_weight_a, B = state->tree.pc_weight_b, W = weight_w(state);
 
   *removed = 0;
   int32_t best = -1;
@@ -211,8 +213,8 @@ int32_t node_score_candidates_gap(int32_t n, int32_t* cols, int32_t* removed, do
 int32_t node_score_candidates(int32_t n, int32_t* cols, int32_t* removed, double P,
                               double* fracs, int32_t* floors, BnbState* state) {
   const double sm = state->lp.sense_mult;
-  const double A = state->pc_weight_a, B = state->pc_weight_b, W = weight_w(state);
-  const bool rule12 = state->pseudocost_rule == 1 || state->pseudocost_rule == 2;
+  const double A = state->tree.pc_weight_a, B = state->tree.pc_weight_b, W = weight_w(state);
+  const bool rule12 = state->tree.pseudocost_rule == 1 || state->tree.pseudocost_rule == 2;
 
   *removed = 0;
   int32_t best = -1;
@@ -274,11 +276,11 @@ int32_t node_pick_candidate_by_rule(int32_t n, int32_t* cols, double* fracs, int
   const double G = state->cutoff >= BB_INF
                        ? BB_INF
                        : std::fabs(sm * v - state->cutoff) + state->obj_step;
-  const double A = state->pc_weight_a, B = state->pc_weight_b, W = weight_w(state);
+  const double A = state->tree.pc_weight_a, B = state->tree.pc_weight_b, W = weight_w(state);
   int32_t best = -1;
   double best_score = 0.0, best_fr = 0.0;
 
-  if (state->branch_rule == 2) {
+  if (state->tree.branch_rule == 2) {
     for (int32_t i = 0; i < n; ++i) {
       const Degradation d = degradation(state, cols[i], fracs[i]);
       double s = d.mn;
@@ -292,7 +294,7 @@ int32_t node_pick_candidate_by_rule(int32_t n, int32_t* cols, double* fracs, int
     return best;
   }
 
-  const int rule = state->pseudocost_rule;
+  const int rule = state->tree.pseudocost_rule;
   for (int32_t i = 0; i < n; ++i) {
     const Degradation d = degradation(state, cols[i], fracs[i]);
     double R = 1.0;

@@ -30,7 +30,7 @@ double upper_value(int32_t b) { return b == BB_INT_PLUS_INF ? BB_INF : static_ca
 
 // Writes or queues one bound of column c (integer index p).
 int write_or_queue(BnbState* s, int32_t c, int32_t p, double value, int defer, bool upper) {
-  int32_t* flag = upper ? s->pending_upper_flag : s->pending_lower_flag;
+  int32_t* flag = upper ? s->tree.pending_upper_flag : s->tree.pending_lower_flag;
   if (!defer) {
     if (flag[p] != 0) flag[p] = -1;
     const int rc = upper ? bnb_modify_upper_bounds(s, 1, &c, &value)
@@ -39,9 +39,9 @@ int write_or_queue(BnbState* s, int32_t c, int32_t p, double value, int defer, b
   }
   if (flag[p] == 0) {
     if (upper)
-      s->pending_upper_cols[s->pending_upper_count++] = c;
+      s->tree.pending_upper_cols[s->tree.pending_upper_count++] = c;
     else
-      s->pending_lower_cols[s->pending_lower_count++] = c;
+      s->tree.pending_lower_cols[s->tree.pending_lower_count++] = c;
   }
   flag[p] = 1;
   return 0;
@@ -225,7 +225,7 @@ int node_undo_lp_lower(const ChangeRecord* r, BnbState* s) {
 int node_apply_change_entry(int32_t entry, BnbState* state, int defer, int merge, int32_t* count) {
   if (count != nullptr) *count = 0;
   ChangeRecord rec{};
-  const int type = decode_entry(state, state->pool.entries[entry].code, &rec);
+  const int type = decode_entry(state, state->tree.pool.entries[entry].code, &rec);
   if (type == 7) {
     if (row_guard(state, rec.column)) node_apply_row_change(&rec, state, defer, merge);
     return 0;
@@ -242,7 +242,7 @@ int node_apply_change_entry(int32_t entry, BnbState* state, int defer, int merge
 }
 
 int32_t node_apply_changes(int32_t node, BnbState* state, int defer, int merge) {
-  NodePool* pool = &state->pool;
+  NodePool* pool = &state->tree.pool;
   BnbNode* rec = node_at(pool, node);
   if (rec == nullptr) return 0;
   int32_t reports = 0;
@@ -270,7 +270,7 @@ int32_t node_apply_changes(int32_t node, BnbState* state, int defer, int merge) 
 }
 
 void node_undo_changes(int32_t node, BnbState* state, int defer, int merge) {
-  NodePool* pool = &state->pool;
+  NodePool* pool = &state->tree.pool;
   BnbNode* rec = node_at(pool, node);
   if (rec == nullptr) return;
   for (int32_t e = rec->entries; e != -1; e = pool->entries[e].next) {
@@ -296,7 +296,7 @@ void store_own_change(BnbNode* n, const ChangeRecord& r) {
 
 void node_undo_node_changes(int32_t node, BnbState* state, int defer, int merge,
                             int with_entries) {
-  BnbNode* rec = node_at(&state->pool, node);
+  BnbNode* rec = node_at(&state->tree.pool, node);
   if (rec == nullptr) return;
   ChangeRecord cr = own_change(rec);
   switch (rec->type) {
@@ -308,7 +308,7 @@ void node_undo_node_changes(int32_t node, BnbState* state, int defer, int merge,
     default: break;
   }
   // The record may have been merged with the current bounds.
-  rec = node_at(&state->pool, node);
+  rec = node_at(&state->tree.pool, node);
   store_own_change(rec, cr);
   if (with_entries) node_undo_changes(node, state, defer, merge);
 }
@@ -317,7 +317,7 @@ int32_t node_apply_node_changes(int32_t node, BnbState* state, int defer, int me
                                 int with_entries) {
   int32_t reports = 0;
   if (with_entries) reports += node_apply_changes(node, state, defer, merge);
-  BnbNode* rec = node_at(&state->pool, node);
+  BnbNode* rec = node_at(&state->tree.pool, node);
   if (rec == nullptr || rec->parent == -1) return reports;
   ChangeRecord cr = own_change(rec);
   int infeasible = 0;
@@ -338,13 +338,13 @@ int node_push_bounds_to_lp(BnbState* state, double* values) {
   const double* cur_lower = model->lower;
   const double* cur_upper = model->upper;
   int32_t kept = 0;
-  for (int32_t q = 0; q < state->pending_lower_count; ++q) {
-    const int32_t c = state->pending_lower_cols[q];
+  for (int32_t q = 0; q < state->tree.pending_lower_count; ++q) {
+    const int32_t c = state->tree.pending_lower_cols[q];
     const int32_t p = state->ip.col_to_int[c];
     double v = state->col_lower[c];
     if (p >= 0) {
-      const int32_t flag = state->pending_lower_flag[p];
-      state->pending_lower_flag[p] = 0;
+      const int32_t flag = state->tree.pending_lower_flag[p];
+      state->tree.pending_lower_flag[p] = 0;
       if (flag <= 0) continue;
       const int32_t b = state->ip.int_lower[p];
       v = std::max(v, b <= BB_INT_LO_INFINITE ? -BB_INF : static_cast<double>(b));
@@ -352,34 +352,34 @@ int node_push_bounds_to_lp(BnbState* state, double* values) {
     // A column that left the integer list after its write was queued is
     // fixed for good: its own bounds are the ones to write.
     if (cur_lower == nullptr || v != cur_lower[c]) {
-      state->pending_lower_cols[kept] = c;
+      state->tree.pending_lower_cols[kept] = c;
       values[kept] = v;
       ++kept;
     }
   }
-  if (kept > 0 && bnb_modify_lower_bounds(state, kept, state->pending_lower_cols, values) != 0)
+  if (kept > 0 && bnb_modify_lower_bounds(state, kept, state->tree.pending_lower_cols, values) != 0)
     return QVERR_INTERNAL;
   kept = 0;
-  for (int32_t q = 0; q < state->pending_upper_count; ++q) {
-    const int32_t c = state->pending_upper_cols[q];
+  for (int32_t q = 0; q < state->tree.pending_upper_count; ++q) {
+    const int32_t c = state->tree.pending_upper_cols[q];
     const int32_t p = state->ip.col_to_int[c];
     double v = state->col_upper[c];
     if (p >= 0) {
-      const int32_t flag = state->pending_upper_flag[p];
-      state->pending_upper_flag[p] = 0;
+      const int32_t flag = state->tree.pending_upper_flag[p];
+      state->tree.pending_upper_flag[p] = 0;
       if (flag <= 0) continue;
       const int32_t b = state->ip.int_upper[p];
       v = std::min(v, b >= BB_INT_UP_INFINITE ? BB_INF : static_cast<double>(b));
     }
     if (cur_upper == nullptr || v != cur_upper[c]) {
-      state->pending_upper_cols[kept] = c;
+      state->tree.pending_upper_cols[kept] = c;
       values[kept] = v;
       ++kept;
     }
   }
-  if (kept > 0 && bnb_modify_upper_bounds(state, kept, state->pending_upper_cols, values) != 0)
+  if (kept > 0 && bnb_modify_upper_bounds(state, kept, state->tree.pending_upper_cols, values) != 0)
     return QVERR_INTERNAL;
-  state->pending_lower_count = 0;
-  state->pending_upper_count = 0;
+  state->tree.pending_lower_count = 0;
+  state->tree.pending_upper_count = 0;
   return 0;
 }

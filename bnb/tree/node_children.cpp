@@ -23,15 +23,15 @@ constexpr int32_t kDisjunctionDepth = 10;
 constexpr bool kBranchOnDisjunctions = true;
 
 NodeHeap* current_heap(BnbState* state) {
-  if (state->ntrees > 0 && state->tree_heaps != nullptr && state->current_tree >= 0)
-    return &state->tree_heaps[state->current_tree];
-  return &state->heap;
+  if (state->tree.ntrees > 0 && state->tree.tree_heaps != nullptr && state->tree.current_tree >= 0)
+    return &state->tree.tree_heaps[state->tree.current_tree];
+  return &state->tree.heap;
 }
 
 bool is_tree_root(const BnbState* state, int32_t node) {
-  if (node == state->root_node) return true;
-  return state->ntrees > 0 && state->tree_root != nullptr && state->current_tree >= 0 &&
-         node == state->tree_root[state->current_tree];
+  if (node == state->tree.root_node) return true;
+  return state->tree.ntrees > 0 && state->tree.tree_root != nullptr &&
+         state->tree.current_tree >= 0 && node == state->tree.tree_root[state->tree.current_tree];
 }
 
 int16_t clamp_nfrac(int32_t nfrac) {
@@ -41,40 +41,40 @@ int16_t clamp_nfrac(int32_t nfrac) {
 // Queues the new children: on the pending list while it has room for all of
 // them, else in the heap. 0 or 2001.
 int queue_children(BnbState* state, const int32_t* nodes, int32_t count, bool dive) {
-  if (dive && state->pending_count + count <= kPendingCap) {
+  if (dive && state->tree.pending_count + count <= kPendingCap) {
     for (int32_t i = 0; i < count; ++i) {
-      state->pending_children[state->pending_count++] = nodes[i];
-      node_at(&state->pool, nodes[i])->flags |= NODE_ON_LIST;
+      state->tree.pending_children[state->tree.pending_count++] = nodes[i];
+      node_at(&state->tree.pool, nodes[i])->flags |= NODE_ON_LIST;
     }
     return QVERR_OK;
   }
   NodeHeap* heap = current_heap(state);
   for (int32_t i = 0; i < count; ++i)
-    if (heap_insert(heap, nodes[i], &state->pool) != QVERR_OK) return QVERR_NO_MEMORY;
+    if (heap_insert(heap, nodes[i], &state->tree.pool) != QVERR_OK) return QVERR_NO_MEMORY;
   return QVERR_OK;
 }
 
 void ref_inherited_basis(BnbState* state, int32_t node) {
   if (state->nonlinear != 0) return;
-  const int32_t slot = node_at(&state->pool, node)->basis_slot;
-  if (slot >= 0) node_basis_ref(&state->basis_store, slot);
+  const int32_t slot = node_at(&state->tree.pool, node)->basis_slot;
+  if (slot >= 0) node_basis_ref(&state->tree.basis_store, slot);
 }
 
 // Takes a child off the pending list or out of the heap.
 int unqueue_child(BnbState* state, int32_t child) {
-  BnbNode* rec = node_at(&state->pool, child);
+  BnbNode* rec = node_at(&state->tree.pool, child);
   if (rec->flags & NODE_ON_LIST) {
     rec->flags &= static_cast<uint8_t>(~NODE_ON_LIST);
-    for (int32_t i = 0; i < state->pending_count; ++i) {
-      if (state->pending_children[i] != child) continue;
-      for (int32_t t = i + 1; t < state->pending_count; ++t)
-        state->pending_children[t - 1] = state->pending_children[t];
+    for (int32_t i = 0; i < state->tree.pending_count; ++i) {
+      if (state->tree.pending_children[i] != child) continue;
+      for (int32_t t = i + 1; t < state->tree.pending_count; ++t)
+        state->tree.pending_children[t - 1] = state->tree.pending_children[t];
       break;
     }
-    --state->pending_count;
+    --state->tree.pending_count;
     return QVERR_OK;
   }
-  return heap_find_and_remove(current_heap(state), child, &state->pool);
+  return heap_find_and_remove(current_heap(state), child, &state->tree.pool);
 }
 
 // Rule 2: one of the fresh children may at once be branched again on a set
@@ -91,11 +91,11 @@ int rebranch_on_set_row(BnbState* state, int32_t p, int32_t count, int32_t* cols
   // The grandchildren are made under the child that keeps j at its zero
   // side in the row (the down child, or the up child when j is read
   // complemented): there the row's other binaries are still free.
-  const BnbNode* branched = node_at(&state->pool, p);
+  const BnbNode* branched = node_at(&state->tree.pool, p);
   const int32_t child = j_side != 0 ? branched->child2 : branched->child1;
   int rc = unqueue_child(state, child);
   if (rc != QVERR_OK) return rc;
-  BnbNode* rec = node_at(&state->pool, child);
+  BnbNode* rec = node_at(&state->tree.pool, child);
   rec->flags |= NODE_INSERTED;
   --state->branch_count;
   --state->active_nodes;
@@ -106,9 +106,9 @@ int rebranch_on_set_row(BnbState* state, int32_t p, int32_t count, int32_t* cols
                                 row_side);
   state->ip.int_upper[k] = saved_upper;
   if (rc != QVERR_OK) return rc;
-  rec = node_at(&state->pool, child);
+  rec = node_at(&state->tree.pool, child);
   if (state->nonlinear == 0 && rec->basis_slot >= 0)
-    node_basis_unref(&state->basis_store, rec->basis_slot);
+    node_basis_unref(&state->tree.basis_store, rec->basis_slot);
   rec->basis_slot = -1;
   return QVERR_OK;
 }
@@ -117,7 +117,7 @@ int rebranch_on_set_row(BnbState* state, int32_t p, int32_t count, int32_t* cols
 
 int node_create_column_children(BnbState* state, int32_t p, int32_t nfrac, int32_t j,
                                 int32_t floor, double f, const ChosenChildBounds* cb) {
-  NodePool* pool = &state->pool;
+  NodePool* pool = &state->tree.pool;
   BbIpData& ip = state->ip;
   const int32_t k = ip.col_to_int[j];
   if (k < 0) return QVERR_INTERNAL;
@@ -162,16 +162,16 @@ int node_create_column_children(BnbState* state, int32_t p, int32_t nfrac, int32
   parent->child2 = b;
 
   const double sm = state->lp.sense_mult;
-  double limit = state->dive_limit;
+  double limit = state->tree.dive_limit;
   if (state->use_cutoff_obj != 0 && state->cutoff_obj * sm > limit) limit = state->cutoff_obj * sm;
   double mt = 0.0;
-  if (state->ntrees > 0)
-    mt = bnb_multitree_bound_sum(state, state->current_tree);
+  if (state->tree.ntrees > 0)
+    mt = bnb_multitree_bound_sum(state, state->tree.current_tree);
 
   // Strong-branching results raise a child's bound only when the rise is
   // worth half the distance to the cutoff. Their objectives are in the
   // model's sense, the node bounds in minimisation form.
-  if (cb != nullptr && state->cutoff < BB_INF && state->ntrees == 0) {
+  if (cb != nullptr && state->cutoff < BB_INF && state->tree.ntrees == 0) {
     const double up_obj = cb->up_obj * sm, down_obj = cb->down_obj * sm;
     if (cb->up_done && (std::fabs(up->bound - state->cutoff) + 1.0) * 0.5 < up_obj - up->bound)
       up->bound = std::max(up_obj, up->bound);
@@ -235,13 +235,13 @@ int node_branch_on_column(BnbState* state, int32_t count, int32_t* cols, double 
                           int32_t floor, double f, int32_t* list_area, int32_t* scratch_area,
                           double L, const ChosenChildBounds* cb, const BranchRcPairs* pairs) {
   (void)S;
-  const BnbNode* node = node_at(&state->pool, p);
+  const BnbNode* node = node_at(&state->tree.pool, p);
   if (node == nullptr) return QVERR_INTERNAL;
   int32_t target = p;
   bool disjunction = false;
 
   const bool shallow = kBranchOnDisjunctions && node->depth <= kDisjunctionDepth && state->lp.has_nonlinear == 0 &&
-                       state->ntrees == 0 &&
+                       state->tree.ntrees == 0 &&
                        (state->is_sub_mip == 0 || state->outer_bound_mode > 1 ||
                         state->cutoff < BB_INF) &&
                        (node->parent == -1 || pairs != nullptr);
@@ -257,7 +257,7 @@ int node_branch_on_column(BnbState* state, int32_t count, int32_t* cols, double 
       if (rc != QVERR_OK) return rc;
       if (made) {
         disjunction = true;
-        if (!is_tree_root(state, p)) node_at(&state->pool, p)->basis_slot = -1;
+        if (!is_tree_root(state, p)) node_at(&state->tree.pool, p)->basis_slot = -1;
         if (!j_not_listed) return QVERR_OK;
         target = a;
         bandb_grow_work_arrays(state);
@@ -267,10 +267,10 @@ int node_branch_on_column(BnbState* state, int32_t count, int32_t* cols, double 
 
   if (node_create_column_children(state, target, nfrac, j, floor, f, cb) != QVERR_OK)
     return QVERR_NO_MEMORY;
-  if (!is_tree_root(state, target)) node_at(&state->pool, target)->basis_slot = -1;
+  if (!is_tree_root(state, target)) node_at(&state->tree.pool, target)->basis_slot = -1;
 
-  const BnbNode* branched = node_at(&state->pool, target);
-  if ((branched->flags & NODE_CHILD2) != 0 && !disjunction && state->branch_rule == 2)
+  const BnbNode* branched = node_at(&state->tree.pool, target);
+  if ((branched->flags & NODE_CHILD2) != 0 && !disjunction && state->tree.branch_rule == 2)
     return rebranch_on_set_row(state, target, count, cols, floors, fracs, nfrac, j, scratch_area);
   return QVERR_OK;
 }
@@ -281,8 +281,8 @@ int node_pick_by_pseudocost(int32_t node, BnbState* state) {
   float best_value = 0.0f;
   for (int32_t k = 0; k < ip.nint; ++k) {
     if (ip.int_lower[k] == ip.int_upper[k]) continue;
-    if (state->ntrees > 0 && state->col_tree != nullptr &&
-        state->col_tree[ip.int_list[k]] != state->current_tree + 1)
+    if (state->tree.ntrees > 0 && state->tree.col_tree != nullptr &&
+        state->tree.col_tree[ip.int_list[k]] != state->tree.current_tree + 1)
       continue;
     const float v = std::min(ip.pc_up[k], ip.pc_down[k]);
     if (best == -1 || v > best_value) {
@@ -292,7 +292,7 @@ int node_pick_by_pseudocost(int32_t node, BnbState* state) {
   }
   if (best < 0) return QVERR_OK;
 
-  node_at(&state->pool, node)->flags |= NODE_INSERTED;
+  node_at(&state->tree.pool, node)->flags |= NODE_INSERTED;
   const int32_t lo = ip.int_lower[best], hi = ip.int_upper[best];
   // The middle of the range; with an infinite side the finite side moved
   // one step inwards, so the children never meet the infinity.
@@ -311,6 +311,6 @@ int node_pick_by_pseudocost(int32_t node, BnbState* state) {
   if (node_create_column_children(state, node, ip.nint, ip.int_list[best], value, 0.5,
                                   nullptr) != QVERR_OK)
     return QVERR_NO_MEMORY;
-  if (!is_tree_root(state, node)) node_at(&state->pool, node)->basis_slot = -1;
+  if (!is_tree_root(state, node)) node_at(&state->tree.pool, node)->basis_slot = -1;
   return QVERR_OK;
 }

@@ -47,8 +47,8 @@ int incumbent_sibling(const BnbNode* a, const BnbNode* b, const NodePool* pool) 
 bool entry_e(const BnbNode* a, const NodePool* pool) {
   const BnbState* s = pool->owner;
   if (s == nullptr || s->status != BNB_HAS_INCUMBENT) return false;
-  return s->branch_dir == 3 ||
-         (s->branch_dir == 0 && std::fabs(a->bound - s->best_bound) < s->rel_opt_tol);
+  return s->tree.branch_dir == 3 ||
+         (s->tree.branch_dir == 0 && std::fabs(a->bound - s->best_bound) < s->rel_opt_tol);
 }
 
 // Direction rule of the pool's branching direction.
@@ -92,7 +92,7 @@ int node_cmp_best_bound(const BnbNode* a, const BnbNode* b, const NodePool* pool
   const bool F = a->bound <= pool->ref_bound && b->bound <= pool->ref_bound;
   const int32_t thr = (na < nb ? na : nb) < 25 ? 5 : 15;
   const BnbState* s = pool->owner;
-  if (na != nb && s != nullptr && s->branch_rule == 2) return na < nb ? 1 : 0;
+  if (na != nb && s != nullptr && s->tree.branch_rule == 2) return na < nb ? 1 : 0;
   const bool wide = std::abs(na - nb) > thr;
   if (!((da < db && F) || (da > db && !F) || da == db)) {
     if ((da < db - 20 && !F) || (da > db + 20 && F)) return 0;
@@ -120,7 +120,7 @@ int node_cmp_best_bound_breadth(const BnbNode* a, const BnbNode* b, const NodePo
   const BnbState* s = pool->owner;
   bool rule = false;
   if (s != nullptr)
-    rule = s->branch_dir == 3 || (s->branch_dir == 0 && s->status == BNB_HAS_INCUMBENT &&
+    rule = s->tree.branch_dir == 3 || (s->tree.branch_dir == 0 && s->status == BNB_HAS_INCUMBENT &&
                                   std::fabs(a->bound - s->best_bound) < s->rel_opt_tol);
   const int h = head(a, b, pool, rule);
   if (h >= 0) return h;
@@ -143,7 +143,7 @@ int node_cmp_best_bound_breadth(const BnbNode* a, const BnbNode* b, const NodePo
 
 int node_cmp_best_estimate(const BnbNode* a, const BnbNode* b, const NodePool* pool) {
   const BnbState* s = pool->owner;
-  const bool rule = s != nullptr && s->branch_dir == 3 && s->status == BNB_HAS_INCUMBENT;
+  const bool rule = s != nullptr && s->tree.branch_dir == 3 && s->status == BNB_HAS_INCUMBENT;
   const int h = head(a, b, pool, rule);
   if (h >= 0) return h;
   const double ea = a->bound + a->estimate, eb = b->bound + b->estimate;

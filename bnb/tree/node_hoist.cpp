@@ -43,7 +43,7 @@ int32_t node_hoist_branch_change(BnbState* state, int32_t C, int32_t T, int32_t 
                                  int32_t* path_area, int32_t* bound_area, int32_t path_len,
                                  int32_t bound_len, int32_t* moved_out) {
   BnbState* s = state;
-  NodePool* pool = &s->pool;
+  NodePool* pool = &s->tree.pool;
   *moved_out = 0;
   *error = 0;
   const int32_t n = s->lp.ncols, nint = s->ip.nint;
@@ -57,7 +57,8 @@ int32_t node_hoist_branch_change(BnbState* state, int32_t C, int32_t T, int32_t 
   // Column statuses followed by the row statuses, as the basis store reads
   // them.
   std::vector<int32_t> stat;
-  if (s->lp.has_nonlinear == 0 && s->no_basis == 0 && int64_t{path_len} > int64_t{n} + nrows_all) {
+  if (s->lp.has_nonlinear == 0 && s->tree.no_basis == 0 &&
+      int64_t{path_len} > int64_t{n} + nrows_all) {
     path = path_area + n + nrows_all;
     plen = path_len - n - nrows_all;
     stat.resize(static_cast<size_t>(n + nrows_all) + 1);
@@ -92,10 +93,11 @@ int32_t node_hoist_branch_change(BnbState* state, int32_t C, int32_t T, int32_t 
   const double sm = s->lp.sense_mult;
   const BnbNode* cr = node_at(pool, C);
   double ref = cr->bound;
-  if (s->ntrees > 0)
-    ref += (s->lp.obj_const + s->fixed_obj_sum) * sm + bnb_multitree_bound_sum(s, s->current_tree);
+  if (s->tree.ntrees > 0)
+    ref += (s->lp.obj_const + s->tree.fixed_obj_sum) * sm +
+           bnb_multitree_bound_sum(s, s->tree.current_tree);
   const double gap = s->cutoff >= BB_INF ? BB_INF : s->cutoff - ref;
-  const int32_t level_param = s->tree_reorder_level;
+  const int32_t level_param = s->tree.tree_reorder_level;
   std::vector<double> value_work(static_cast<size_t>(n + nrows_all + nint) + 1);
   std::vector<int32_t> list_work(static_cast<size_t>(n + nint) + 1);
   std::vector<int32_t> cs;
@@ -188,12 +190,13 @@ int32_t node_hoist_branch_change(BnbState* state, int32_t C, int32_t T, int32_t 
       bool near = std::fabs(v - s->cutoff) < 0.5 * gap && s->lp_pinfeas <= s->feas_tol &&
                   s->lp_dinfeas <= s->feas_tol;
       double b = v;
-      if (s->ntrees == 0) {
+      if (s->tree.ntrees == 0) {
         near = near && std::fabs(v - ref) > (std::fabs(ref) + 1.0) * 1e-3 &&
                v > s->best_bound + (std::fabs(s->best_bound) + 1.0) * 1e-3;
       } else {
         const double w = part * sm;
-        const double B = s->tree_obj_bound != nullptr ? s->tree_obj_bound[s->current_tree] : 0.0;
+        const double B =
+            s->tree.tree_obj_bound != nullptr ? s->tree.tree_obj_bound[s->tree.current_tree] : 0.0;
         near = near && std::fabs(w - cr->bound) > (std::fabs(cr->bound) + 1.0) * 1e-3 &&
                w > B + (std::fabs(B) + 1.0) * 1e-3;
         b = w;
@@ -315,6 +318,6 @@ int32_t node_try_hoist_branch(BnbState* state, int32_t N, int32_t C, int32_t col
   const int32_t r =
       node_hoist_branch_change(s, C, T, N, error, path, bound_area, path_len, bound_len, &moved);
   // 4. T goes back unless the tree took it.
-  if (moved == 0) node_release(&s->pool, node_at(&s->pool, T));
+  if (moved == 0) node_release(&s->tree.pool, node_at(&s->tree.pool, T));
   return r;
 }

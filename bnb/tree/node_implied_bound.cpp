@@ -96,16 +96,16 @@ Implied implied_change(const BnbState* s, int32_t r, double a, Change* out) {
 // -1 when no record can be had.
 int insert_above(BnbState* s, int32_t x, const Change& c) {
   int32_t fresh = -1;
-  if (node_pool_alloc(&s->pool, &fresh) != 0) return -1;
-  BnbNode* rec = node_at(&s->pool, fresh);
-  node_init(rec, nullptr, node_at(&s->pool, x)->depth, &s->pool);
+  if (node_pool_alloc(&s->tree.pool, &fresh) != 0) return -1;
+  BnbNode* rec = node_at(&s->tree.pool, fresh);
+  node_init(rec, nullptr, node_at(&s->tree.pool, x)->depth, &s->tree.pool);
   rec->flags = NODE_INSERTED;
   rec->type = c.type;
   rec->column = c.column;
   rec->old_bound = c.old_bound;
   rec->new_bound = c.new_bound;
   rec->entries = -1;
-  node_insert_parent(&s->pool, x, fresh);
+  node_insert_parent(&s->tree.pool, x, fresh);
   return 0;
 }
 

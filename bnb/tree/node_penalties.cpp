@@ -322,7 +322,7 @@ int32_t node_select_by_penalties(BnbState* state, int32_t k, int32_t* cols, doub
 
     // 9. The choice.
     const double lo = std::min(U, D), hi = std::max(U, D);
-    const double Wa = s->pc_weight_a, Wb = s->pc_weight_b;
+    const double Wa = s->tree.pc_weight_a, Wb = s->tree.pc_weight_b;
     double score = lo * Wb + std::max(Wa, Wb) * std::min(f, g) * 0.48;
     score += gap > 0.0 ? hi * Wa / gap : hi * Wa;
     if (target) {

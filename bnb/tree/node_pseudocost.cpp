@@ -73,7 +73,7 @@ void update_column(BnbNode* node, const BnbNode* parent, BnbState* state, int32_
     flags |= bit;
     v = observed_rise(node, parent) / frac;
   } else {
-    w = state->pc_blend_weight;
+    w = state->tree.pc_blend_weight;
     if (outcome == -1) {
       v = 0.0;
       e = ref.known ? ref.gap : std::fabs(node->bound) / 10.0 + 1.0;
@@ -96,17 +96,17 @@ void update_column(BnbNode* node, const BnbNode* parent, BnbState* state, int32_
 void update_set_side(const BnbNode* node, const BnbNode* parent, BnbState* state,
                      int32_t outcome, Reference ref) {
   const int32_t n = state->lp.ncols, m = state->lp.nrows;
-  if (state->set_map == nullptr || state->set_count <= 0 || node->column >= 0) return;
+  if (state->tree.set_map == nullptr || state->tree.set_count <= 0 || node->column >= 0) return;
   const int32_t s = -1 - node->column;
   const bool up = s < m;
   const int32_t row = up ? s : s - m;
   if (row < 0 || row >= m) return;
-  const int32_t slot = state->set_map[n + row];
-  if (slot <= 0 || slot > state->set_count) return;
+  const int32_t slot = state->tree.set_map[n + row];
+  if (slot <= 0 || slot > state->tree.set_count) return;
   const int32_t k = slot - 1;
   const uint8_t bit = up ? IP_FLAG_PC_UP_SEEN : IP_FLAG_PC_DOWN_SEEN;
-  float* values = up ? state->set_pc_up : state->set_pc_down;
-  uint8_t& flags = state->set_pc_flags[k];
+  float* values = up ? state->tree.set_pc_up : state->tree.set_pc_down;
+  uint8_t& flags = state->tree.set_pc_flags[k];
 
   double v = observed_rise(node, parent);
   if ((flags & bit) == 0) {
@@ -122,7 +122,7 @@ void update_set_side(const BnbNode* node, const BnbNode* parent, BnbState* state
     e = ref.gap;
   }
   if (v < kNegligibleDrop) v = 0.0;
-  const double w = state->pc_blend_weight;
+  const double w = state->tree.pc_blend_weight;
   const double old = values[k];
   values[k] = static_cast<float>(std::min(ref.cap, w * v + (1.0 - w) * (e + old)));
 }
@@ -130,12 +130,12 @@ void update_set_side(const BnbNode* node, const BnbNode* parent, BnbState* state
 }  // namespace
 
 void node_update_pseudocost(int32_t node, BnbState* state, int32_t outcome) {
-  BnbNode* rec = node_at(&state->pool, node);
+  BnbNode* rec = node_at(&state->tree.pool, node);
   if (rec == nullptr || rec->parent < 0) return;
   if (rec->type != NODE_TYPE_DOWN && rec->type != NODE_TYPE_UP &&
       rec->type != NODE_TYPE_SET_SIDE)
     return;
-  const BnbNode* parent = node_at(&state->pool, rec->parent);
+  const BnbNode* parent = node_at(&state->tree.pool, rec->parent);
   const Reference ref = reference_of(state);
   if (rec->type == NODE_TYPE_SET_SIDE) {
     update_set_side(rec, parent, state, outcome, ref);
@@ -155,7 +155,7 @@ double node_child_fraction(double f, int32_t floor, int32_t int_lower, int32_t u
 }
 
 int node_create_flip_child(int32_t node, BnbState* state, int32_t* out_index, int32_t depth) {
-  const BnbNode* src = node_at(&state->pool, node);
+  const BnbNode* src = node_at(&state->tree.pool, node);
   if (src == nullptr) return QVERR_INTERNAL;
   const int32_t column = src->column < 0 ? -1 - src->column : src->column;
   const int32_t k = state->ip.col_to_int[column];
@@ -164,9 +164,9 @@ int node_create_flip_child(int32_t node, BnbState* state, int32_t* out_index, in
   const int32_t b = src->new_bound;
 
   int32_t index = -1;
-  if (node_pool_alloc(&state->pool, &index) != QVERR_OK) return QVERR_NO_MEMORY;
-  BnbNode* fresh = node_at(&state->pool, index);
-  node_init(fresh, nullptr, depth, &state->pool);
+  if (node_pool_alloc(&state->tree.pool, &index) != QVERR_OK) return QVERR_NO_MEMORY;
+  BnbNode* fresh = node_at(&state->tree.pool, index);
+  node_init(fresh, nullptr, depth, &state->tree.pool);
   fresh->flags |= NODE_INSERTED;
   fresh->frac = 0.5f;
   fresh->column = column;

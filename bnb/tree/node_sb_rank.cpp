@@ -74,7 +74,7 @@ int32_t node_rank_candidates(int32_t k, const double* fracs, const int32_t* cols
                              const int32_t* floors, BnbState* state, ScorePair* order,
                              int32_t start) {
   BnbState* s = state;
-  const double Wa = s->pc_weight_a, Wb = s->pc_weight_b, Wm = std::max(Wa, Wb);
+  const double Wa = s->tree.pc_weight_a, Wb = s->tree.pc_weight_b, Wm = std::max(Wa, Wb);
   const double S = scale;
   const QuorvModel* model = s->model;
   double M = 1.0;
@@ -90,7 +90,7 @@ int32_t node_rank_candidates(int32_t k, const double* fracs, const int32_t* cols
       o += 10.0 * t.mn;
     }
     double score;
-    if (s->pseudocost_rule == 1 || s->pseudocost_rule == 2) {
+    if (s->tree.pseudocost_rule == 1 || s->tree.pseudocost_rule == 2) {
       score = Wb * t.mn / S + 0.48 * Wm * t.md / 100.0 + Wa * t.mx / S;
     } else {
       score = (0.1 * Wm * o + Wa * t.mx + Wb * t.mn) / S + 0.48 * Wm * t.md;
@@ -119,11 +119,11 @@ void node_rank_candidates_gap(int32_t k, const double* fracs, const int32_t* col
   }
   const double L = lp_objective;
   const double G = std::max(std::fabs(L - s->incumbent_obj), 1e-4);
-  if (no_gap != 0 || (s->pseudocost_rule != 0 && s->pseudocost_rule != 3)) {
+  if (no_gap != 0 || (s->tree.pseudocost_rule != 0 && s->tree.pseudocost_rule != 3)) {
     node_rank_candidates(k, fracs, cols, G, floors, s, order, start);
     return;
   }
-  const double Wa = s->pc_weight_a, Wb = s->pc_weight_b, Wm = std::max(Wa, Wb);
+  const double Wa = s->tree.pc_weight_a, Wb = s->tree.pc_weight_b, Wm = std::max(Wa, Wb);
   const bool at_bound = std::fabs(s->lp.sense_mult * L - s->best_bound) <
                         (std::fabs(s->best_bound) + 1.0) * 1e-5;
   for (int32_t i = 0; i < k; ++i) {

@@ -122,7 +122,7 @@ int node_sb_record_change(BnbState* state, int32_t node, int32_t j, int32_t lowe
     int32_t r = -1;
     if (node_add_bound_child(-1, lower_side ? 0 : 1, j, value, s, &r, 0, 0, 1, 0) != 0)
       return QVERR_NO_MEMORY;
-    node_release(&s->pool, node_at(&s->pool, r));
+    node_release(&s->tree.pool, node_at(&s->tree.pool, r));
     if (ip.int_lower[q] == ip.int_upper[q]) ++s->global_fix_count;
     s->col_lower[j] = bb_int_lower_value(ip.int_lower[q]);
     s->col_upper[j] = bb_int_upper_value(ip.int_upper[q]);
@@ -166,13 +166,14 @@ int32_t node_sb_select(BnbState* state, int32_t* k_inout, int32_t* cols, double*
   // Set-up.
   const double tol = std::min(s->rel_opt_tol, 1e-6) * (std::fabs(s->best_bound) + 1.0);
   const bool at_root = *node_inout == -1;
-  const BnbNode* start_rec = at_root ? nullptr : node_at(&s->pool, *node_inout);
+  const BnbNode* start_rec = at_root ? nullptr : node_at(&s->tree.pool, *node_inout);
   const int32_t depth = start_rec != nullptr ? start_rec->depth : 0;
   double R = s->best_bound;
   if (start_rec != nullptr) {
     R = start_rec->bound;
-    if (s->ntrees > 0)
-      R += (lp.obj_const + s->fixed_obj_sum) * sm + bnb_multitree_bound_sum(s, s->current_tree);
+    if (s->tree.ntrees > 0)
+      R += (lp.obj_const + s->tree.fixed_obj_sum) * sm +
+           bnb_multitree_bound_sum(s, s->tree.current_tree);
   }
   const double z = s->snapshot.objective;
   const double zmin = sm * z;
@@ -200,7 +201,7 @@ int32_t node_sb_select(BnbState* state, int32_t* k_inout, int32_t* cols, double*
   }
 
   // Penalty pick.
-  if (s->nonlinear == 0 && s->branch_rule < 3 && ip.pc_up != nullptr) {
+  if (s->nonlinear == 0 && s->tree.branch_rule < 3 && ip.pc_up != nullptr) {
     const int32_t i = node_select_by_penalties(s, k, cols, T1, floors, fracs, ip.pc_down,
                                                ip.pc_up, int_work, f64_work, int_len, f64_len);
     if (i >= 0 && i < k) {
@@ -246,7 +247,7 @@ int32_t node_sb_select(BnbState* state, int32_t* k_inout, int32_t* cols, double*
   for (int32_t i = 0; i < k; ++i) cand_marks[ip.col_to_int[cols[i]]] = 1 + i;
 
   // The node's basis, loaded again after each trial.
-  const bool basis_ok = s->no_basis == 0 && SearchLp(s->model).get_basis(colstat.data(),
+  const bool basis_ok = s->tree.no_basis == 0 && SearchLp(s->model).get_basis(colstat.data(),
                                                        rowstat.data()) == QVERR_OK;
   auto reload_basis = [&]() {
     if (basis_ok) SearchLp(s->model).load_basis(colstat.data(), rowstat.data());
@@ -254,7 +255,7 @@ int32_t node_sb_select(BnbState* state, int32_t* k_inout, int32_t* cols, double*
   bool lp_changed = false;
 
   int32_t B = std::min(k, sb_limit);
-  const int32_t donum = s->strong_branch_donum;
+  const int32_t donum = s->tree.strong_branch_donum;
   const int32_t D0 = donum < 5 ? 2 * donum : donum;
   const int32_t sim_start = s->sim_iter;
   const Timestamp t_start = timer_work_now();  // effort, as root_lp_time
@@ -312,7 +313,7 @@ int32_t node_sb_select(BnbState* state, int32_t* k_inout, int32_t* cols, double*
   std::vector<int32_t> hoist_path, hoist_bounds;
   auto hoist_fixing = [&](int32_t j, bool down_closed, int32_t down_value,
                           int32_t up_value) -> int {
-    if (at_root || s->tree_reorder_level == 0) return 0;
+    if (at_root || s->tree.tree_reorder_level == 0) return 0;
     if (hoist_path.empty()) {
       try {
         hoist_path.resize(static_cast<size_t>(n + m + bandb_cut_count(s)) + 4 * nint + 1024);
@@ -330,7 +331,7 @@ int32_t node_sb_select(BnbState* state, int32_t* k_inout, int32_t* cols, double*
         s, N, node, j, down_closed ? down_value : up_value, down_closed ? 1 : 0, nullptr, &err,
         hoist_bounds.data(), hoist_path.data(), 2 * nint, static_cast<int32_t>(hoist_bounds.size()),
         static_cast<int32_t>(hoist_path.size()));
-    if (r != 1) node_release(&s->pool, node_at(&s->pool, N));
+    if (r != 1) node_release(&s->tree.pool, node_at(&s->tree.pool, N));
     if (err == QVERR_NO_MEMORY) return QVERR_NO_MEMORY;
     if (err != 0) *error_out = err;
     if (r != 1) return 0;
@@ -365,7 +366,7 @@ int32_t node_sb_select(BnbState* state, int32_t* k_inout, int32_t* cols, double*
     // 3. Weight.
     const double w = (fl & (IP_FLAG_PC_UP_SEEN | IP_FLAG_PC_DOWN_SEEN)) == 0 ? 1.0
                      : (at_root || depth < 10)                           ? 0.0
-                                                                         : s->pc_blend_weight;
+                                                                         : s->tree.pc_blend_weight;
     // 4. Side order.
     const double f = fracs[i];
     const int32_t p = floors[i];
@@ -609,12 +610,13 @@ int32_t node_sb_select(BnbState* state, int32_t* k_inout, int32_t* cols, double*
       const double Od = sm * down.obj, Ou = sm * up.obj;
       const double lo = std::max(std::min(Od, Ou) - zmin, 0.0);
       const double hi = std::max(std::max(Od, Ou) - zmin, 0.0);
-      double score = s->pc_weight_a * hi + s->pc_weight_b * lo;
-      if ((s->pseudocost_rule == 0 || s->pseudocost_rule == 3) && G < BB_INF) {
-        if (hi > 0.5 * G) score += s->pc_weight_a * 0.75 * hi * hi / G - s->pc_weight_a * hi;
+      double score = s->tree.pc_weight_a * hi + s->tree.pc_weight_b * lo;
+      if ((s->tree.pseudocost_rule == 0 || s->tree.pseudocost_rule == 3) && G < BB_INF) {
+        if (hi > 0.5 * G)
+          score += s->tree.pc_weight_a * 0.75 * hi * hi / G - s->tree.pc_weight_a * hi;
         if (std::fabs(zmin - s->best_bound) < (std::fabs(s->best_bound) + 1.0) * 1e-5 &&
             depth < 6)
-          score += s->pc_weight_b * 0.1 * lo * lo / G;
+          score += s->tree.pc_weight_b * 0.1 * lo * lo / G;
       }
       Record rec;
       rec.pos = i;
@@ -637,7 +639,7 @@ int32_t node_sb_select(BnbState* state, int32_t* k_inout, int32_t* cols, double*
       // 8. Early stop after a new best score.
       if (new_best && ip.pc_up != nullptr) {
         const double D = af * ip.pc_down[q], U = (1.0 - af) * ip.pc_up[q];
-        const bool promising = s->branch_rule == 2 || std::min(D, U) > T1 ||
+        const bool promising = s->tree.branch_rule == 2 || std::min(D, U) > T1 ||
                                (target && std::max(D, U) >= T2);
         if (promising && s->best_bound + tol < rec.weak && (!at_root || B < 2 * E) &&
             weak.pos >= 0 && weak.weak > R + 0.01 * std::fabs(R + 1.0)) {
@@ -678,7 +680,8 @@ int32_t node_sb_select(BnbState* state, int32_t* k_inout, int32_t* cols, double*
     if (((a < 20 && B < 5) || (a < 10 && B < 10) || (a < 5 && B < 20)) && B < 2 * sb_limit &&
         sb_limit >= 5 && linear)
       ++B;
-    if (!linear && E >= 1 && h / 100.0 > 3 * S && (s->strong_branch_level < 11 || E >= 3)) break;
+    if (!linear && E >= 1 && h / 100.0 > 3 * S && (s->tree.strong_branch_level < 11 || E >= 3))
+      break;
     it_prev = it;
   }
   P = pos;
@@ -687,7 +690,7 @@ int32_t node_sb_select(BnbState* state, int32_t* k_inout, int32_t* cols, double*
   // 10. Finish.
   if (lp_changed) reload_basis();
   const int32_t it = s->sim_iter - sim_start;
-  s->sb_effort = it / (2 * P + 2);
+  s->tree.sb_effort = it / (2 * P + 2);
   *node_inout = node;
   *permission_inout = permission;
   std::vector<int32_t> new_pos(static_cast<size_t>(k), -1);

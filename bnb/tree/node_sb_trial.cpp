@@ -94,8 +94,8 @@ void restore_entry_copy(BnbState* s, int32_t k, const EntryCopy& e) {
 }
 
 bool in_current_tree(const BnbState* s, int32_t j) {
-  return s->ntrees == 0 || s->current_tree < 0 || s->col_tree == nullptr ||
-         s->col_tree[j] == s->current_tree + 1;
+  return s->tree.ntrees == 0 || s->tree.current_tree < 0 || s->tree.col_tree == nullptr ||
+         s->tree.col_tree[j] == s->tree.current_tree + 1;
 }
 
 // The deadline of a trial below the root, with *own set when it is the
@@ -296,7 +296,8 @@ int32_t node_sb_probe_binary(BnbState* state, int32_t column, int32_t status,
   const int32_t lit_c = up ? column : column + n;
   // The candidate needs literals of its own too: a general integer's side
   // is no literal the graph could hold.
-  const bool learn = s->current_node == s->root_node && before_lo[kc] == 0 && before_up[kc] == 1;
+  const bool learn =
+      s->tree.current_node == s->tree.root_node && before_lo[kc] == 0 && before_up[kc] == 1;
   for (int32_t k = 0; k < nint && learn; ++k) {
     if (k == kc) continue;
     if (before_lo[k] != 0 || before_up[k] != 1) continue;
@@ -381,7 +382,7 @@ int node_sb_trial(BnbState* state, int32_t column, int32_t value, int32_t side,
     if (linked >= 0) node_unbound_column(s, linked, linked_upper);
     for (auto it = records.rbegin(); it != records.rend(); ++it) {
       node_undo_node_changes(*it, s, 0, 0, 1);
-      node_release(&s->pool, node_at(&s->pool, *it));
+      node_release(&s->tree.pool, node_at(&s->tree.pool, *it));
     }
     records.clear();
     restore_entry_copy(s, k, entry);

@@ -71,7 +71,7 @@ void learn_by_strong_branching(BnbState* s, int32_t n, int32_t* cols, double* fr
     for (int32_t p = 0; p < unknown; ++p) order[p] = base + words[p];
   }
   const int32_t K = std::min(unknown, kVisitFloor);
-  const bool basis_ok = s->no_basis == 0 && SearchLp(s->model).get_basis(colstat.data(),
+  const bool basis_ok = s->tree.no_basis == 0 && SearchLp(s->model).get_basis(colstat.data(),
                                                        rowstat.data()) == QVERR_OK;
   auto reload_basis = [&]() {
     if (basis_ok) SearchLp(s->model).load_basis(colstat.data(), rowstat.data());
@@ -344,11 +344,11 @@ int32_t node_select_branch_candidate(BnbState* state, int32_t* count, int32_t* c
 
   // The value of the node the gap is measured from.
   double z = state->best_bound;
-  const BnbNode* rec = node != nullptr ? node_at(&state->pool, *node) : nullptr;
+  const BnbNode* rec = node != nullptr ? node_at(&state->tree.pool, *node) : nullptr;
   if (rec != nullptr) {
     z = rec->bound;
-    if (state->ntrees > 0)
-      z += bnb_multitree_bound_sum(state, state->current_tree);
+    if (state->tree.ntrees > 0)
+      z += bnb_multitree_bound_sum(state, state->tree.current_tree);
   }
 
   // 1. Candidates without both pseudo-costs go to the end of the class.
@@ -356,7 +356,7 @@ int32_t node_select_branch_candidate(BnbState* state, int32_t* count, int32_t* c
   node_score_candidates_gap(n, cols, &unknown, z, fracs, floors, state);
 
   // 2. Everything known under rule 2: the most fractional candidate.
-  if (unknown == 0 && state->branch_rule == 2) {
+  if (unknown == 0 && state->tree.branch_rule == 2) {
     int32_t a, b;
     return node_pick_candidate_by_rule(n, cols, fracs, floors, L, state, &a, &b,
                                        rec != nullptr ? rec->depth : 0);
@@ -364,7 +364,7 @@ int32_t node_select_branch_candidate(BnbState* state, int32_t* count, int32_t* c
 
   // 3. The penalty pick, kept when the pseudo-costs promise a change.
   bool penalty_stop = false;
-  if (state->nonlinear == 0 && state->branch_rule <= 2 && state->ip.pc_up != nullptr) {
+  if (state->nonlinear == 0 && state->tree.branch_rule <= 2 && state->ip.pc_up != nullptr) {
     const int32_t c =
         node_select_by_penalties(state, n, cols, T1, floors, fracs, state->ip.pc_down,
                                  state->ip.pc_up, int_work, f64_work, int_work_len, f64_work_len);

@@ -95,18 +95,18 @@ bool pair_before(const ScorePair& a, const ScorePair& b) {
 }
 
 NodeHeap* current_heap(BnbState* s) {
-  if (s->ntrees > 0 && s->tree_heaps != nullptr && s->current_tree >= 0)
-    return &s->tree_heaps[s->current_tree];
-  return &s->heap;
+  if (s->tree.ntrees > 0 && s->tree.tree_heaps != nullptr && s->tree.current_tree >= 0)
+    return &s->tree.tree_heaps[s->tree.current_tree];
+  return &s->tree.heap;
 }
 
 // Pushes a change entry with `code` at the head of the node's chain. 0 or 2001.
 int push_entry(BnbState* s, int32_t node, int32_t code) {
   int32_t e = -1;
-  if (node_entry_alloc(&s->pool, &e) != QVERR_OK) return QVERR_NO_MEMORY;
-  BnbNode* rec = node_at(&s->pool, node);
-  s->pool.entries[e].code = code;
-  s->pool.entries[e].next = rec->entries;
+  if (node_entry_alloc(&s->tree.pool, &e) != QVERR_OK) return QVERR_NO_MEMORY;
+  BnbNode* rec = node_at(&s->tree.pool, node);
+  s->tree.pool.entries[e].code = code;
+  s->tree.pool.entries[e].next = rec->entries;
   rec->entries = e;
   return QVERR_OK;
 }
@@ -121,10 +121,10 @@ int32_t node_set_branch_row(BnbState* state, int32_t j, int32_t* scratch, ScoreP
   const int32_t n = state->lp.ncols;
   const LMatrix* rm = state->lp.row_matrix;
   const QuorvModel* model = state->model;
-  if (state->set_map == nullptr || state->branch_side == nullptr || rm == nullptr ||
+  if (state->tree.set_map == nullptr || state->tree.branch_side == nullptr || rm == nullptr ||
       model == nullptr || state->lp.row_type == nullptr)
     return -1;
-  if (j < 0 || j >= n || !unfixed_binary(state, j) || state->set_map[j] <= 0) return -1;
+  if (j < 0 || j >= n || !unfixed_binary(state, j) || state->tree.set_map[j] <= 0) return -1;
 
   std::memset(scratch, 0, static_cast<size_t>(n) * sizeof(int32_t));
   for (int32_t i = 0; i < count; ++i) scratch[columns[i]] = i + 1;
@@ -143,7 +143,7 @@ int32_t node_set_branch_row(BnbState* state, int32_t j, int32_t* scratch, ScoreP
   const int32_t first = rm->start[r];
   const int32_t len = rm->start[r + 1] - first;
   if (len > n) return -1;
-  int32_t* side = state->branch_side;
+  int32_t* side = state->tree.branch_side;
   int32_t k = 0;
   for (int32_t p = 0; p < len; ++p) {
     side[p] = 0;
@@ -194,10 +194,10 @@ int32_t node_set_branch_row(BnbState* state, int32_t j, int32_t* scratch, ScoreP
 
 int node_set_branch_children(BnbState* state, int32_t p, int32_t nfrac, int32_t j, int32_t r,
                              double estimate_first, double estimate_second, int32_t row_side) {
-  NodePool* pool = &state->pool;
+  NodePool* pool = &state->tree.pool;
   const int32_t n = state->lp.ncols, m = state->lp.nrows;
   const LMatrix* rm = state->lp.row_matrix;
-  if (rm == nullptr || state->branch_side == nullptr || r < 0 || r >= m) return QVERR_INTERNAL;
+  if (rm == nullptr || state->tree.branch_side == nullptr || r < 0 || r >= m) return QVERR_INTERNAL;
 
   int32_t a = -1, b = -1;
   if (node_pool_alloc(pool, &a) != QVERR_OK) return QVERR_NO_MEMORY;
@@ -214,8 +214,8 @@ int node_set_branch_children(BnbState* state, int32_t p, int32_t nfrac, int32_t 
   parent->child2 = b;
 
   if (state->nonlinear == 0 && parent->basis_slot >= 0) {
-    node_basis_ref(&state->basis_store, parent->basis_slot);
-    node_basis_ref(&state->basis_store, parent->basis_slot);
+    node_basis_ref(&state->tree.basis_store, parent->basis_slot);
+    node_basis_ref(&state->tree.basis_store, parent->basis_slot);
   }
 
   const int16_t nf = static_cast<int16_t>(std::min(std::max(nfrac, 0), kMaxNfrac));
@@ -239,7 +239,7 @@ int node_set_branch_children(BnbState* state, int32_t p, int32_t nfrac, int32_t 
     // A binary read with a nonpositive coefficient is complemented: its
     // zero side is one.
     const int32_t code = sigma * rm->value[q] <= 0.0 ? c : ~c;
-    const int32_t target = state->branch_side[q - start] == 1 ? a : b;
+    const int32_t target = state->tree.branch_side[q - start] == 1 ? a : b;
     if (push_entry(state, target, code) != QVERR_OK) return QVERR_NO_MEMORY;
   }
   if (row_side != 0 && row_may_tighten(state, r)) {
@@ -247,20 +247,20 @@ int node_set_branch_children(BnbState* state, int32_t p, int32_t nfrac, int32_t 
   }
   // Queued once the records are complete: the heap orders by them.
   const double sm = state->lp.sense_mult;
-  double limit = state->dive_limit;
+  double limit = state->tree.dive_limit;
   if (state->use_cutoff_obj != 0 && state->cutoff_obj * sm > limit) limit = state->cutoff_obj * sm;
-  const double mt = bnb_multitree_bound_sum(state, state->current_tree);
+  const double mt = bnb_multitree_bound_sum(state, state->tree.current_tree);
   const bool to_heap =
       (limit < mt + node_at(pool, p)->bound && state->best_bound < limit &&
        state->status != BNB_HAS_INCUMBENT) ||
-      state->pending_count > 2;
+      state->tree.pending_count > 2;
   if (to_heap) {
     NodeHeap* heap = current_heap(state);
     if (heap_insert(heap, a, pool) != QVERR_OK || heap_insert(heap, b, pool) != QVERR_OK)
       return QVERR_NO_MEMORY;
   } else {
     for (const int32_t c : {a, b}) {
-      state->pending_children[state->pending_count++] = c;
+      state->tree.pending_children[state->tree.pending_count++] = c;
       node_at(pool, c)->flags |= NODE_ON_LIST;
     }
   }

@@ -11,9 +11,9 @@
 
 // The heap of the tree being searched (one per tree when there are several).
 inline NodeHeap* node_search_heap(BnbState* s) {
-  if (s->ntrees > 0 && s->tree_heaps != nullptr && s->current_tree >= 0)
-    return &s->tree_heaps[s->current_tree];
-  return &s->heap;
+  if (s->tree.ntrees > 0 && s->tree.tree_heaps != nullptr && s->tree.current_tree >= 0)
+    return &s->tree.tree_heaps[s->tree.current_tree];
+  return &s->tree.heap;
 }
 
 // Whether node v changes column x on the side of a record of type t, as its
@@ -22,8 +22,8 @@ inline NodeHeap* node_search_heap(BnbState* s) {
 inline bool node_changes_side(const BnbState* s, const BnbNode* v, int32_t x, uint8_t t) {
   if ((v->type == NODE_TYPE_DOWN || v->type == NODE_TYPE_UP) && v->column == x && v->type == t)
     return true;
-  for (int32_t e = v->entries; e >= 0; e = s->pool.entries[e].next) {
-    const int32_t code = s->pool.entries[e].code;
+  for (int32_t e = v->entries; e >= 0; e = s->tree.pool.entries[e].next) {
+    const int32_t code = s->tree.pool.entries[e].code;
     if (t == NODE_TYPE_UP && code == x) return true;
     if (t == NODE_TYPE_DOWN && code == ~x) return true;
   }

@@ -32,7 +32,7 @@ int record_tightening(BnbState* s, int32_t node, int32_t c, bool side_lower, int
   const int32_t p = s->ip.col_to_int[c];
   if (is_binary(s, c)) {
     int32_t e = -1;
-    if (node >= 0 && node_entry_alloc(&s->pool, &e) != QVERR_OK) return QVERR_NO_MEMORY;
+    if (node >= 0 && node_entry_alloc(&s->tree.pool, &e) != QVERR_OK) return QVERR_NO_MEMORY;
     if (s->col_lower[c] != s->col_upper[c]) {
       ChangeRecord rec = side_lower ? ChangeRecord{0, 1, c} : ChangeRecord{1, 0, c};
       int infeasible = 0;
@@ -48,9 +48,9 @@ int record_tightening(BnbState* s, int32_t node, int32_t c, bool side_lower, int
       else
         s->col_upper[c] = 0.0;
     } else {
-      s->pool.entries[e].code = side_lower ? c : ~c;
-      BnbNode* N = node_at(&s->pool, node);
-      s->pool.entries[e].next = N->entries;
+      s->tree.pool.entries[e].code = side_lower ? c : ~c;
+      BnbNode* N = node_at(&s->tree.pool, node);
+      s->tree.pool.entries[e].next = N->entries;
       N->entries = e;
     }
     if (graph_step && (s->prelevel_tree & MIPPRE_LEVEL_GUB)) {
@@ -64,7 +64,7 @@ int record_tightening(BnbState* s, int32_t node, int32_t c, bool side_lower, int
   const uint8_t type = side_lower ? NODE_TYPE_UP : NODE_TYPE_DOWN;
   if (records != nullptr && node >= 0 && records[p] > 0) {
     const int32_t R = records[p] - 1;
-    BnbNode* r = node_at(&s->pool, R);
+    BnbNode* r = node_at(&s->tree.pool, R);
     // Only a record that carries this column's bound of this side is
     // rewritten; anything else gets a record of its own below.
     if (r != nullptr && r->column == c && r->type == type) {
@@ -72,7 +72,7 @@ int record_tightening(BnbState* s, int32_t node, int32_t c, bool side_lower, int
       r->old_bound = side_lower ? s->ip.int_lower[p] : s->ip.int_upper[p];
       r->new_bound = value;
       node_apply_node_changes(R, s, 0, 0, 0);
-      node_at(&s->pool, R)->old_bound = kept_old;
+      node_at(&s->tree.pool, R)->old_bound = kept_old;
       return 0;
     }
   }
@@ -83,7 +83,7 @@ int record_tightening(BnbState* s, int32_t node, int32_t c, bool side_lower, int
   if (node < 0) {
     // The temporary record goes; its change stays applied and the global
     // bound takes it.
-    node_release(&s->pool, node_at(&s->pool, r));
+    node_release(&s->tree.pool, node_at(&s->tree.pool, r));
     if (side_lower)
       s->col_lower[c] = std::max(s->col_lower[c], static_cast<double>(value));
     else

@@ -27,15 +27,15 @@ bool grow_work_i32(BnbState* s, int64_t grow) {
 }
 
 NodeHeap* active_heap(BnbState* s) {
-  if (s->ntrees > 0 && s->tree_heaps != nullptr && s->current_tree >= 0)
-    return &s->tree_heaps[s->current_tree];
-  return &s->heap;
+  if (s->tree.ntrees > 0 && s->tree.tree_heaps != nullptr && s->tree.current_tree >= 0)
+    return &s->tree.tree_heaps[s->tree.current_tree];
+  return &s->tree.heap;
 }
 
 int32_t tree_root_of(const BnbState* s) {
-  if (s->ntrees > 0 && s->tree_root != nullptr && s->current_tree >= 0)
-    return s->tree_root[s->current_tree];
-  return s->root_node;
+  if (s->tree.ntrees > 0 && s->tree.tree_root != nullptr && s->tree.current_tree >= 0)
+    return s->tree.tree_root[s->tree.current_tree];
+  return s->tree.root_node;
 }
 
 int32_t steps_to_root(NodePool* pool, int32_t n) {
@@ -59,18 +59,18 @@ bool drop_from_list(int32_t* list, int32_t* count, int32_t node) {
 
 int remove_recursive(int32_t node, BnbState* s) {
   int rc = 0;
-  BnbNode* n = node_at(&s->pool, node);
+  BnbNode* n = node_at(&s->tree.pool, node);
   if (n->flags & NODE_CHILD1) {
     const int r = remove_recursive(n->child1, s);
     if (rc == 0) rc = r;
   }
-  n = node_at(&s->pool, node);
+  n = node_at(&s->tree.pool, node);
   if (n->flags & NODE_CHILD2) {
     const int r = remove_recursive(n->child2, s);
     if (rc == 0) rc = r;
   }
-  n = node_at(&s->pool, node);
-  const int r1 = node_removeChild(n->parent, &s->pool, node);
+  n = node_at(&s->tree.pool, node);
+  const int r1 = node_removeChild(n->parent, &s->tree.pool, node);
   const int r2 = node_deactivate(node, s);
   if (rc == 0) rc = r1 != 0 ? r1 : r2;
   return rc;
@@ -84,7 +84,7 @@ int node_path_to_root(int32_t from, int32_t to, BnbState* state, int32_t* out_ba
     node_push_bounds_to_lp(state, state->work_f64);
     return 0;
   }
-  NodePool* pool = &state->pool;
+  NodePool* pool = &state->tree.pool;
   // The lowest common ancestor by counted steps: an inserted record carries
   // its child's depth, so the depth fields alone do not order a path.
   int32_t a = from, b = to;
@@ -153,7 +153,7 @@ int node_removeChild(int32_t parent, NodePool* pool, int32_t child) {
 }
 
 int node_deactivate(int32_t node, BnbState* state) {
-  NodePool* pool = &state->pool;
+  NodePool* pool = &state->tree.pool;
   BnbNode* n = node_at(pool, node);
   int rc = 0;
   bool waiting = false;
@@ -162,21 +162,21 @@ int node_deactivate(int32_t node, BnbState* state) {
     --state->active_nodes;
     waiting = true;
   } else if (n->flags & NODE_ON_LIST) {
-    if (!drop_from_list(state->pending_children, &state->pending_count, node))
-      drop_from_list(state->pending_more, &state->pending_more_count, node);
+    if (!drop_from_list(state->tree.pending_children, &state->tree.pending_count, node))
+      drop_from_list(state->tree.pending_more, &state->tree.pending_more_count, node);
     --state->active_nodes;
     waiting = true;
   }
   n = node_at(pool, node);
   n->flags &= static_cast<uint8_t>(~(NODE_IN_HEAP | NODE_ON_LIST));
   if (waiting && n->basis_slot != -1) {
-    node_basis_unref(&state->basis_store, n->basis_slot);
+    node_basis_unref(&state->tree.basis_store, n->basis_slot);
     bandb_release_node_basis(state, node);
   }
-  if (node == state->current_node) {
+  if (node == state->tree.current_node) {
     node_undo_node_changes(node, state, 1, 1, 1);
     state->basis_state = 3;
-    state->current_node = node_at(pool, node)->parent;
+    state->tree.current_node = node_at(pool, node)->parent;
   }
   n = node_at(pool, node);
   n->flags = 0;
@@ -185,7 +185,7 @@ int node_deactivate(int32_t node, BnbState* state) {
 }
 
 int node_remove(int32_t node, BnbState* state) {
-  NodePool* pool = &state->pool;
+  NodePool* pool = &state->tree.pool;
   int rc = 0;
   auto keep = [&rc](int r) {
     if (rc == 0) rc = r;
@@ -235,7 +235,7 @@ int node_remove(int32_t node, BnbState* state) {
 }
 
 int node_fathom(int32_t node, BnbState* state) {
-  NodePool* pool = &state->pool;
+  NodePool* pool = &state->tree.pool;
   const int32_t root = tree_root_of(state);
   int32_t n = node;
   for (;;) {
@@ -256,7 +256,7 @@ int node_fathom(int32_t node, BnbState* state) {
 }
 
 int node_unlink_from_parent(int32_t node, BnbState* state) {
-  NodePool* pool = &state->pool;
+  NodePool* pool = &state->tree.pool;
   BnbNode* n = node_at(pool, node);
   if (n->parent < 0) return 0;
   const int32_t pi = n->parent;
@@ -302,7 +302,7 @@ int node_unlink_from_parent(int32_t node, BnbState* state) {
 }
 
 void node_append_entries(int32_t node, int32_t other, BnbState* state) {
-  NodePool* pool = &state->pool;
+  NodePool* pool = &state->tree.pool;
   BnbNode* n = node_at(pool, node);
   if (n->entries < 0) return;
   BnbNode* o = node_at(pool, other);
@@ -320,7 +320,7 @@ int node_add_bound_child(int32_t node, int32_t side, int32_t column, int32_t val
                          BnbState* state, int32_t* out, int32_t keep_flags2, int32_t depth_step,
                          int32_t apply, int32_t insert_above) {
   *out = node;
-  NodePool* pool = &state->pool;
+  NodePool* pool = &state->tree.pool;
   const int32_t p = state->ip.col_to_int[column];
   const bool down = side != 0;
   const uint8_t type = down ? NODE_TYPE_DOWN : NODE_TYPE_UP;
@@ -354,7 +354,7 @@ int node_add_bound_child(int32_t node, int32_t side, int32_t column, int32_t val
     } else {
       R->basis_slot = -1;
       node_insert_parent(pool, node, r);
-      state->previous_node = r;
+      state->tree.previous_node = r;
     }
   }
   R = node_at(pool, r);
@@ -369,8 +369,8 @@ int node_add_bound_child(int32_t node, int32_t side, int32_t column, int32_t val
     *out = r;
     if (node >= 0) {
       node_at(pool, node)->basis_slot = -1;
-      state->current_node = r;
-      state->previous_node = node;
+      state->tree.current_node = r;
+      state->tree.previous_node = node;
     }
   }
   if (apply) node_apply_node_changes(r, state, 0, 0, 1);
@@ -378,7 +378,7 @@ int node_add_bound_child(int32_t node, int32_t side, int32_t column, int32_t val
 }
 
 void node_move_children(BnbNode* from, BnbNode* to, BnbState* state) {
-  NodePool* pool = &state->pool;
+  NodePool* pool = &state->tree.pool;
   const int32_t to_index = static_cast<int32_t>(to - pool->records);
   to->child1 = from->child1;
   to->child2 = from->child2;
@@ -419,7 +419,7 @@ void node_make_change_global(BnbNode* node, BnbState* state) {
       bnb_modify_lower_bounds(state, 1, &c, &dv);
     state->col_lower[c] = dv;
   }
-  if (state->col_lower[c] == state->col_upper[c] && state->ntrees == 0)
+  if (state->col_lower[c] == state->col_upper[c] && state->tree.ntrees == 0)
     state->ip.int_flags[p] |= IP_FLAG_FIXED_FOR_GOOD;
   else
     state->ip.int_flags[p] |= IP_FLAG_NARROWED_AT_NODE;

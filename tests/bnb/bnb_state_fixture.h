@@ -28,22 +28,22 @@ struct StateFixture {
     EXPECT_EQ(bblpdata_ensure_row_matrix(&s.lp), 1);
     if (!with_tree) return;
     EXPECT_EQ(bandb_tree_init(&s, 0), 0);
-    s.pending_count = 0;
-    node_at(&s.pool, s.root_node)->flags = 0;
-    s.current_node = s.previous_node = s.root_node;
+    s.tree.pending_count = 0;
+    node_at(&s.tree.pool, s.tree.root_node)->flags = 0;
+    s.tree.current_node = s.tree.previous_node = s.tree.root_node;
     s.active_nodes = 0;
   }
   ~StateFixture() { bandb_state_free(&s); }
   StateFixture(const StateFixture&) = delete;
   StateFixture& operator=(const StateFixture&) = delete;
-  BnbNode* at(int32_t i) { return node_at(&s.pool, i); }
+  BnbNode* at(int32_t i) { return node_at(&s.tree.pool, i); }
   int32_t k(int32_t j) const { return s.ip.col_to_int[j]; }
   // A child of `parent` with its own change (type 0: none) and the flags.
   int32_t add_child(int32_t parent, uint8_t type, int32_t j, int32_t old_bound,
                     int32_t new_bound, uint8_t flags = 0) {
     int32_t r = -1;
-    EXPECT_EQ(node_pool_alloc(&s.pool, &r), 0);
-    node_init(at(r), at(parent), at(parent)->depth + 1, &s.pool);
+    EXPECT_EQ(node_pool_alloc(&s.tree.pool, &r), 0);
+    node_init(at(r), at(parent), at(parent)->depth + 1, &s.tree.pool);
     BnbNode* c = at(r);
     c->type = type;
     c->column = type == 0 ? -1 : j;

@@ -30,7 +30,7 @@ inline void set_tree_walk(BnbState& s, double cutoff) {
   s.root_rc_saved = 0;
   s.time_limit = -1;
   s.start_time = timer_now();
-  s.tree_reorder_level = 10;
+  s.tree.tree_reorder_level = 10;
 }
 
 inline Lp two_level_model(const std::vector<std::pair<int32_t, double>>& r0, double rhs) {
@@ -44,7 +44,7 @@ struct TwoLevelTree : StateFixture {
   int32_t R, A, A2, P, P2;
   explicit TwoLevelTree(const Lp& lp) : StateFixture(lp, true) {
     set_tree_walk(s, 1e30);
-    R = s.root_node;
+    R = s.tree.root_node;
     A = add_child(R, NODE_TYPE_DOWN, kTreeY1, 1, 0);
     A2 = add_child(R, NODE_TYPE_UP, kTreeY1, 0, 1);
     P = add_child(A, NODE_TYPE_UP, kTreeY2, 0, 1);

@@ -68,7 +68,7 @@ TEST(DivbandbAddCut, SingleIntegerColumnBecomesABound) {
   // No entry above the drop tolerance: nothing.
   EXPECT_EQ(t.add(1, 4, {2}, {1e-12}, "FLOW", &count), 2);
   // Below a node, a single column stays a cut.
-  t.s.cut_node_depth = 3;
+  t.s.cuts.node_depth = 3;
   EXPECT_EQ(t.add(1, 3, {1}, {2}, "COV", &count), 1);
   EXPECT_EQ(count, 2);
 }
@@ -89,8 +89,8 @@ TEST(DivbandbAddCut, IntegralSlackTypeCodeAndFlags) {
   EXPECT_EQ(p->flags[0], CUT_FLAG_CLIQUE);  // x0 is not 0-1, so no binary flag
   EXPECT_EQ(p->type_code[1], 7);
   EXPECT_EQ(p->flags[1], CUT_FLAG_TABLEAU);
-  EXPECT_EQ(t.s.basis_cut_count, 1);
-  EXPECT_EQ(t.s.basis_cut_length, 2);
+  EXPECT_EQ(t.s.cuts.basis_count, 1);
+  EXPECT_EQ(t.s.cuts.basis_length, 2);
   EXPECT_EQ(p->type_code[2], 0);  // "OBJ" has no code
 }
 
@@ -107,10 +107,10 @@ TEST(DivbandbAddCut, LimitsRefuse) {
                         {"FLOW", 2, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.tag) + " " + std::to_string(c.limit_gap));
-    t.s.basis_row_limit = m + t.cuts() + c.limit_gap;
+    t.s.tree.basis_row_limit = m + t.cuts() + c.limit_gap;
     EXPECT_EQ(t.add(1, 4, {0, 2}, {1, 1}, c.tag, &count), c.want);
   }
-  t.s.basis_row_limit = 0;
+  t.s.tree.basis_row_limit = 0;
   count = 5;
   EXPECT_EQ(divbandb_add_cut(&t.s, 5, 1, 1e-10, 4, 1, nullptr, nullptr, &count, 0, nullptr, 0,
                              "FLOW"),

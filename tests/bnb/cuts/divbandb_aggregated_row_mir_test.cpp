@@ -92,7 +92,7 @@ TEST(AggregatedRowMir, InfeasibleAndInconsistentRows) {
     ASSERT_TRUE(t.ok);
     BnbState& s = t.s;
     s.ip.col_to_int[2] = 0;  // the slack of row 0 is integral
-    s.cut_node_depth = c.depth;
+    s.cuts.node_depth = c.depth;
     s.inner_search = c.inner;
     s.status = c.status_in;
     MipSolution rec{};

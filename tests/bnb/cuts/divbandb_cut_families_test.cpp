@@ -564,13 +564,14 @@ enum class ListPass { kRoot, kNode, kCheap };
 std::vector<std::string> list_pass(ListPass which, int32_t cut_level = kAllCutBits) {
   PassState p;
   EXPECT_TRUE(p.ok);
-  const RowClassLists saved = p.s.row_lists;
+  const RowClassLists saved = p.s.cuts.row_lists;
   RowCutPair plant{0, 0}, disagg{0, 0};
   int32_t mixed = 1;
-  p.s.row_lists.plant_count = p.s.row_lists.disagg_count = p.s.row_lists.mixed_count = 1;
-  p.s.row_lists.plant_rows = &plant;
-  p.s.row_lists.disagg_rows = &disagg;
-  p.s.row_lists.mixed_rows = &mixed;
+  p.s.cuts.row_lists.plant_count = p.s.cuts.row_lists.disagg_count =
+      p.s.cuts.row_lists.mixed_count = 1;
+  p.s.cuts.row_lists.plant_rows = &plant;
+  p.s.cuts.row_lists.disagg_rows = &disagg;
+  p.s.cuts.row_lists.mixed_rows = &mixed;
   double* const snapshot_x = p.s.snapshot.x;
   p.s.snapshot.x = p.x.data();
   int32_t added = 0, disagg_cuts = 0, result = 0;
@@ -592,7 +593,7 @@ std::vector<std::string> list_pass(ListPass which, int32_t cut_level = kAllCutBi
       break;
   }
   p.s.snapshot.x = snapshot_x;
-  p.s.row_lists = saved;
+  p.s.cuts.row_lists = saved;
   EXPECT_EQ(added, 0);
   return g_runs;
 }

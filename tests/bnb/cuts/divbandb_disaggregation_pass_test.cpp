@@ -335,7 +335,7 @@ TEST(DisaggregationPass, RetiresOnlyRowsItsCutsImply) {
     lp.rows = {c.row};
     Root r(lp);
     ASSERT_EQ(r.f.s.lp.row_type[0], c.cls);
-    RowClassLists& lists = r.f.s.row_lists;
+    RowClassLists& lists = r.f.s.cuts.row_lists;
     RowCutPair* p = c.cls == RC_PLANTLOC ? lists.plant_rows : lists.disagg_rows;
     ASSERT_EQ(c.cls == RC_PLANTLOC ? lists.plant_count : lists.disagg_count, 1);
     // Every column but the binary has its cut.

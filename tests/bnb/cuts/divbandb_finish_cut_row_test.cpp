@@ -34,10 +34,10 @@ struct FinishState {
     EXPECT_EQ(bandb_state_init(&s, h.get(), nullptr, h.get()->MIPPam, Timestamp{0, 0}, 0, 0,
                                Timestamp{0, 0}, nullptr),
               0);
-    s.cut_bounds = &slot;
+    s.cuts.bounds = &slot;
   }
   ~FinishState() {
-    s.cut_bounds = nullptr;
+    s.cuts.bounds = nullptr;
     bandb_state_free(&s);
   }
 };

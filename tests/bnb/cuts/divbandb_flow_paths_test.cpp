@@ -456,12 +456,12 @@ TEST(FlowPaths, RowsOfAnotherTreeStartNoPath) {
     PassSetup su(m.lp, x, production_links(m), shipping_slack_links(m));
     ASSERT_TRUE(su.t.ok);
     std::vector<int32_t> col_tree(su.t.s.lp.ncols, tree);
-    su.t.s.ntrees = 2;
-    su.t.s.current_tree = 0;
-    su.t.s.col_tree = col_tree.data();
+    su.t.s.tree.ntrees = 2;
+    su.t.s.tree.current_tree = 0;
+    su.t.s.tree.col_tree = col_tree.data();
     (void)su.run(su.pass(-1));
-    su.t.s.col_tree = nullptr;
-    su.t.s.ntrees = 0;
+    su.t.s.tree.col_tree = nullptr;
+    su.t.s.tree.ntrees = 0;
     EXPECT_EQ(su.count, tree == 1 ? alone : 0);
   }
 }

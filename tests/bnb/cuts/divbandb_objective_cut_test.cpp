@@ -97,7 +97,7 @@ TEST(ObjectiveCut, FiledOnceThenRewrittenAsTheBoundRises) {
   ASSERT_EQ(t.pool(), 1);
   EXPECT_EQ(used, 1);
   EXPECT_DOUBLE_EQ(t.rhs_of(0), 3.5);
-  EXPECT_NE(t.s.objcut_flags & 0x2, 0);
+  EXPECT_NE(t.s.cuts.objcut_flags & 0x2, 0);
   int8_t active = 0;
   char sense = 0;
   uint8_t type = 0;
@@ -168,7 +168,7 @@ TEST(ObjectiveCut, CasesThatFileNothing) {
         << c.name;
     EXPECT_EQ(result, OBJCUT_NO_CHANGE) << c.name;
     EXPECT_EQ(t.pool(), 0) << c.name;
-    EXPECT_EQ(t.s.objcut_flags & 0x2, 0) << c.name;
+    EXPECT_EQ(t.s.cuts.objcut_flags & 0x2, 0) << c.name;
   }
 }
 

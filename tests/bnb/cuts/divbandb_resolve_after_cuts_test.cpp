@@ -129,8 +129,8 @@ TEST(ResolveAfterCuts, InfeasibleRootRetriesCold) {
   EXPECT_EQ(s.basis_state, 0);
 
   // Away from the root there is no retry.
-  const int32_t child = f.add_child(s.root_node, 0, -1, 0, 0);
-  s.current_node = child;
+  const int32_t child = f.add_child(s.tree.root_node, 0, -1, 0, 0);
+  s.tree.current_node = child;
   s.top_opt = 1;
   const int32_t before = s.lp_count;
   EXPECT_EQ(divbandb_resolve_after_cuts(&s, &relax, &lp_status, &done, 2, 0, &k.added, &k.disagg,

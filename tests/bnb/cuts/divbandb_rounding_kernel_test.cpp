@@ -56,7 +56,7 @@ KernelOut run_kernel(CutTestState& t, const std::vector<Col>& cols, std::vector<
   KernelOut out;
   divbandb_strengthening_kernel_cut(&t.s, ws, n, beta, coef.data(), x.data(), nullptr, nullptr,
                                     negate, range.data(), cut.data(), &out.rhs, index.data(),
-                                    &out.sense, t.s.cut_tol, min_violation, work.data(),
+                                    &out.sense, t.s.cuts.tol, min_violation, work.data(),
                                     static_cast<int32_t>(work.size()), single_pass, 0);
   out.cut = cut;
   out.coef = coef;

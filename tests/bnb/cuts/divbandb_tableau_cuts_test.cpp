@@ -298,20 +298,20 @@ TEST(TableauCuts, RefactorFlagAndTreeFilter) {
     {
       TableauRoot r(lp);
       ASSERT_TRUE(r.ok);
-      r.f.s.lp_refactor = 1;
+      r.f.s.cuts.lp_refactor = 1;
       EXPECT_EQ(r.run(), plain);
-      EXPECT_EQ(r.f.s.lp_refactor, 0);
+      EXPECT_EQ(r.f.s.cuts.lp_refactor, 0);
     }
     for (const int32_t tree : {1, 2}) {
       TableauRoot r(lp);
       ASSERT_TRUE(r.ok);
       std::vector<int32_t> col_tree(r.f.s.lp.ncols, tree);
-      r.f.s.ntrees = 2;
-      r.f.s.current_tree = 0;
-      r.f.s.col_tree = col_tree.data();
+      r.f.s.tree.ntrees = 2;
+      r.f.s.tree.current_tree = 0;
+      r.f.s.tree.col_tree = col_tree.data();
       const int32_t got = r.run();
-      r.f.s.col_tree = nullptr;
-      r.f.s.ntrees = 0;
+      r.f.s.tree.col_tree = nullptr;
+      r.f.s.tree.ntrees = 0;
       EXPECT_EQ(got, tree == 1 ? plain : 0) << "tree " << tree;
     }
   }
@@ -372,8 +372,8 @@ TEST(TableauCuts, OldSlackTableauCutsAreDeleted) {
     ASSERT_EQ(cutpool_set_cut_flags(f.h.get(), 1, &k, &pool[k].flags), 0);
     s.ip.col_to_int[base + k] = k;
   }
-  s.basis_cut_count = 7;
-  s.basis_cut_length = 100;
+  s.cuts.basis_count = 7;
+  s.cuts.basis_length = 100;
   std::vector<double> x(10, 0.5);
   // The point is lent to the snapshot; its own array comes back after.
   double* const own_x = s.snapshot.x;
@@ -385,8 +385,8 @@ TEST(TableauCuts, OldSlackTableauCutsAreDeleted) {
   EXPECT_EQ(deleted, 5);
   // The re-solve after the deletion reports its relaxation status.
   EXPECT_TRUE(relax == QV_STATUS_GLOBAL_OPTIMUM || relax == QV_STATUS_OPTIMUM) << relax;
-  EXPECT_EQ(s.basis_cut_count, 5);
-  EXPECT_EQ(s.basis_cut_length, 80);
+  EXPECT_EQ(s.cuts.basis_count, 5);
+  EXPECT_EQ(s.cuts.basis_length, 80);
   int32_t count = 0;
   ASSERT_EQ(cutpool_get_count(f.h.get(), &count, nullptr), 0);
   ASSERT_EQ(count, np - 2);
@@ -401,11 +401,11 @@ TEST(TableauCuts, OldSlackTableauCutsAreDeleted) {
   }
   EXPECT_EQ(s.ip.col_to_int[base + np - 1], -1);
   // At a tree node nothing is deleted.
-  s.cut_node_depth = 1;
+  s.cuts.node_depth = 1;
   s.snapshot.x = x.data();
   EXPECT_EQ(divbandb_delete_flagged_slack_cuts(&s, &deleted), 0);
   s.snapshot.x = own_x;
-  s.cut_node_depth = 0;
+  s.cuts.node_depth = 0;
 }
 
 // Columns with huge but finite bounds (x0 integer up to 1e20, x2 down to

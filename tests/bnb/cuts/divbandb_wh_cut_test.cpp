@@ -133,7 +133,7 @@ TEST(WhCuts, BelowTheRootTheRecordedBoundsDecide) {
     }
     int32_t gub = 0, knap = 0;
     ASSERT_EQ(divbandb_prepare_workspace(&t.s, &t.ws, x.data(), &gub, &knap), 0);
-    t.s.cut_node_depth = c.depth;
+    t.s.cuts.node_depth = c.depth;
     std::vector<FiledCut> cuts;
     CutAuditHook hook{keep_wh, nullptr, &cuts};
     divbandb_set_audit_hook(&hook);

@@ -377,7 +377,7 @@ TEST(TreeCutPass, EarlyAnswersLeaveThePoolAlone) {
     ASSERT_TRUE(t.ok);
     int32_t before = 0;
     cutpool_get_count(t.s.model, &before, nullptr);
-    if (c.at_limit) t.s.basis_row_limit = t.s.lp.nrows + before + 1;
+    if (c.at_limit) t.s.tree.basis_row_limit = t.s.lp.nrows + before + 1;
     int32_t added = -1, disagg = -1;
     int err = -1, status = 1;
     for (int which = 0; which < 2; ++which) {
@@ -469,26 +469,26 @@ TEST(ReactivationFilter, KeepsOwnTreeOrOlderCuts) {
   }
   std::vector<int32_t> col_tree = {1, 1, 2, 2};
   int32_t tree_root[2] = {0, 0};
-  t.s.ntrees = 2;
-  t.s.col_tree = col_tree.data();
-  t.s.tree_root = tree_root;
-  t.s.tree_cut_count = 2;
-  t.s.current_tree = 0;
+  t.s.tree.ntrees = 2;
+  t.s.tree.col_tree = col_tree.data();
+  t.s.tree.tree_root = tree_root;
+  t.s.cuts.tree_count = 2;
+  t.s.tree.current_tree = 0;
   std::vector<int32_t> list = {0, 1, 2, 3};
   EXPECT_EQ(divbandb_keep_component_cuts(&t.s, list.data(), 4), 3);
   list.resize(3);
   EXPECT_EQ(list, (std::vector<int32_t>{0, 1, 3}));
-  t.s.current_tree = 1;
+  t.s.tree.current_tree = 1;
   list = {0, 1, 2, 3};
   EXPECT_EQ(divbandb_keep_component_cuts(&t.s, list.data(), 4), 3);
   list.resize(3);
   EXPECT_EQ(list, (std::vector<int32_t>{0, 1, 2}));
   // Outside a split search every cut stays.
-  t.s.ntrees = 0;
+  t.s.tree.ntrees = 0;
   list = {0, 1, 2, 3};
   EXPECT_EQ(divbandb_keep_component_cuts(&t.s, list.data(), 4), 4);
-  t.s.col_tree = nullptr;
-  t.s.tree_root = nullptr;
+  t.s.tree.col_tree = nullptr;
+  t.s.tree.tree_root = nullptr;
 }
 
 // Group cuts on an objective of magnitudes 3 (four columns) and 5 (two),
@@ -553,15 +553,15 @@ TEST(ObjectiveGroupCuts, PairCutFiledOnceThenRewrittenInPlace) {
   }
   // Without the objective bit, or with neither a cutoff nor an incumbent,
   // nothing is attempted.
-  s.objgroup_cached = 0;
+  s.cuts.objgroup_cached = 0;
   s.cutoff_obj = -15.0;
   int32_t used = 0;
   int lp_status = 0, found = 0;
   EXPECT_EQ(divbandb_objective_group_cuts(&s, 0, 10, &used, &lp_status, &found, 0x2), 0);
-  EXPECT_EQ(s.objgroup_cached, 0);
+  EXPECT_EQ(s.cuts.objgroup_cached, 0);
   s.use_cutoff_obj = 0;
   EXPECT_EQ(divbandb_objective_group_cuts(&s, 0, 10, &used, &lp_status, &found, 0x800), 0);
-  EXPECT_EQ(s.objgroup_cached, 0);
+  EXPECT_EQ(s.cuts.objgroup_cached, 0);
   s.snapshot.x = own;
 }
 

@@ -52,7 +52,7 @@ struct EnumState {
       : fx(model(n, lo), with_tree) {
     std::copy(x.begin(), x.end(), fx.s.snapshot.x);
     for (int j = 0; j < n; ++j) fx.s.snapshot.reduced_costs[j] = 1.0 + j;
-    fx.s.unfixed_list_ok = 1;
+    fx.s.heur.unfixed_list_ok = 1;
     for (int j = 0; j < n; ++j) fx.s.lp.col_class[j] = 0;
     bnbheu_set_enumeration_search_hook(probe_search, &probe);
   }
@@ -235,9 +235,9 @@ TEST(EnumerationHeuristic, AtANodeFilesRowsFromTheRootsBoundsOnly) {
     s.time_limit = -1;
     e.probe.answer_found = 1;
     if (c.at_child) {
-      const int32_t child = e.fx.add_child(s.root_node, NODE_TYPE_DOWN, 1, 1, 0);
-      ASSERT_EQ(node_path_to_root(s.root_node, child, &s, nullptr), 0);
-      s.current_node = child;
+      const int32_t child = e.fx.add_child(s.tree.root_node, NODE_TYPE_DOWN, 1, 1, 0);
+      ASSERT_EQ(node_path_to_root(s.tree.root_node, child, &s, nullptr), 0);
+      s.tree.current_node = child;
     }
     if (c.split) {
       const double at[3] = {1.0, 0.0, 0.0};
@@ -246,8 +246,8 @@ TEST(EnumerationHeuristic, AtANodeFilesRowsFromTheRootsBoundsOnly) {
       const int32_t end[2] = {2, 3};
       ASSERT_EQ(bandb_adopt_components(&s, ComponentLayout{2, 2, 0, at, component, members, end}),
                 0);
-      s.tree_root[0] = s.tree_root[1] = s.root_node;
-      s.current_tree = 0;
+      s.tree.tree_root[0] = s.tree.tree_root[1] = s.tree.root_node;
+      s.tree.current_tree = 0;
     }
     const std::vector<int32_t> up(s.ip.int_upper, s.ip.int_upper + s.ip.nint);
     int32_t err = -1, result = -1;

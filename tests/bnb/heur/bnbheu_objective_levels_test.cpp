@@ -229,13 +229,13 @@ TEST(ObjectiveLevels, NothingToSearch) {
     SCOPED_TRACE(c.name);
     Transport t;
     t.s.obj_step_divisor = c.grid;
-    t.s.branch_rule = 0;
+    t.s.tree.branch_rule = 0;
     if (c.all_fixed)
       for (int j = 0; j < 6; ++j) t.s.col_lower[j] = t.s.col_upper[j] = 5.0;
     t.s.best_bound = 237.3;
     EXPECT_EQ(t.run(), 0);
     EXPECT_EQ(t.optimal, 0);
-    EXPECT_EQ(t.s.branch_rule, c.branch_rule);
+    EXPECT_EQ(t.s.tree.branch_rule, c.branch_rule);
     EXPECT_EQ(t.m->cutPool == nullptr ? 0 : t.m->cutPool->count, 0);
     EXPECT_EQ(t.m->mipsol->MIPstatus, QV_STATUS_UNKNOWN);
     EXPECT_EQ(t.s.best_bound, 237.3);

@@ -330,7 +330,7 @@ TEST(RestrictedSolve, ParentsObjectiveAndTreeCutsAreOffForTheSolveOnly) {
     const int32_t one = 1;
     if (flag != 0) ASSERT_EQ(cutpool_set_cut_flags(t.m, 1, &one, &flag), 0);
     t.fx.s.in_tree = c.in_tree;
-    t.fx.s.tree_cut_base = c.tree_base;
+    t.fx.s.cuts.tree_base = c.tree_base;
     const int32_t attached = t.m->cutRowsAttached;
     CutPool* pool = t.m->cutPool;
     std::vector<int32_t> off(3, -1);
@@ -385,10 +385,10 @@ struct TwoBlocks {
     // Each block's 250 point is its tree's best, the whole 500 point the
     // incumbent.
     for (int32_t t = 0; t < 2; ++t) {
-      fx.s.tree_kind[t] = 3;
-      fx.s.tree_incumbent[t] = 250.0;
+      fx.s.tree.tree_kind[t] = 3;
+      fx.s.tree.tree_incumbent[t] = 250.0;
     }
-    fx.s.tree_incumbents = 2;
+    fx.s.tree.tree_incumbents = 2;
     m->mipsol->MIPstatus = QV_STATUS_FEASIBLE;
     m->mipsol->MIPobjval = 500.0;
     std::copy(x250.begin(), x250.end(), m->mipsol->x);
@@ -444,7 +444,7 @@ TEST(RestrictedSolve, SplitSearchSolvesEachComponentOnItsOwn) {
     EXPECT_EQ(std::vector<double>(m->lower, m->lower + 12), lower);
     EXPECT_EQ(std::vector<double>(m->upper, m->upper + 12), upper);
     EXPECT_EQ(std::vector<char>(m->colTypes, m->colTypes + 12), types);
-    EXPECT_EQ(b.fx.s.ntrees, 2);
+    EXPECT_EQ(b.fx.s.tree.ntrees, 2);
     ASSERT_EQ(m->mipsol->MIPstatus, QV_STATUS_FEASIBLE);
     EXPECT_NEAR(m->mipsol->MIPobjval, c.want, 1e-9);
     EXPECT_NEAR(b.fx.s.incumbent_obj, c.want, 1e-9);

@@ -123,10 +123,10 @@ struct Restart {
   }
   // The tree the search gave up is gone.
   void expect_tree_gone() {
-    EXPECT_EQ(s.pool.records, nullptr);
-    EXPECT_EQ(s.heap.count, 0);
-    EXPECT_EQ(s.pending_count, 0);
-    EXPECT_EQ(s.current_node, -1);
+    EXPECT_EQ(s.tree.pool.records, nullptr);
+    EXPECT_EQ(s.tree.heap.count, 0);
+    EXPECT_EQ(s.tree.pending_count, 0);
+    EXPECT_EQ(s.tree.current_node, -1);
   }
   void remember(double value, const std::vector<double>& x) {
     m->mipsol->MIPstatus = QV_STATUS_FEASIBLE;

@@ -474,7 +474,7 @@ struct PassBench {
       s.lp.col_class[j] = 0;
     }
     s.root_rc_saved = 1;
-    s.no_basis = 1;
+    s.tree.no_basis = 1;
     QVsetModelIntParameter(s.model, QV_IPARAM_MIP_HEULEVEL, 1);
     statuses.assign(2 * (n + m + 8) + 4, 0);
     work.assign(3 * n + m, 0.0);
@@ -812,7 +812,7 @@ TEST(TreeHeuristic, SeededModelsAgainstEnumeration) {
       const std::vector<int32_t> up0(s.ip.int_upper, s.ip.int_upper + s.ip.nint);
       const std::vector<double> mlo0(m->lower, m->lower + m->numCols);
       const std::vector<double> mup0(m->upper, m->upper + m->numCols);
-      const int32_t sb0 = s.strong_branch_level;
+      const int32_t sb0 = s.tree.strong_branch_level;
       const bool column_copy = s.lp.col_matrix != nullptr;
 
       struct Count {
@@ -839,7 +839,7 @@ TEST(TreeHeuristic, SeededModelsAgainstEnumeration) {
         EXPECT_EQ(r, 0);
       }
       EXPECT_LE(r, 2);
-      EXPECT_EQ(s.strong_branch_level, sb0);
+      EXPECT_EQ(s.tree.strong_branch_level, sb0);
       EXPECT_EQ(s.lp.col_matrix != nullptr, column_copy);
       int lvl = -1;
       QVgetModelIntParameter(m, QV_IPARAM_MIP_HEULEVEL, &lvl);

@@ -187,7 +187,7 @@ TEST(ComponentSplit, DisjointKnapsacksAreSolvedAndGiveOneIncumbent) {
     EXPECT_EQ(r.fx.s.status, BNB_HAS_INCUMBENT);
     EXPECT_EQ(r.fx.s.incumbent_count, 1);
     EXPECT_NEAR(r.fx.s.incumbent_obj, best, 1e-9);
-    EXPECT_EQ(r.fx.s.solved_components, 2);
+    EXPECT_EQ(r.fx.s.heur.solved_components, 2);
     // Every column fixed at its incumbent value, in the state and the model.
     for (int32_t j = 0; j < 20; ++j) {
       EXPECT_EQ(r.m->lower[j], r.m->upper[j]) << j;
@@ -221,7 +221,7 @@ TEST(ComponentSplit, ContinuousOnlyComponentsAreLeftToTheSearch) {
   ASSERT_EQ(r.rc, 0);
   EXPECT_EQ(r.more, 1);
   EXPECT_EQ(r.fx.s.incumbent_count, 0);
-  EXPECT_EQ(r.fx.s.solved_components, 1);
+  EXPECT_EQ(r.fx.s.heur.solved_components, 1);
   for (int32_t j = 0; j < 10; ++j) EXPECT_EQ(r.m->lower[j], r.m->upper[j]) << j;
   EXPECT_EQ(r.m->lower[10], 0.0);
   EXPECT_EQ(r.m->upper[10], 5.0);

@@ -209,8 +209,8 @@ TEST(LinkingEnumeration, WalksThatSettleNothingOrSettleWithoutASolve) {
       {"listed column already fixed",
        [](Walk& w) {
          BnbState& s = w.fx.s;
-         const int32_t k = s.ip.col_to_int[s.link_list[3]];
-         bblpdata_change_int_upper(&s.lp, s.link_list[3], s.ip.int_upper[k], 0);
+         const int32_t k = s.ip.col_to_int[s.heur.link_list[3]];
+         bblpdata_change_int_upper(&s.lp, s.heur.link_list[3], s.ip.int_upper[k], 0);
          s.ip.int_upper[k] = 0;
        },
        0, false},

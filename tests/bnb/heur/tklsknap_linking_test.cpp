@@ -66,8 +66,9 @@ Detected detect(const Lp& lp) {
   std::vector<double> up(fx.s.col_upper, fx.s.col_upper + n);
   Detected d;
   d.count = tklsknap_detect_binary_bound_structure(&fx.s, &d.easy);
-  EXPECT_EQ(d.count, fx.s.link_count);
-  if (fx.s.link_list != nullptr) d.list.assign(fx.s.link_list, fx.s.link_list + d.count);
+  EXPECT_EQ(d.count, fx.s.heur.link_count);
+  if (fx.s.heur.link_list != nullptr)
+    d.list.assign(fx.s.heur.link_list, fx.s.heur.link_list + d.count);
   d.bounds_kept = lo == std::vector<double>(fx.s.col_lower, fx.s.col_lower + n) &&
                   up == std::vector<double>(fx.s.col_upper, fx.s.col_upper + n);
   return d;

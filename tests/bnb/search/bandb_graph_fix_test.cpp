@@ -98,9 +98,9 @@ struct GraphState : bnbtest::StateFixture {
     bnbgraph_add_edge(s.conflict_graph, 0, 2 + n, 0, 0);
     bnbgraph_add_edge(s.conflict_graph, 1 + n, 3, 0, 0);
     bnbgraph_add_edge(s.conflict_graph, 0, 5, 0, 0);
-    R = s.root_node;
+    R = s.tree.root_node;
     N = add_child(R, 0, -1, 0, 0);
-    s.current_node = s.previous_node = N;
+    s.tree.current_node = s.tree.previous_node = N;
   }
   void fix(int32_t j, int32_t v) {
     const int32_t p = k(j);

@@ -148,8 +148,8 @@ TEST(RootRedcosts, SwitchingRowStrengthensBinary) {
 TEST(RootRedcosts, ObjectiveCutEndsRefreshAtOnce) {
   RcState t(mixed());
   t.root(10.0, {4.0, 0.0, 0.0});
-  t.s.objcut_flags = 2;
-  t.s.objcut_bound = 10.0;
+  t.s.cuts.objcut_flags = 2;
+  t.s.cuts.objcut_bound = 10.0;
   t.s.snapshot.objective = 11.0;
   t.s.snapshot.reduced_costs[0] = 9.0;
   bandb_reduced_cost_fixing(&t.s, 1);
@@ -169,7 +169,7 @@ TEST(RootRedcosts, EstimateAndNorm) {
   t.s.snapshot.objective = 6.7;
   bandb_reduced_cost_fixing(&t.s, 1);
   EXPECT_DOUBLE_EQ(t.s.obj_norm, std::sqrt(2.0));
-  EXPECT_DOUBLE_EQ(t.s.dive_limit, 3.0 + 5.0);
+  EXPECT_DOUBLE_EQ(t.s.tree.dive_limit, 3.0 + 5.0);
   // The refresh raised the best bound to the root objective.
   EXPECT_DOUBLE_EQ(t.s.best_bound, 6.7);
 }
@@ -188,21 +188,21 @@ TEST(ClassifyConstraints, SetRowsAndCounts) {
   ASSERT_NE(t.h.get()->mipsol, nullptr);
   ASSERT_EQ(bandb_classify_constraints(&t.s), 0);
   const int32_t n = 6;
-  EXPECT_EQ(t.s.set_count, 2);
-  EXPECT_EQ(t.s.set_map[n + 0], 1);
-  EXPECT_EQ(t.s.set_map[n + 1], 2);
-  EXPECT_EQ(t.s.set_map[n + 2], 0);
-  ASSERT_NE(t.s.set_pc_up, nullptr);
-  EXPECT_EQ(t.s.set_pc_up[1], 0.0f);
-  EXPECT_EQ(t.s.set_pc_down[0], 0.0f);
-  EXPECT_EQ(t.s.set_pc_flags[1], 0);
+  EXPECT_EQ(t.s.tree.set_count, 2);
+  EXPECT_EQ(t.s.tree.set_map[n + 0], 1);
+  EXPECT_EQ(t.s.tree.set_map[n + 1], 2);
+  EXPECT_EQ(t.s.tree.set_map[n + 2], 0);
+  ASSERT_NE(t.s.tree.set_pc_up, nullptr);
+  EXPECT_EQ(t.s.tree.set_pc_up[1], 0.0f);
+  EXPECT_EQ(t.s.tree.set_pc_down[0], 0.0f);
+  EXPECT_EQ(t.s.tree.set_pc_flags[1], 0);
   // Column 1 sits in both GUB rows: the longer one is its set row.
   // Packed binaries name their set row; the others none.
   const int32_t want[4] = {1, 2, 2, 2};
   for (int32_t j = 0; j < 4; ++j)
-    EXPECT_EQ(t.s.set_map[j], (t.s.lp.col_flags[j] & BB_COL_IN_PACKING) ? want[j] : 0) << j;
-  EXPECT_EQ(t.s.set_map[1], 2);
-  EXPECT_EQ(t.s.set_map[4], 0);
+    EXPECT_EQ(t.s.tree.set_map[j], (t.s.lp.col_flags[j] & BB_COL_IN_PACKING) ? want[j] : 0) << j;
+  EXPECT_EQ(t.s.tree.set_map[1], 2);
+  EXPECT_EQ(t.s.tree.set_map[4], 0);
   int gub = -1, cont = -1;
   QVgetInfo(t.h.get(), QV_IINFO_MIP_GUB_CONS, &gub);
   QVgetInfo(t.h.get(), QV_IINFO_MIP_CONT_CONS, &cont);
@@ -221,7 +221,7 @@ TEST(ClassifyConstraints, InnerSearchWritesNoCounts) {
   t.h.get()->mipsol->rowClassCounts[0] = 77;
   ASSERT_EQ(bandb_classify_constraints(&t.s), 0);
   EXPECT_EQ(t.h.get()->mipsol->rowClassCounts[0], 77);
-  EXPECT_EQ(t.s.set_count, 1);
+  EXPECT_EQ(t.s.tree.set_count, 1);
 }
 
 TEST(ClassifyConstraints, PureLpOnlyTakesTheCutoff) {
@@ -235,7 +235,7 @@ TEST(ClassifyConstraints, PureLpOnlyTakesTheCutoff) {
   ASSERT_EQ(bandb_classify_constraints(&t.s), 0);
   EXPECT_EQ(t.h.get()->mipsol->rowClassCounts[0], 5);
   EXPECT_DOUBLE_EQ(t.s.cutoff, 4.0);
-  EXPECT_EQ(t.s.set_count, 0);
+  EXPECT_EQ(t.s.tree.set_count, 0);
 }
 
 }  // namespace
@@ -289,20 +289,20 @@ TEST(ClassifyConstraints, PrioritySources) {
   for (const Case& c : cases) {
     RcState t(lp);
     if (c.model_priorities) ASSERT_EQ(QVloadVarPriorities(t.h.get(), own.data()), 0);
-    t.s.branch_prio = c.mode;
+    t.s.tree.branch_prio = c.mode;
     ASSERT_EQ(bandb_classify_constraints(&t.s), 0) << c.what;
     const int32_t* model_prio = t.h.get()->priorities;
-    if (c.mode == 2 || t.s.col_priority_owned == 0) {
+    if (c.mode == 2 || t.s.tree.col_priority_owned == 0) {
       // Borrowed: the model's own priorities (none without them).
-      EXPECT_EQ(t.s.col_priority, model_prio) << c.what;
-      EXPECT_EQ(t.s.col_priority_owned, 0) << c.what;
+      EXPECT_EQ(t.s.tree.col_priority, model_prio) << c.what;
+      EXPECT_EQ(t.s.tree.col_priority_owned, 0) << c.what;
       continue;
     }
-    ASSERT_NE(t.s.col_priority, nullptr) << c.what;
+    ASSERT_NE(t.s.tree.col_priority, nullptr) << c.what;
     // Derived labels start at 0; the model's own priorities are added.
     std::vector<int32_t> derived(4);
     for (int32_t j = 0; j < 4; ++j)
-      derived[j] = t.s.col_priority[j] - (model_prio != nullptr ? model_prio[j] : 0);
+      derived[j] = t.s.tree.col_priority[j] - (model_prio != nullptr ? model_prio[j] : 0);
     EXPECT_EQ(*std::min_element(derived.begin(), derived.end()), 0) << c.what;
     // The packing row's binaries 1 and 2 are grouped below binary 0 and the
     // general integer; mode 4 raises the binaries by one over the general
@@ -323,8 +323,8 @@ TEST(ClassifyConstraints, AllZeroLabelsKeepTheModelsPriorities) {
   const std::vector<int> own{2, 1};
   ASSERT_EQ(QVloadVarPriorities(t.h.get(), own.data()), 0);
   ASSERT_EQ(bandb_classify_constraints(&t.s), 0);
-  EXPECT_EQ(t.s.col_priority, t.h.get()->priorities);
-  EXPECT_EQ(t.s.col_priority_owned, 0);
+  EXPECT_EQ(t.s.tree.col_priority, t.h.get()->priorities);
+  EXPECT_EQ(t.s.tree.col_priority_owned, 0);
 }
 
 TEST(ClassifyConstraints, TightRowsBecomeEqualitiesOnlyWhereReachable) {

@@ -53,12 +53,12 @@ Lp four_binaries() {
 TEST(BandbSolve, TinyBinaryModelTurnsCutsOffAndKeepsHeuristicsLight) {
   Driver d(four_binaries());
   ASSERT_EQ(d.init, 0);
-  d.s.heu_level = 3;
-  d.s.cut_level_top = d.s.cut_level_tree = 7;
+  d.s.heur.level = 3;
+  d.s.cuts.level_top = d.s.cuts.level_tree = 7;
   EXPECT_EQ(bandb_solve(&d.s, 1), 0);
-  EXPECT_EQ(d.s.heu_level, 1);
-  EXPECT_EQ(d.s.cut_level_top, 0);
-  EXPECT_EQ(d.s.cut_level_tree, 0);
+  EXPECT_EQ(d.s.heur.level, 1);
+  EXPECT_EQ(d.s.cuts.level_top, 0);
+  EXPECT_EQ(d.s.cuts.level_tree, 0);
   // The root records were made; the tree closes the bound at the optimum 2.
   EXPECT_EQ(d.s.root_rc_saved, 1);
   EXPECT_DOUBLE_EQ(d.s.root_lp_obj, 2.5);

@@ -71,10 +71,10 @@ TEST(BandbStateInit, CutRoomFollowsModelShape) {
   };
   for (const Case& c : cases) {
     BnbState s{};
-    s.add_cut_per = c.per;
+    s.cuts.add_per = c.per;
     bandb_size_cut_room(&s, c.n, c.m, 0, c.extra);
-    EXPECT_EQ(s.root_cut_capacity, c.want_room) << c.n << "x" << c.m;
-    EXPECT_EQ(s.extra_cut_capacity, c.want_extra);
+    EXPECT_EQ(s.cuts.root_capacity, c.want_room) << c.n << "x" << c.m;
+    EXPECT_EQ(s.cuts.extra_capacity, c.want_extra);
   }
 }
 
@@ -95,8 +95,8 @@ TEST(BandbStateInit, PseudoCostWeightsAndTimeLimit) {
     ASSERT_EQ(bandb_state_init(&s, h.get(), nullptr, h.get()->MIPPam, Timestamp{0, 0}, 0, 0,
                                Timestamp{0, 0}, nullptr),
               0);
-    EXPECT_DOUBLE_EQ(s.pc_weight_a, c.a);
-    EXPECT_DOUBLE_EQ(s.pc_weight_b, c.b);
+    EXPECT_DOUBLE_EQ(s.tree.pc_weight_a, c.a);
+    EXPECT_DOUBLE_EQ(s.tree.pc_weight_b, c.b);
     EXPECT_EQ(s.has_time_limit, 0);
     EXPECT_EQ(s.time_limit, -1);
     bandb_state_free(&s);
@@ -109,13 +109,13 @@ TEST(BandbStateInit, MipGetsWorkArraysAndStartValues) {
   EXPECT_EQ(f.s.ip.nint, 4);
   EXPECT_NE(f.s.work_f64, nullptr);
   EXPECT_NE(f.s.work_i32, nullptr);
-  EXPECT_NE(f.s.pending_lower_flag, nullptr);
+  EXPECT_NE(f.s.tree.pending_lower_flag, nullptr);
   EXPECT_EQ(f.s.cutoff, 1e30);
   EXPECT_EQ(f.s.best_bound, -1e30);
   EXPECT_EQ(f.s.incumbent_obj, 1e30);
-  EXPECT_EQ(f.s.current_node, -1);
+  EXPECT_EQ(f.s.tree.current_node, -1);
   EXPECT_EQ(f.s.lsol_state, -1);
-  EXPECT_EQ(f.s.node_sel_rule, 4);  // 0 is stored as 4
+  EXPECT_EQ(f.s.tree.node_sel_rule, 4);  // 0 is stored as 4
   EXPECT_DOUBLE_EQ(f.s.col_upper[3], 7.0);
   EXPECT_DOUBLE_EQ(f.s.row_slack_range[0], 1e30);
   EXPECT_DOUBLE_EQ(f.s.row_max_coef[0], 1.0);
@@ -226,25 +226,25 @@ TEST(NodeChange, QueueFlagStates) {
   // Deferred: queued once, flag 1, model untouched.
   ASSERT_EQ(node_apply_lower_change(&up, &s, 1, 0, &infeasible), 0);
   EXPECT_EQ(infeasible, 0);
-  EXPECT_EQ(s.pending_lower_flag[p], 1);
-  EXPECT_EQ(s.pending_lower_count, 1);
+  EXPECT_EQ(s.tree.pending_lower_flag[p], 1);
+  EXPECT_EQ(s.tree.pending_lower_count, 1);
   EXPECT_EQ(model_lower(f.h.get(), 3), 0.0);
   EXPECT_EQ(s.ip.int_lower[p], 2);
   // Immediate write of the same bound supersedes it: flag -1, written now.
   ChangeRecord up3{2, 3, 3};
   ASSERT_EQ(node_apply_lower_change(&up3, &s, 0, 0, &infeasible), 0);
-  EXPECT_EQ(s.pending_lower_flag[p], -1);
+  EXPECT_EQ(s.tree.pending_lower_flag[p], -1);
   EXPECT_EQ(model_lower(f.h.get(), 3), 3.0);
   // Deferred again: back to 1 without a second queue entry.
   ChangeRecord up4{3, 4, 3};
   ASSERT_EQ(node_apply_lower_change(&up4, &s, 1, 0, &infeasible), 0);
-  EXPECT_EQ(s.pending_lower_flag[p], 1);
-  EXPECT_EQ(s.pending_lower_count, 1);
+  EXPECT_EQ(s.tree.pending_lower_flag[p], 1);
+  EXPECT_EQ(s.tree.pending_lower_count, 1);
   // The push writes it and resets the flag and the counts.
   ASSERT_EQ(node_push_bounds_to_lp(&s, s.work_f64), 0);
   EXPECT_EQ(model_lower(f.h.get(), 3), 4.0);
-  EXPECT_EQ(s.pending_lower_flag[p], 0);
-  EXPECT_EQ(s.pending_lower_count, 0);
+  EXPECT_EQ(s.tree.pending_lower_flag[p], 0);
+  EXPECT_EQ(s.tree.pending_lower_count, 0);
 }
 
 TEST(NodeChange, PushSkipsSupersededColumn) {
@@ -258,7 +258,7 @@ TEST(NodeChange, PushSkipsSupersededColumn) {
   node_apply_upper_change(&b, &s, 0, 0, &inf);
   EXPECT_EQ(model_upper(f.h.get(), 3), 4.0);
   ASSERT_EQ(node_push_bounds_to_lp(&s, s.work_f64), 0);
-  EXPECT_EQ(s.pending_upper_flag[p], 0);
+  EXPECT_EQ(s.tree.pending_upper_flag[p], 0);
   EXPECT_EQ(model_upper(f.h.get(), 3), 4.0);
 }
 
@@ -278,10 +278,10 @@ TEST(NodeChange, PushedIntegerInfinities) {
   for (const Case& c : cases) {
     s.ip.int_lower[p] = c.lower;
     s.ip.int_upper[p] = c.upper;
-    s.pending_lower_cols[0] = 0;
-    s.pending_upper_cols[0] = 0;
-    s.pending_lower_flag[p] = s.pending_upper_flag[p] = 1;
-    s.pending_lower_count = s.pending_upper_count = 1;
+    s.tree.pending_lower_cols[0] = 0;
+    s.tree.pending_upper_cols[0] = 0;
+    s.tree.pending_lower_flag[p] = s.tree.pending_upper_flag[p] = 1;
+    s.tree.pending_lower_count = s.tree.pending_upper_count = 1;
     ASSERT_EQ(node_push_bounds_to_lp(&s, s.work_f64), 0);
     EXPECT_EQ(model_lower(f.h.get(), 0), c.want_lower);
     EXPECT_EQ(model_upper(f.h.get(), 0), c.want_upper);
@@ -291,25 +291,25 @@ TEST(NodeChange, PushedIntegerInfinities) {
 TEST(NodeChange, MergedVoidEntryIsUnlinked) {
   StateFixture f(small_mip());
   BnbState& s = f.s;
-  ASSERT_EQ(node_pool_init(&s.pool, 8, 0, 0, -1, s.ip.nbin, s.model), 0);
+  ASSERT_EQ(node_pool_init(&s.tree.pool, 8, 0, 0, -1, s.ip.nbin, s.model), 0);
   int32_t node = -1, e1 = -1, e2 = -1;
-  ASSERT_EQ(node_pool_alloc(&s.pool, &node), 0);
-  node_init(node_at(&s.pool, node), nullptr, 0, &s.pool);
-  ASSERT_EQ(node_entry_alloc(&s.pool, &e1), 0);
-  ASSERT_EQ(node_entry_alloc(&s.pool, &e2), 0);
+  ASSERT_EQ(node_pool_alloc(&s.tree.pool, &node), 0);
+  node_init(node_at(&s.tree.pool, node), nullptr, 0, &s.tree.pool);
+  ASSERT_EQ(node_entry_alloc(&s.tree.pool, &e1), 0);
+  ASSERT_EQ(node_entry_alloc(&s.tree.pool, &e2), 0);
   // Chain: e2 (fix x1 at one) -> e1 (fix x0 at one); x0 is already at one.
-  s.pool.entries[e1] = {0, -1};
-  s.pool.entries[e2] = {1, e1};
-  node_at(&s.pool, node)->entries = e2;
+  s.tree.pool.entries[e1] = {0, -1};
+  s.tree.pool.entries[e2] = {1, e1};
+  node_at(&s.tree.pool, node)->entries = e2;
   const int32_t p0 = s.ip.col_to_int[0];
   s.ip.int_lower[p0] = 1;
   s.fixed_int_count = 1;
-  const int32_t free_before = s.pool.entry_free_count;
+  const int32_t free_before = s.tree.pool.entry_free_count;
   EXPECT_EQ(node_apply_changes(node, &s, 1, 1), 0);
-  EXPECT_EQ(node_at(&s.pool, node)->entries, e2);
-  EXPECT_EQ(s.pool.entries[e2].next, -1);
-  EXPECT_EQ(s.pool.entry_free_head, e1);
-  EXPECT_EQ(s.pool.entry_free_count, free_before + 1);
+  EXPECT_EQ(node_at(&s.tree.pool, node)->entries, e2);
+  EXPECT_EQ(s.tree.pool.entries[e2].next, -1);
+  EXPECT_EQ(s.tree.pool.entry_free_head, e1);
+  EXPECT_EQ(s.tree.pool.entry_free_count, free_before + 1);
   EXPECT_EQ(s.ip.int_lower[s.ip.col_to_int[1]], 1);
   EXPECT_EQ(s.fixed_int_count, 2);
 }
@@ -393,13 +393,13 @@ TEST(ObjectiveGrid, MultiTreeSum) {
   BnbState s{};
   s.lp.sense_mult = 1.0;
   s.lp.obj_const = 2.0;
-  s.fixed_obj_sum = 3.0;
+  s.tree.fixed_obj_sum = 3.0;
   EXPECT_EQ(bnb_multitree_bound_sum(&s, 0), 0.0);
   double bounds[] = {10.0, 20.0};
-  s.tree_obj_bound = bounds;
-  s.ntrees = 1;
+  s.tree.tree_obj_bound = bounds;
+  s.tree.ntrees = 1;
   EXPECT_DOUBLE_EQ(bnb_multitree_bound_sum(&s, 0), 5.0);
-  s.ntrees = 2;
+  s.tree.ntrees = 2;
   EXPECT_DOUBLE_EQ(bnb_multitree_bound_sum(&s, 0), 25.0);
 }
 
@@ -491,7 +491,7 @@ TEST_F(GapFixture, BestBoundUpdate) {
 }
 
 TEST_F(GapFixture, RestartFigures) {
-  s.heu_level = 2;
+  s.heur.level = 2;
   struct Case {
     int32_t N, F, m, z;
     int want;

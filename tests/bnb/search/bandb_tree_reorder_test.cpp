@@ -41,7 +41,7 @@ struct Tree : bnbtest::TwoLevelTree {
     std::vector<int32_t> stat(s.lp.ncols + s.lp.nrows + 8);
     bandb_save_node_basis(&s, D, stat.data());
     node_apply_node_changes(D, &s, 0, 0, 1);
-    s.current_node = D;
+    s.tree.current_node = D;
   }
 };
 
@@ -69,7 +69,7 @@ TEST(TreeReorder, WhereTheDecisionStaysInfeasibleItsOppositeGoes) {
     SCOPED_TRACE(c.name);
     Tree t(c.r0, c.rhs, c.d_sibling);
     BnbState& s = t.s;
-    const int32_t live = s.pool.next_unused - s.pool.free_count;
+    const int32_t live = s.tree.pool.next_unused - s.tree.pool.free_count;
     int32_t out = -1;
     int err = -1;
     const int32_t r = bandb_tree_reorder(&s, t.D, &out, 1, &err, s.work_i32, s.work_f64,
@@ -77,7 +77,7 @@ TEST(TreeReorder, WhereTheDecisionStaysInfeasibleItsOppositeGoes) {
     EXPECT_EQ(err, 0);
     EXPECT_EQ(out, t.D);
     // The search still stands at D with D's bounds.
-    EXPECT_EQ(s.current_node, t.D);
+    EXPECT_EQ(s.tree.current_node, t.D);
     EXPECT_EQ(t.upper(kY1), 0);
     EXPECT_EQ(t.lower(kY2), c.where == kChainRemoved ? 0 : 1);
     // D's own x <= 0 holds again, except against an x fixed for good.
@@ -96,7 +96,7 @@ TEST(TreeReorder, WhereTheDecisionStaysInfeasibleItsOppositeGoes) {
         EXPECT_EQ(t.at(t.P2)->parent, F);
         EXPECT_EQ(t.lower(kX), 1);  // the flip is in force below A
         EXPECT_EQ(s.col_lower[kX], 0.0);
-        EXPECT_EQ(s.pool.next_unused - s.pool.free_count, live + 1);
+        EXPECT_EQ(s.tree.pool.next_unused - s.tree.pool.free_count, live + 1);
         break;
       }
       case kGlobal:
@@ -111,7 +111,7 @@ TEST(TreeReorder, WhereTheDecisionStaysInfeasibleItsOppositeGoes) {
         EXPECT_EQ(t.at(t.P)->parent, t.A);
         EXPECT_EQ(t.lower(kX), 0);
         EXPECT_EQ(s.col_lower[kX], 0.0);
-        EXPECT_EQ(s.pool.next_unused - s.pool.free_count, live);
+        EXPECT_EQ(s.tree.pool.next_unused - s.tree.pool.free_count, live);
         break;
       case kChainRemoved:
         EXPECT_EQ(r, 0);
@@ -119,7 +119,7 @@ TEST(TreeReorder, WhereTheDecisionStaysInfeasibleItsOppositeGoes) {
         EXPECT_EQ(t.at(t.A)->child1, t.D);
         EXPECT_EQ(t.at(t.D)->depth, 2);
         EXPECT_EQ(t.lower(kX), 0);
-        EXPECT_EQ(s.pool.next_unused - s.pool.free_count, live - 1);
+        EXPECT_EQ(s.tree.pool.next_unused - s.tree.pool.free_count, live - 1);
         break;
     }
   }

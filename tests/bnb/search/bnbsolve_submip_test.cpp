@@ -416,27 +416,27 @@ TEST(SubMip, CutDownLimitsTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     BnbState s{};
-    s.strong_branch_level = c.level;
-    s.strong_branch_donum = c.donum;
-    s.cut_level_top = c.top;
-    s.cut_level_tree = c.tree;
-    s.max_cut_pass_top = 200;
-    s.max_nonimp_cut_pass = 1;
-    s.tree_reorder_level = 3;
+    s.tree.strong_branch_level = c.level;
+    s.tree.strong_branch_donum = c.donum;
+    s.cuts.level_top = c.top;
+    s.cuts.level_tree = c.tree;
+    s.cuts.max_pass_top = 200;
+    s.cuts.max_nonimp_pass = 1;
+    s.tree.tree_reorder_level = 3;
     s.rel_opt_tol = 1e-4;
     s.abs_opt_tol = 1e-3;
     bnbsolve_cut_down_inner(&s, c.curved, c.use_cuts, 0);
-    EXPECT_EQ(s.strong_branch_level, c.want_level);
-    EXPECT_EQ(s.strong_branch_donum, c.want_donum);
-    EXPECT_EQ(s.cut_level_top, c.want_top);
-    EXPECT_EQ(s.cut_level_tree, c.want_tree);
-    EXPECT_EQ(s.max_cut_pass_top, 20);
-    EXPECT_EQ(s.max_nonimp_cut_pass, 1);
-    EXPECT_EQ(s.tree_reorder_level, 0);
+    EXPECT_EQ(s.tree.strong_branch_level, c.want_level);
+    EXPECT_EQ(s.tree.strong_branch_donum, c.want_donum);
+    EXPECT_EQ(s.cuts.level_top, c.want_top);
+    EXPECT_EQ(s.cuts.level_tree, c.want_tree);
+    EXPECT_EQ(s.cuts.max_pass_top, 20);
+    EXPECT_EQ(s.cuts.max_nonimp_pass, 1);
+    EXPECT_EQ(s.tree.tree_reorder_level, 0);
     EXPECT_EQ(s.rel_opt_tol, 1e-6);
     EXPECT_EQ(s.abs_opt_tol, 0.0);
-    EXPECT_EQ(s.pseudocost_rule, 1);
-    EXPECT_EQ(s.pc_weight_b, 6.25);
+    EXPECT_EQ(s.tree.pseudocost_rule, 1);
+    EXPECT_EQ(s.tree.pc_weight_b, 6.25);
   }
 }
 

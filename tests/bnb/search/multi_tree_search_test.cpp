@@ -479,7 +479,7 @@ struct TwoTrees {
     const ComponentLayout layout{2, 2, 0, fixed.data(), component.data(), members.data(),
                                  end.data()};
     EXPECT_EQ(bandb_adopt_components(&f.s, layout), 0);
-    f.s.current_tree = 0;
+    f.s.tree.current_tree = 0;
   }
   static Lp model() {
     Lp lp;
@@ -502,19 +502,19 @@ TEST(MultiTreeOffer, TreePartsAreKeptAndCombinedOnceEveryTreeHasOne) {
   BnbState& s = t.f.s;
   // Integral on the first tree only: its part is kept, nothing is offered.
   EXPECT_EQ(t.offer({1, 1, 0.5, 0.5}), 0);
-  EXPECT_EQ(s.tree_kind[0], 3);
-  EXPECT_EQ(s.tree_kind[1], 0);
-  EXPECT_DOUBLE_EQ(s.tree_incumbent[0], 3.0);
+  EXPECT_EQ(s.tree.tree_kind[0], 3);
+  EXPECT_EQ(s.tree.tree_kind[1], 0);
+  EXPECT_DOUBLE_EQ(s.tree.tree_incumbent[0], 3.0);
   EXPECT_EQ(s.status, BNB_NOTHING_KNOWN);
   // No better on the first tree and at its cutoff, the second tree still
   // fractional: the current tree's part gives nothing (2).
   EXPECT_EQ(t.offer({0, 2, 0.5, 0.5}), 2);
-  EXPECT_DOUBLE_EQ(s.tree_incumbent[0], 3.0);
+  EXPECT_DOUBLE_EQ(s.tree.tree_incumbent[0], 3.0);
   // The second tree's part completes the point: the combined point (the
   // first tree's kept part with this one) becomes the incumbent.
   EXPECT_EQ(t.offer({3, 3, 1, 0}), 1);
-  EXPECT_EQ(s.tree_kind[1], 3);
-  EXPECT_EQ(s.tree_incumbents, 2);
+  EXPECT_EQ(s.tree.tree_kind[1], 3);
+  EXPECT_EQ(s.tree.tree_incumbents, 2);
   EXPECT_EQ(s.status, BNB_HAS_INCUMBENT);
   EXPECT_DOUBLE_EQ(s.incumbent_obj, 10.0 + 3.0 + 3.0);
   // A better first-tree part improves the combined incumbent at once.
@@ -528,9 +528,9 @@ TEST(MultiTreeOffer, APartThatBreaksItsRowsIsNotKept) {
   // The second tree's part is integral but breaks its row: kept, it would
   // cut off the tree's true points (0 + 0 against the least true 3).
   EXPECT_EQ(t.offer({1, 0, 0, 0}), 0);
-  EXPECT_EQ(s.tree_kind[0], 3);
-  EXPECT_EQ(s.tree_kind[1], 0);
-  EXPECT_EQ(s.tree_incumbents, 1);
+  EXPECT_EQ(s.tree.tree_kind[0], 3);
+  EXPECT_EQ(s.tree.tree_kind[1], 0);
+  EXPECT_EQ(s.tree.tree_incumbents, 1);
   EXPECT_EQ(s.status, BNB_NOTHING_KNOWN);
   EXPECT_EQ(t.offer({1, 0, 1, 0}), 1);
   EXPECT_DOUBLE_EQ(s.incumbent_obj, 10.0 + 1.0 + 3.0);
@@ -555,28 +555,28 @@ TEST(MultiTreeChildren, TheDiveTestCountsTheConstantOnce) {
     TwoTrees t(true);
     BnbState& s = t.f.s;
     ASSERT_EQ(bandb_tree_init(&s, 0), 0);
-    s.current_tree = 0;
-    s.pending_count = 0;
-    const int32_t root = s.tree_root[0];
-    node_at(&s.pool, root)->flags = 0;
-    node_at(&s.pool, root)->bound = 0;
-    s.current_node = s.previous_node = root;
-    s.tree_obj_bound[0] = 0;
-    s.tree_obj_bound[1] = 4;
+    s.tree.current_tree = 0;
+    s.tree.pending_count = 0;
+    const int32_t root = s.tree.tree_root[0];
+    node_at(&s.tree.pool, root)->flags = 0;
+    node_at(&s.tree.pool, root)->bound = 0;
+    s.tree.current_node = s.tree.previous_node = root;
+    s.tree.tree_obj_bound[0] = 0;
+    s.tree.tree_obj_bound[1] = 4;
     s.best_bound = 0;
-    s.dive_limit = c.dive_limit;
+    s.tree.dive_limit = c.dive_limit;
     ASSERT_EQ(node_create_column_children(&s, root, 1, 0, 1, 0.5, nullptr), 0);
-    EXPECT_EQ(s.pending_count, c.dive ? 2 : 0);
-    EXPECT_EQ(s.tree_heaps[0].count, c.dive ? 0 : 2);
+    EXPECT_EQ(s.tree.pending_count, c.dive ? 2 : 0);
+    EXPECT_EQ(s.tree.tree_heaps[0].count, c.dive ? 0 : 2);
   }
 }
 
 TEST(MultiTreeOffer, BoundSumCountsTheConstantOnce) {
   TwoTrees t(true);
   BnbState& s = t.f.s;
-  s.fixed_obj_sum = 2;
-  s.tree_obj_bound[0] = 5;
-  s.tree_obj_bound[1] = 7;
+  s.tree.fixed_obj_sum = 2;
+  s.tree.tree_obj_bound[0] = 5;
+  s.tree.tree_obj_bound[1] = 7;
   EXPECT_DOUBLE_EQ(bnb_multitree_bound_sum(&s, 0), 10 + 2 + 7);
   EXPECT_DOUBLE_EQ(bnb_multitree_bound_sum(&s, 1), 10 + 2 + 5);
 }
@@ -605,7 +605,7 @@ TEST(MultiTreePropagation, TheCutoffRowKeepsTheColumnsOutsideTheTree) {
   const ComponentLayout layout{2, 2, 0, fixed.data(), component.data(), members.data(),
                                end.data()};
   ASSERT_EQ(bandb_adopt_components(&s, layout), 0);
-  s.current_tree = 0;
+  s.tree.current_tree = 0;
   s.status = BNB_HAS_INCUMBENT;
   s.cutoff = -48;
   // The search's updates flag the objective's sums stale after enough

@@ -28,9 +28,9 @@ struct AtNode : bnbtest::StateFixture {
   int32_t R, N;
   std::vector<int32_t> colwork, lo_marks, up_marks;
   explicit AtNode(const Lp& lp) : StateFixture(lp, true) {
-    R = s.root_node;
+    R = s.tree.root_node;
     N = add_child(R, 0, -1, 0, 0);
-    s.current_node = s.previous_node = N;
+    s.tree.current_node = s.tree.previous_node = N;
     colwork.assign(s.lp.ncols + s.lp.nrows, 0);
     lo_marks.assign(s.ip.nint, 0);
     up_marks.assign(s.ip.nint, 0);
@@ -85,7 +85,7 @@ TEST(NodePresolvePass, RoundingOfImpliedBoundsAndTheStatus) {
 TEST(NodePresolvePass, AtTheRootChangesAreGlobal) {
   AtNode t(one_bound('G', 2.4));
   t.s.prelevel_tree = 0x2;
-  t.s.current_node = t.s.previous_node = t.R;
+  t.s.tree.current_node = t.s.tree.previous_node = t.R;
   EXPECT_EQ(t.pass(-1), 1);
   EXPECT_EQ(t.s.ip.int_lower[t.k(0)], 3);
   EXPECT_EQ(t.s.col_lower[0], 3.0);
@@ -118,7 +118,7 @@ TEST(NodePresolvePass, InfiniteSideWithoutAnImpliedBoundIsNoChange) {
     lp.rows = {Row{c.type, c.type == 'G' ? -3.0 : 4.0, {{0, 1}}}};
     AtNode t(lp);
     t.s.prelevel_tree = 0x2;
-    t.s.current_node = t.s.previous_node = t.R;
+    t.s.tree.current_node = t.s.tree.previous_node = t.R;
     const int32_t k = t.k(0);
     EXPECT_EQ(t.pass(-1), c.status);
     EXPECT_EQ(t.s.ip.int_lower[k], c.lower);
@@ -147,7 +147,7 @@ TEST(NodePresolvePass, BinaryBecomesAnEntryWithoutRaisingTheResult) {
   EXPECT_EQ(t.pass(t.N), 0);
   EXPECT_EQ(t.s.ip.int_upper[t.k(0)], 0);
   ASSERT_GE(t.at(t.N)->entries, 0);
-  EXPECT_EQ(t.s.pool.entries[t.at(t.N)->entries].code, ~0);
+  EXPECT_EQ(t.s.tree.pool.entries[t.at(t.N)->entries].code, ~0);
   EXPECT_EQ(t.at(t.N)->parent, t.R);
   node_path_to_root(t.N, t.R, &t.s, nullptr);
   EXPECT_EQ(t.s.ip.int_upper[t.k(0)], 1);
@@ -161,7 +161,7 @@ TEST(NodePresolvePass, AncestorRecordNamedByTheMarksTakesTheChange) {
   const int32_t P = t.add_child(t.N, NODE_TYPE_DOWN, 0, 10, 8);
   const int32_t M = t.add_child(P, 0, -1, 0, 0);
   node_path_to_root(t.N, M, &t.s, nullptr);
-  t.s.current_node = t.s.previous_node = M;
+  t.s.tree.current_node = t.s.tree.previous_node = M;
   EXPECT_EQ(t.s.ip.int_upper[k], 8);
   t.up_marks[k] = P + 1;
   EXPECT_EQ(t.pass(M), 2);
@@ -419,7 +419,7 @@ TEST(NodeRedcostFixing, FractionTableNearTheIncumbent) {
     t.s.snapshot.x[1] = 0;
     t.s.snapshot.reduced_costs[0] = c.rc;
     t.s.snapshot.reduced_costs[1] = 0.0;
-    EXPECT_EQ(bandb_node_redcost_fixing(&t.s, t.s.root_node, t.s.work_i32), 0);
+    EXPECT_EQ(bandb_node_redcost_fixing(&t.s, t.s.tree.root_node, t.s.work_i32), 0);
     EXPECT_EQ(t.s.ip.int_upper[t.k(0)], c.upper) << c.incumbent << " " << c.node_obj;
   }
 }

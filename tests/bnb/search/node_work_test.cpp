@@ -32,17 +32,17 @@ struct Node {
     EXPECT_EQ(bandb_classify_root_rows(&s), 0);
     EXPECT_EQ(bblpdata_ensure_row_matrix(&s.lp), 1);
     EXPECT_EQ(bandb_tree_init(&s, 0), 0);
-    s.pending_count = 0;
-    node_at(&s.pool, s.root_node)->flags = 0;
-    s.current_node = s.previous_node = s.root_node;
+    s.tree.pending_count = 0;
+    node_at(&s.tree.pool, s.tree.root_node)->flags = 0;
+    s.tree.current_node = s.tree.previous_node = s.tree.root_node;
     s.active_nodes = 0;
   }
   ~Node() { bandb_state_free(&s); }
-  BnbNode* at(int32_t i) { return node_at(&s.pool, i); }
+  BnbNode* at(int32_t i) { return node_at(&s.tree.pool, i); }
   int32_t child(int32_t parent, uint8_t type, int32_t j, int32_t value) {
     int32_t r = -1;
-    EXPECT_EQ(node_pool_alloc(&s.pool, &r), 0);
-    node_init(at(r), at(parent), at(parent)->depth + 1, &s.pool);
+    EXPECT_EQ(node_pool_alloc(&s.tree.pool, &r), 0);
+    node_init(at(r), at(parent), at(parent)->depth + 1, &s.tree.pool);
     BnbNode* c = at(r);
     c->type = type;
     c->column = j;
@@ -233,7 +233,7 @@ Lp binaries(int n, int general = 0) {
 
 TEST(ChainMerge, EvaluatedChainCollapsesAndLeafTakesTheParentsPlace) {
   Node n(binaries(4));
-  const int32_t root = n.s.root_node;
+  const int32_t root = n.s.tree.root_node;
   const int32_t p = n.child(root, 1, 0, 0);
   n.child(root, 2, 0, 1);
   const int32_t c1 = n.child(p, 2, 1, 1);  // evaluated single child of p
@@ -242,9 +242,9 @@ TEST(ChainMerge, EvaluatedChainCollapsesAndLeafTakesTheParentsPlace) {
   n.at(leaf)->flags = 0;
   n.at(leaf)->bound = 42;
   n.at(leaf)->basis_slot = -1;
-  ASSERT_EQ(heap_insert(&n.s.heap, leaf, &n.s.pool), 0);
+  ASSERT_EQ(heap_insert(&n.s.tree.heap, leaf, &n.s.tree.pool), 0);
   const int32_t heap_pos = n.at(leaf)->heap_pos;
-  n.s.current_node = p;
+  n.s.tree.current_node = p;
   bandb_merge_single_child(&n.s, p);
   // p's record is gone; the leaf stands in its place under the root, with
   // p's own change and every fixing of the chain as its entries.
@@ -255,32 +255,32 @@ TEST(ChainMerge, EvaluatedChainCollapsesAndLeafTakesTheParentsPlace) {
   EXPECT_EQ(L->type, 1);
   EXPECT_EQ(L->bound, 42);
   EXPECT_EQ(L->heap_pos, heap_pos);
-  EXPECT_EQ(n.s.current_node, leaf);
+  EXPECT_EQ(n.s.tree.current_node, leaf);
   std::vector<int32_t> codes;
-  for (int32_t e = L->entries; e >= 0; e = n.s.pool.entries[e].next)
-    codes.push_back(n.s.pool.entries[e].code);
+  for (int32_t e = L->entries; e >= 0; e = n.s.tree.pool.entries[e].next)
+    codes.push_back(n.s.tree.pool.entries[e].code);
   EXPECT_EQ(codes, (std::vector<int32_t>{3, -1 - 2, 1}));
-  EXPECT_EQ(n.s.pool.free_count, 3);
+  EXPECT_EQ(n.s.tree.pool.free_count, 3);
 }
 
 TEST(ChainMerge, GeneralIntegerChildAndMisfitBoundStop) {
   Node n(binaries(3, 1));
-  const int32_t root = n.s.root_node;
+  const int32_t root = n.s.tree.root_node;
   const int32_t p = n.child(root, 1, 1, 0);
   n.child(root, 2, 1, 1);
   const int32_t c = n.child(p, 1, 0, 4);  // general integer column 0
-  n.s.current_node = p;
+  n.s.tree.current_node = p;
   bandb_merge_single_child(&n.s, p);
   EXPECT_EQ(n.at(p)->child1, c);
   EXPECT_EQ(n.at(c)->parent, p);
   // A binary child whose branching bound no longer fits by more than 0.1.
   Node m(binaries(3));
-  const int32_t q = m.child(m.s.root_node, 1, 1, 0);
-  m.child(m.s.root_node, 2, 1, 1);
+  const int32_t q = m.child(m.s.tree.root_node, 1, 1, 0);
+  m.child(m.s.tree.root_node, 2, 1, 1);
   const int32_t d = m.child(q, 1, 0, 0);  // x0 <= 0 ...
   m.s.col_lower[0] = 1;                   // ... while x0 is fixed at 1
   m.s.col_upper[0] = 1;
-  m.s.current_node = q;
+  m.s.tree.current_node = q;
   bandb_merge_single_child(&m.s, q);
   EXPECT_EQ(m.at(q)->child1, d);
 }
@@ -307,7 +307,7 @@ TEST(ChainMerge, ChangesThatFixNoBinaryBecomeNoEntry) {
     lp.cols = {Col{-2, 3, 1, 'I'}, Col{0, 1, 1, 'B'}, Col{0, 1, 1, 'B'}};
     lp.rows = {Row{'L', 100, {{0, 1}, {1, 1}, {2, 1}}}};
     Node n(lp);
-    const int32_t root = n.s.root_node;
+    const int32_t root = n.s.tree.root_node;
     const int32_t p = n.child(root, 1, 1, 0);
     n.child(root, 2, 1, 1);
     const int32_t leaf = n.child(p, c.type, 0, c.value);
@@ -319,12 +319,12 @@ TEST(ChainMerge, ChangesThatFixNoBinaryBecomeNoEntry) {
     n.s.ip.int_upper[k] = 1;
     n.at(leaf)->flags = 0;
     n.at(leaf)->basis_slot = -1;
-    ASSERT_EQ(heap_insert(&n.s.heap, leaf, &n.s.pool), 0);
-    n.s.current_node = p;
+    ASSERT_EQ(heap_insert(&n.s.tree.heap, leaf, &n.s.tree.pool), 0);
+    n.s.tree.current_node = p;
     bandb_merge_single_child(&n.s, p);
     std::vector<int32_t> codes;
-    for (int32_t e = n.at(leaf)->entries; e >= 0; e = n.s.pool.entries[e].next)
-      codes.push_back(n.s.pool.entries[e].code);
+    for (int32_t e = n.at(leaf)->entries; e >= 0; e = n.s.tree.pool.entries[e].next)
+      codes.push_back(n.s.tree.pool.entries[e].code);
     EXPECT_EQ(codes, c.codes);
   }
 }
@@ -339,14 +339,14 @@ TEST(GubFixings, BranchToOneFixesTheOtherBinariesAtZero) {
   Node n(lp);
   n.s.lp.row_type[0] = RC_GUB;
   n.s.lp.row_type[1] = RC_MIXED;
-  const int32_t c = n.child(n.s.root_node, 2, 0, 1);
-  ASSERT_EQ(node_path_to_root(n.s.root_node, c, &n.s, nullptr), 0);
+  const int32_t c = n.child(n.s.tree.root_node, 2, 0, 1);
+  ASSERT_EQ(node_path_to_root(n.s.tree.root_node, c, &n.s, nullptr), 0);
   int32_t count = -1;
   ASSERT_EQ(bandb_gub_fixings(&n.s, 0, c, &count), 0);
   EXPECT_EQ(count, 2);
   std::vector<int32_t> codes;
-  for (int32_t e = n.at(c)->entries; e >= 0; e = n.s.pool.entries[e].next)
-    codes.push_back(n.s.pool.entries[e].code);
+  for (int32_t e = n.at(c)->entries; e >= 0; e = n.s.tree.pool.entries[e].next)
+    codes.push_back(n.s.tree.pool.entries[e].code);
   EXPECT_EQ(codes, (std::vector<int32_t>{-1 - 2, -1 - 1}));
   EXPECT_EQ(n.s.ip.int_upper[n.s.ip.col_to_int[1]], 0);
   EXPECT_EQ(n.s.ip.int_upper[n.s.ip.col_to_int[3]], 1);
@@ -373,15 +373,15 @@ TEST(GubFixings, GeneralIntegerInTheUnitBoxLeavesNoBoundBehind) {
   lp.rows = {Row{'L', 1, {{0, 1}, {1, 1}, {2, 1}}}};
   Node n(lp);
   n.s.lp.row_type[0] = RC_GUB;
-  const int32_t a = n.child(n.s.root_node, 1, 2, 1);  // x2 <= 1
+  const int32_t a = n.child(n.s.tree.root_node, 1, 2, 1);  // x2 <= 1
   const int32_t c = n.child(a, 2, 0, 1);              // x0 >= 1
-  ASSERT_EQ(node_path_to_root(n.s.root_node, c, &n.s, nullptr), 0);
+  ASSERT_EQ(node_path_to_root(n.s.tree.root_node, c, &n.s, nullptr), 0);
   int32_t count = -1;
   ASSERT_EQ(bandb_gub_fixings(&n.s, 0, c, &count), 0);
   EXPECT_EQ(n.s.ip.int_upper[n.s.ip.col_to_int[1]], 0);
   // The entries go to the chain parent, as the chain merge hands them on.
   bandb_merge_entries_into_chain(n.at(c), &n.s);
-  ASSERT_EQ(node_path_to_root(c, n.s.root_node, &n.s, nullptr), 0);
+  ASSERT_EQ(node_path_to_root(c, n.s.tree.root_node, &n.s, nullptr), 0);
   EXPECT_EQ(n.s.ip.int_upper[n.s.ip.col_to_int[1]], 1);
   EXPECT_EQ(n.s.ip.int_upper[n.s.ip.col_to_int[2]], 3);
 }
@@ -402,8 +402,8 @@ TEST(NodePresolve, CrossingBoundsAndLevelGate) {
 
 TEST(NodeOutcome, UnboundedNodeGoesBackMarked) {
   Node n(binaries(3));
-  const int32_t c = n.child(n.s.root_node, 1, 0, 0);
-  n.s.current_node = c;
+  const int32_t c = n.child(n.s.tree.root_node, 1, 0, 0);
+  n.s.tree.current_node = c;
   n.s.active_nodes = 1;
   int status = BNB_RELAX_UNBOUNDED;
   int32_t stop = 0;
@@ -440,22 +440,22 @@ TEST(NodeOutcome, LibraryErrorsEndTheSearch) {
 
 TEST(NodeOutcome, DeadAncestorTakesItsWholeSubtree) {
   Node n(binaries(3));
-  const int32_t root = n.s.root_node;
+  const int32_t root = n.s.tree.root_node;
   const int32_t a = n.child(root, 1, 0, 0);
   const int32_t keep = n.child(root, 2, 0, 1);
   const int32_t b = n.child(a, 1, 1, 0);
   const int32_t other = n.child(a, 2, 1, 1);
-  ASSERT_EQ(heap_insert(&n.s.heap, keep, &n.s.pool), 0);
-  ASSERT_EQ(heap_insert(&n.s.heap, other, &n.s.pool), 0);
+  ASSERT_EQ(heap_insert(&n.s.tree.heap, keep, &n.s.tree.pool), 0);
+  ASSERT_EQ(heap_insert(&n.s.tree.heap, other, &n.s.tree.pool), 0);
   n.s.active_nodes = 3;
   ASSERT_EQ(node_path_to_root(root, b, &n.s, nullptr), 0);
-  n.s.current_node = b;
+  n.s.tree.current_node = b;
   int status = BNB_RELAX_INFEASIBLE;
   int32_t stop = 0;
   NodeLoopArgs args{};
   EXPECT_EQ(bandb_node_outcome(&n.s, &status, &stop, &args, a, 1), 0);
-  EXPECT_EQ(n.s.heap.count, 1);
-  EXPECT_EQ(n.s.heap.items[0], keep);
+  EXPECT_EQ(n.s.tree.heap.count, 1);
+  EXPECT_EQ(n.s.tree.heap.items[0], keep);
   EXPECT_EQ(n.s.active_nodes, 1);
   EXPECT_FALSE(n.at(root)->flags & NODE_CHILD1);
 }
@@ -489,7 +489,7 @@ TEST(TreePlaceholders, AnswerNothingAndChangeNothing) {
   Node n(binaries(3));
   const std::vector<int32_t> lo(n.s.ip.int_lower, n.s.ip.int_lower + 3);
   const std::vector<int32_t> up(n.s.ip.int_upper, n.s.ip.int_upper + 3);
-  const int32_t root = n.s.root_node;
+  const int32_t root = n.s.tree.root_node;
   int32_t count = -1, proved = -1;
   EXPECT_EQ(bandb_node_redcost_fixing(&n.s, root, n.s.work_i32), 0);
   EXPECT_EQ(bandb_saved_redcost_fixing(&n.s, root, nullptr, nullptr), 0);
@@ -510,7 +510,7 @@ TEST(TreePlaceholders, AnswerNothingAndChangeNothing) {
   EXPECT_EQ(std::vector<int32_t>(n.s.ip.int_lower, n.s.ip.int_lower + 3), lo);
   EXPECT_EQ(std::vector<int32_t>(n.s.ip.int_upper, n.s.ip.int_upper + 3), up);
   EXPECT_EQ(n.s.incumbent_count, 0);
-  EXPECT_EQ(n.s.pool.next_unused, 1);
+  EXPECT_EQ(n.s.tree.pool.next_unused, 1);
 }
 
 // The node switch runs the bound tightening: at the root what it proves is
@@ -530,7 +530,7 @@ TEST(NodeSwitch, TightensTheRootForGood) {
     EXPECT_EQ(n.s.model->upper[j], 0.0) << j;
   }
   EXPECT_EQ(n.s.incumbent_count, 0);
-  EXPECT_EQ(n.s.pool.next_unused, 1);
+  EXPECT_EQ(n.s.tree.pool.next_unused, 1);
 }
 
 }  // namespace
@@ -545,7 +545,7 @@ struct Solved : Node {
     EXPECT_EQ(lp_snapshot_take(&s.snapshot, h.get(), 1, s.work_i32), 0);
   }
   int branch(int32_t node, NodeLoopArgs* args, int* status) {
-    s.current_node = node;
+    s.tree.current_node = node;
     ++s.active_nodes;
     int32_t stop = 0;
     s.ip.frac_count = bbipdata_collect_fractional(&s.ip, s.snapshot.x, s.ip.frac_list,
@@ -567,8 +567,8 @@ Lp integral_model() {
 TEST(BranchNode, IntegralPointBecomesTheIncumbentOnlyWhenBetter) {
   for (double incumbent : {1e30, 1.0}) {
     Solved n(integral_model());
-    const int32_t c = n.child(n.s.root_node, 1, 1, 0);
-    n.child(n.s.root_node, 2, 1, 1);
+    const int32_t c = n.child(n.s.tree.root_node, 1, 1, 0);
+    n.child(n.s.tree.root_node, 2, 1, 1);
     if (incumbent < 1e30) {
       n.s.status = 3;
       n.s.incumbent_obj = incumbent;
@@ -579,7 +579,7 @@ TEST(BranchNode, IntegralPointBecomesTheIncumbentOnlyWhenBetter) {
     int status = 2;
     EXPECT_EQ(n.branch(c, &args, &status), 0);
     // The node is gone either way; only a better point is taken.
-    EXPECT_FALSE(n.at(n.s.root_node)->flags & NODE_CHILD1);
+    EXPECT_FALSE(n.at(n.s.tree.root_node)->flags & NODE_CHILD1);
     EXPECT_EQ(n.s.incumbent_count, incumbent < 1e30 ? 0 : 1);
     EXPECT_EQ(args.iter_count, incumbent < 1e30 ? 77 : 0);
     if (incumbent == 1e30) EXPECT_EQ(n.h.get()->mipsol->lastLpType, 1);
@@ -597,8 +597,8 @@ Lp fractional_model() {
 
 TEST(BranchNode, BoundBetweenCutoffAndUserCutoffIsPrunedAndCounted) {
   Solved n(fractional_model());
-  const int32_t c = n.child(n.s.root_node, 1, 0, 1);
-  n.child(n.s.root_node, 2, 0, 1);
+  const int32_t c = n.child(n.s.tree.root_node, 1, 0, 1);
+  n.child(n.s.tree.root_node, 2, 0, 1);
   n.s.cutoff = 1e30;
   n.s.use_cutoff_obj = 1;
   n.s.cutoff_obj = 1.6;  // model's sense: internal -1.6, the node's -1.5 exceeds it
@@ -606,24 +606,24 @@ TEST(BranchNode, BoundBetweenCutoffAndUserCutoffIsPrunedAndCounted) {
   args.time_limit = -1;
   int status = 2;
   EXPECT_EQ(n.branch(c, &args, &status), 0);
-  EXPECT_EQ(n.s.user_cutoff_prunes, 1);
-  EXPECT_FALSE(n.at(n.s.root_node)->flags & NODE_CHILD1);
+  EXPECT_EQ(n.s.tree.user_cutoff_prunes, 1);
+  EXPECT_FALSE(n.at(n.s.tree.root_node)->flags & NODE_CHILD1);
 }
 
 TEST(BranchNode, RootKeepsAnExtraReferenceOnItsBasis) {
   Solved n(fractional_model());
   // Branched by pseudo-costs: a trial would find the integral child (1, 0)
   // and ask for a re-solve instead of children.
-  n.s.strong_branch_level = 0;
+  n.s.tree.strong_branch_level = 0;
   NodeLoopArgs args{};
   args.time_limit = -1;
   args.last_strong_count = -1;
   int status = 2;
-  EXPECT_EQ(n.branch(n.s.root_node, &args, &status), 0);
-  const BnbNode* root = n.at(n.s.root_node);
+  EXPECT_EQ(n.branch(n.s.tree.root_node, &args, &status), 0);
+  const BnbNode* root = n.at(n.s.tree.root_node);
   ASSERT_NE(root->basis_slot, -1);
   // One reference for each child that starts from it, one for the root.
-  EXPECT_EQ(node_basis_refcount(&n.s.basis_store, root->basis_slot), 3);
+  EXPECT_EQ(node_basis_refcount(&n.s.tree.basis_store, root->basis_slot), 3);
   EXPECT_TRUE(root->flags & NODE_INSERTED);
   EXPECT_EQ(root->flags & (NODE_CHILD1 | NODE_CHILD2), NODE_CHILD1 | NODE_CHILD2);
   EXPECT_DOUBLE_EQ(root->bound, -1.5);
@@ -638,11 +638,11 @@ namespace {
 // instead of being branched.
 TEST(BranchNode, FixedCandidatesAskForAResolve) {
   Solved n(fractional_model());
-  const int32_t c = n.child(n.s.root_node, 1, 0, 1);
-  n.child(n.s.root_node, 2, 0, 1);
+  const int32_t c = n.child(n.s.tree.root_node, 1, 0, 1);
+  n.child(n.s.tree.root_node, 2, 0, 1);
   NodeLoopArgs args{};
   args.time_limit = -1;
-  n.s.current_node = c;
+  n.s.tree.current_node = c;
   ++n.s.active_nodes;
   int32_t stop = 0;
   n.s.ip.frac_count = bbipdata_collect_fractional(&n.s.ip, n.s.snapshot.x, n.s.ip.frac_list,
@@ -678,7 +678,7 @@ TEST(NodeRounds, EntryStatusAndCutoffTests) {
   for (const Case& k : cases) {
     Solved n(fractional_model());
     n.s.cutoff = k.cutoff;
-    n.s.heu_level = 0;
+    n.s.heur.level = 0;
     n.s.ip.frac_count = -7;
     int status = k.status_in;
     int32_t stop = 0;

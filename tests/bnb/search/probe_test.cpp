@@ -330,13 +330,13 @@ TEST(ProbeRound, NothingHappensOffTheLevelOrAwayFromTheRoot) {
     Probe t(lp, true);
     t.s.prelevel_tree = c.level;
     t.point({0.5, 0.5, 0.5});
-    if (c.where == kBelowTheRoot) t.s.current_node = t.add_child(t.s.root_node, 0, 0, 0, 0);
-    if (c.where == kBeforeTheTree || c.where == kBeforeASplit) t.s.current_node = -1;
+    if (c.where == kBelowTheRoot) t.s.tree.current_node = t.add_child(t.s.tree.root_node, 0, 0, 0, 0);
+    if (c.where == kBeforeTheTree || c.where == kBeforeASplit) t.s.tree.current_node = -1;
     // Only whether the search is split matters to the round.
-    if (c.where == kTreeRootOfASplit || c.where == kBeforeASplit) t.s.ntrees = 2;
+    if (c.where == kTreeRootOfASplit || c.where == kBeforeASplit) t.s.tree.ntrees = 2;
     int32_t count = 7;
     const int r = bandb_probe_round(&t.s, c.do_probe, 0, &count);
-    t.s.ntrees = 0;
+    t.s.tree.ntrees = 0;
     EXPECT_EQ(r != 0, c.changes);
     EXPECT_EQ(count != 0, c.changes);
     EXPECT_EQ(t.lo(0) == 1, c.changes);
@@ -353,14 +353,14 @@ TEST(ProbeRound, NothingHappensOffTheLevelOrAwayFromTheRoot) {
 struct ProbeTree : Probe {
   int32_t R, N, M;
   ProbeTree(const Lp& lp, int32_t j, int32_t v) : Probe(lp, true) {
-    R = s.root_node;
+    R = s.tree.root_node;
     N = add_child(R, NODE_TYPE_DOWN, j, up(j), v);
     M = add_child(R, NODE_TYPE_UP, j, lo(j), v + 1);
     go(R, N);
   }
   void go(int32_t from, int32_t to) {
     ASSERT_EQ(node_path_to_root(from, to, &s, nullptr), 0);
-    s.current_node = s.previous_node = to;
+    s.tree.current_node = s.tree.previous_node = to;
   }
   // The integer and working model's bounds are the model's but j's, which
   // are [lo_j, up_j]; the search's own bounds are the model's.

@@ -53,14 +53,14 @@ TEST(RootResolve, OutcomesOfTheRootRelaxation) {
   };
   for (const Case& c : cases) {
     bnbtest::StateFixture t(c.lp, true);
-    t.s.heu_level = 0;
-    if (c.cut_level >= 0) t.s.cut_level_top = c.cut_level;
+    t.s.heur.level = 0;
+    if (c.cut_level >= 0) t.s.cuts.level_top = c.cut_level;
     const int32_t lps = t.s.lp_count;
-    if (c.split) t.s.ntrees = 2;
+    if (c.split) t.s.tree.ntrees = 2;
     int32_t done = -1;
     EXPECT_EQ(bandb_root_resolve(&t.s, &done), 0) << c.name;
     if (c.split) {
-      t.s.ntrees = 0;
+      t.s.tree.ntrees = 0;
       EXPECT_EQ(t.s.lp_count, lps) << c.name;
     }
     EXPECT_EQ(done, c.done) << c.name;
@@ -74,19 +74,19 @@ TEST(RootResolve, OutcomesOfTheRootRelaxation) {
 TEST(RootResolve, TheLpGoesBackToTheNodeThatWasCurrent) {
   // Below the root, x0 <= 0: after the round the LP stands there again.
   bnbtest::StateFixture t(fractional_root(), true);
-  t.s.heu_level = 0;
-  const int32_t child = t.add_child(t.s.root_node, 1, 0, 1, 0);
+  t.s.heur.level = 0;
+  const int32_t child = t.add_child(t.s.tree.root_node, 1, 0, 1, 0);
   node_apply_node_changes(child, &t.s, 0, 0, 1);
-  t.s.current_node = t.s.previous_node = child;
+  t.s.tree.current_node = t.s.tree.previous_node = child;
   ASSERT_EQ(t.s.model->upper[0], 0.0);
   int32_t done = -1;
   EXPECT_EQ(bandb_root_resolve(&t.s, &done), 0);
   EXPECT_EQ(done, 0);
-  EXPECT_EQ(t.s.current_node, child);
+  EXPECT_EQ(t.s.tree.current_node, child);
   EXPECT_EQ(t.s.model->upper[0], 0.0);
   EXPECT_EQ(t.s.ip.int_upper[t.k(0)], 0);
   // The root's new basis is stored.
-  EXPECT_GE(t.at(t.s.root_node)->basis_slot, 0);
+  EXPECT_GE(t.at(t.s.tree.root_node)->basis_slot, 0);
 }
 
 }  // namespace

@@ -30,9 +30,9 @@ struct Tree : bnbtest::StateFixture {
   }
   void add_entry(int32_t node, int32_t code) {
     int32_t e = -1;
-    EXPECT_EQ(node_entry_alloc(&s.pool, &e), 0);
-    s.pool.entries[e].code = code;
-    s.pool.entries[e].next = at(node)->entries;
+    EXPECT_EQ(node_entry_alloc(&s.tree.pool, &e), 0);
+    s.tree.pool.entries[e].code = code;
+    s.tree.pool.entries[e].next = at(node)->entries;
     at(node)->entries = e;
   }
 };
@@ -47,7 +47,7 @@ Lp small_mixed() {
 
 TEST(CollapseChain, RepeatedChangesOfAColumnBecomeOne) {
   Tree t(small_mixed());
-  const int32_t R = t.s.root_node;
+  const int32_t R = t.s.tree.root_node;
   const int32_t P = t.child(R, NODE_TYPE_DOWN, 2, 10, 7);
   const int32_t N = t.child(P, NODE_TYPE_DOWN, 2, 7, 5);
   std::vector<int32_t> marks(2 * t.s.ip.nint, 9);
@@ -65,7 +65,7 @@ TEST(CollapseChain, RepeatedChangesOfAColumnBecomeOne) {
 
 TEST(CollapseChain, BinaryBranchBecomesAnEntryOfItsChild) {
   Tree t(small_mixed());
-  const int32_t R = t.s.root_node;
+  const int32_t R = t.s.tree.root_node;
   const int32_t P = t.child(R, NODE_TYPE_DOWN, 0, 1, 0);
   const int32_t N = t.child(P, NODE_TYPE_UP, 2, 0, 3);
   std::vector<int32_t> marks(2 * t.s.ip.nint);
@@ -74,14 +74,14 @@ TEST(CollapseChain, BinaryBranchBecomesAnEntryOfItsChild) {
             0);
   EXPECT_EQ(t.at(N)->parent, R);
   ASSERT_GE(t.at(N)->entries, 0);
-  EXPECT_EQ(t.s.pool.entries[t.at(N)->entries].code, ~0);
+  EXPECT_EQ(t.s.tree.pool.entries[t.at(N)->entries].code, ~0);
 }
 
 // The records whose old bound is not the bound their parent's path gives
 // (the nearest record of the same column and side above, else the global
 // bound): leaving such a record's subtree would restore a wrong bound.
 std::vector<int32_t> stale_records(Tree& t) {
-  std::vector<int32_t> stale, todo{t.s.root_node};
+  std::vector<int32_t> stale, todo{t.s.tree.root_node};
   while (!todo.empty()) {
     const int32_t n = todo.back();
     todo.pop_back();
@@ -105,12 +105,12 @@ std::vector<int32_t> stale_records(Tree& t) {
 TEST(CollapseChain, ARecordInUseTakesTheChangesAboveIt) {
   // x2 <= 7, then x2 <= 5 at the node the search came from, then x2 <= 3.
   Tree t(small_mixed());
-  const int32_t R = t.s.root_node;
+  const int32_t R = t.s.tree.root_node;
   const int32_t G = t.child(R, NODE_TYPE_DOWN, 2, 10, 7);
   const int32_t P = t.child(G, NODE_TYPE_DOWN, 2, 7, 5);
   const int32_t N = t.child(P, NODE_TYPE_DOWN, 2, 5, 3);
-  t.s.current_node = N;
-  t.s.previous_node = P;
+  t.s.tree.current_node = N;
+  t.s.tree.previous_node = P;
   std::vector<int32_t> marks(2 * t.s.ip.nint);
   EXPECT_EQ(bandb_collapse_chain(&t.s, N, marks.data(), marks.data() + t.s.ip.nint, nullptr, 0,
                                  0, 0),
@@ -126,12 +126,12 @@ TEST(CollapseChain, AChangeBothSidesShareStaysWhileItCannotMoveUp) {
   // B branches into N (x2 >= 1, the current node) and S (x2 >= 1, then
   // x2 >= 2 below it). N cannot leave its place, so S keeps its record.
   Tree t(small_mixed());
-  const int32_t R = t.s.root_node;
+  const int32_t R = t.s.tree.root_node;
   const int32_t B = t.child(R, NODE_TYPE_DOWN, 2, 10, 9);
   const int32_t N = t.child(B, NODE_TYPE_UP, 2, 0, 1);
   const int32_t S = t.child(B, NODE_TYPE_UP, 2, 0, 1);
   const int32_t T = t.child(S, NODE_TYPE_UP, 2, 1, 2);
-  t.s.current_node = t.s.previous_node = N;
+  t.s.tree.current_node = t.s.tree.previous_node = N;
   std::vector<int32_t> marks(2 * t.s.ip.nint);
   EXPECT_EQ(bandb_collapse_chain(&t.s, N, marks.data(), marks.data() + t.s.ip.nint, nullptr, 0,
                                  0, 0),
@@ -146,7 +146,7 @@ TEST(CollapseChain, ContinuousBranchOutsideItsGlobalBoundsIsInfeasible) {
   lp.cols.push_back(Col{2, 8, 0, 'C'});
   lp.rows[0].entries.push_back({3, 1});
   Tree t(lp);
-  const int32_t R = t.s.root_node;
+  const int32_t R = t.s.tree.root_node;
   const int32_t P = t.child(R, NODE_TYPE_DOWN, 3, 8, 1);  // x3 <= 1 against x3 >= 2
   const int32_t N = t.child(P, NODE_TYPE_UP, 2, 0, 3);
   std::vector<int32_t> marks(2 * t.s.ip.nint);
@@ -157,7 +157,7 @@ TEST(CollapseChain, ContinuousBranchOutsideItsGlobalBoundsIsInfeasible) {
 
 TEST(RootChain, CommonFixingOfBothHalvesBecomesGlobalWithoutCounting) {
   Tree t(small_mixed());
-  const int32_t R = t.s.root_node;
+  const int32_t R = t.s.tree.root_node;
   const int32_t A = t.child(R, 0, -1, 0, 0);
   const int32_t B = t.child(R, 0, -1, 0, 0);
   t.add_entry(A, ~1);
@@ -175,7 +175,7 @@ TEST(RootChain, CommonFixingOfBothHalvesBecomesGlobalWithoutCounting) {
 TEST(RootChain, OnlyBoundChildrenArePromoted) {
   for (bool bound_child : {false, true}) {
     Tree t(small_mixed());
-    const int32_t R = t.s.root_node;
+    const int32_t R = t.s.tree.root_node;
     const int32_t C = t.child(R, NODE_TYPE_DOWN, 2, 10, 6, bound_child);
     t.add_entry(C, ~0);
     const int32_t leaf = t.child(C, 0, -1, 0, 0, false);
@@ -199,7 +199,7 @@ TEST(RootChain, OnlyBoundChildrenArePromoted) {
 
 TEST(RootChain, RowEntriesBecomePermanentAndPoolCutsAreNotModelRows) {
   Tree t(small_mixed());
-  const int32_t R = t.s.root_node;
+  const int32_t R = t.s.tree.root_node;
   const int32_t n = t.s.lp.ncols, m = t.s.lp.nrows;
   const int32_t C = t.child(R, 0, -1, 0, 0);
   t.add_entry(C, n + 1);  // model row 1
@@ -231,7 +231,7 @@ struct GlobalFix : Tree {
     s.redcostfix_cutoff = 0.99;
     s.obj_norm = 0.0;
     s.prelevel_tree &= ~0x2;
-    s.current_node = s.previous_node = -1;
+    s.tree.current_node = s.tree.previous_node = -1;
     for (int32_t j = 0; j < s.lp.ncols; ++j) s.root_rc_up[j] = s.root_rc_down[j] = 0.0f;
   }
 };
@@ -304,7 +304,7 @@ TEST(GlobalRedcostFixing, AQueuedWriteOfACompactedColumnReachesTheModel) {
   ChangeRecord rec{0, 1, 0};
   int infeasible = 0;
   ASSERT_EQ(node_apply_lower_change(&rec, &t.s, 1, 0, &infeasible), 0);
-  ASSERT_EQ(t.s.pending_lower_count, 1);
+  ASSERT_EQ(t.s.tree.pending_lower_count, 1);
   EXPECT_EQ(t.h.get()->lower[0], 0.0);  // still queued
   t.s.col_lower[0] = t.s.col_upper[0] = 1.0;
   t.s.ip.int_flags[t.k(0)] |= IP_FLAG_FIXED_FOR_GOOD;
@@ -315,7 +315,7 @@ TEST(GlobalRedcostFixing, AQueuedWriteOfACompactedColumnReachesTheModel) {
   EXPECT_EQ(t.h.get()->lower[0], 1.0);
   EXPECT_EQ(t.h.get()->lower[1], 0.0);
   EXPECT_EQ(t.h.get()->lower[2], -3.0);
-  EXPECT_EQ(t.s.pending_lower_count, 0);
+  EXPECT_EQ(t.s.tree.pending_lower_count, 0);
 }
 
 // The whole search: root reduced-cost fixing drops x2 (fixed at 2) from the

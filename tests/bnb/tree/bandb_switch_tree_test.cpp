@@ -48,26 +48,26 @@ struct Trees {
   int32_t last_switch = 0;
   explicit Trees(int32_t ntrees) : f(blocks(ntrees), true), n(2 * ntrees) {
     BnbState& s = f.s;
-    s.ntrees = ntrees;
-    s.tree_heaps = zeroed<NodeHeap>(ntrees);
-    s.tree_root = zeroed<int32_t>(ntrees);
-    s.tree_kind = zeroed<int32_t>(ntrees);
-    s.tree_obj_bound = zeroed<double>(ntrees);
-    s.tree_cols = zeroed<int32_t>(n);
-    s.tree_col_end = zeroed<int32_t>(ntrees);
-    s.col_tree = zeroed<int32_t>(n);
+    s.tree.ntrees = ntrees;
+    s.tree.tree_heaps = zeroed<NodeHeap>(ntrees);
+    s.tree.tree_root = zeroed<int32_t>(ntrees);
+    s.tree.tree_kind = zeroed<int32_t>(ntrees);
+    s.tree.tree_obj_bound = zeroed<double>(ntrees);
+    s.tree.tree_cols = zeroed<int32_t>(n);
+    s.tree.tree_col_end = zeroed<int32_t>(ntrees);
+    s.tree.col_tree = zeroed<int32_t>(n);
     for (int32_t t = 0; t < ntrees; ++t) {
-      EXPECT_EQ(heap_init(&s.tree_heaps[t], by_bound), 0);
-      EXPECT_EQ(node_pool_alloc(&s.pool, &s.tree_root[t]), 0);
-      node_init(f.at(s.tree_root[t]), nullptr, 0, &s.pool);
-      s.tree_obj_bound[t] = -10.0 * (t + 1);
-      s.tree_cols[2 * t] = 2 * t;
-      s.tree_cols[2 * t + 1] = 2 * t + 1;
-      s.tree_col_end[t] = 2 * t + 2;
-      s.col_tree[2 * t] = s.col_tree[2 * t + 1] = t + 1;
+      EXPECT_EQ(heap_init(&s.tree.tree_heaps[t], by_bound), 0);
+      EXPECT_EQ(node_pool_alloc(&s.tree.pool, &s.tree.tree_root[t]), 0);
+      node_init(f.at(s.tree.tree_root[t]), nullptr, 0, &s.tree.pool);
+      s.tree.tree_obj_bound[t] = -10.0 * (t + 1);
+      s.tree.tree_cols[2 * t] = 2 * t;
+      s.tree.tree_cols[2 * t + 1] = 2 * t + 1;
+      s.tree.tree_col_end[t] = 2 * t + 2;
+      s.tree.col_tree[2 * t] = s.tree.col_tree[2 * t + 1] = t + 1;
     }
-    s.current_tree = 0;
-    s.current_node = s.previous_node = s.tree_root[0];
+    s.tree.current_tree = 0;
+    s.tree.current_node = s.tree.previous_node = s.tree.tree_root[0];
     for (int32_t j = 0; j < n; ++j) {
       root_lower.push_back(s.col_lower[j]);
       root_upper.push_back(s.col_upper[j]);
@@ -78,9 +78,9 @@ struct Trees {
   // A node waiting in tree t's heap.
   void queue(int32_t t) {
     int32_t r = -1;
-    ASSERT_EQ(node_pool_alloc(&f.s.pool, &r), 0);
-    node_init(f.at(r), f.at(f.s.tree_root[t]), 1, &f.s.pool);
-    ASSERT_EQ(heap_insert(&f.s.tree_heaps[t], r, &f.s.pool), 0);
+    ASSERT_EQ(node_pool_alloc(&f.s.tree.pool, &r), 0);
+    node_init(f.at(r), f.at(f.s.tree.tree_root[t]), 1, &f.s.tree.pool);
+    ASSERT_EQ(heap_insert(&f.s.tree.tree_heaps[t], r, &f.s.tree.pool), 0);
   }
   int switch_tree() {
     return bandb_switch_tree(&f.s, parked_lower.data(), parked_upper.data(), root_lower.data(),
@@ -117,20 +117,20 @@ TEST(TreeSwitch, WhenTheSearchStaysMovesOrEndsTable) {
     SCOPED_TRACE(c.what);
     Trees tr(2);
     for (int32_t t = 0; t < 2; ++t) {
-      tr.f.s.tree_kind[t] = c.kinds[t];
+      tr.f.s.tree.tree_kind[t] = c.kinds[t];
       if (c.nodes[t]) tr.queue(t);
     }
     if (c.dive_pending) {
-      tr.f.s.pending_children[0] = tr.f.s.tree_root[0];
-      tr.f.s.pending_count = 1;
+      tr.f.s.tree.pending_children[0] = tr.f.s.tree.tree_root[0];
+      tr.f.s.tree.pending_count = 1;
     }
     tr.f.s.branch_count = c.branches_since_switch;
     EXPECT_EQ(tr.switch_tree(), c.answer);
-    EXPECT_EQ(tr.f.s.current_tree, c.tree_after);
+    EXPECT_EQ(tr.f.s.tree.current_tree, c.tree_after);
     if (c.tree_after != 0) {
       EXPECT_EQ(tr.last_switch, c.branches_since_switch);
-      EXPECT_EQ(tr.f.s.current_node, tr.f.s.tree_root[1]);
-      EXPECT_EQ(tr.f.s.pool.ref_bound, -20.0);
+      EXPECT_EQ(tr.f.s.tree.current_node, tr.f.s.tree.tree_root[1]);
+      EXPECT_EQ(tr.f.s.tree.pool.ref_bound, -20.0);
     }
   }
 }
@@ -139,26 +139,26 @@ TEST(TreeSwitch, AnUnfinishedTreeAheadIsPreferred) {
   // From tree 2 (finished): trees 0 (unfinished) and 1, 3 wait; tree 0 comes
   // first. From tree 1 (finished) with tree 0 finished: the next after it.
   Trees a(4);
-  a.f.s.current_tree = 2;
-  a.f.s.current_node = a.f.s.tree_root[2];
-  a.f.s.tree_kind[2] = 3;
+  a.f.s.tree.current_tree = 2;
+  a.f.s.tree.current_node = a.f.s.tree.tree_root[2];
+  a.f.s.tree.tree_kind[2] = 3;
   for (int32_t t : {0, 1, 3}) a.queue(t);
   EXPECT_EQ(a.switch_tree(), 1);
-  EXPECT_EQ(a.f.s.current_tree, 0);
+  EXPECT_EQ(a.f.s.tree.current_tree, 0);
 
   Trees b(4);
-  b.f.s.current_tree = 1;
-  b.f.s.current_node = b.f.s.tree_root[1];
-  b.f.s.tree_kind[0] = b.f.s.tree_kind[1] = 4;
+  b.f.s.tree.current_tree = 1;
+  b.f.s.tree.current_node = b.f.s.tree.tree_root[1];
+  b.f.s.tree.tree_kind[0] = b.f.s.tree.tree_kind[1] = 4;
   for (int32_t t : {0, 2, 3}) b.queue(t);
   EXPECT_EQ(b.switch_tree(), 1);
-  EXPECT_EQ(b.f.s.current_tree, 2);
+  EXPECT_EQ(b.f.s.tree.current_tree, 2);
 }
 
 TEST(TreeSwitch, BoundsOfTheTreeLeftAreParkedAndTheEnteredTreesRestored) {
   Trees tr(2);
   BnbState& s = tr.f.s;
-  s.tree_kind[0] = 3;
+  s.tree.tree_kind[0] = 3;
   tr.queue(1);
   // Tree 0 was worked down to x0 in [2, 3] and x1 <= 2.5; tree 1 was left
   // with x2 in [1, 5] and x3 <= 3.5.
@@ -181,7 +181,7 @@ TEST(TreeSwitch, BoundsOfTheTreeLeftAreParkedAndTheEnteredTreesRestored) {
   tr.parked_upper[3] = 3.5;
 
   ASSERT_EQ(tr.switch_tree(), 1);
-  ASSERT_EQ(s.current_tree, 1);
+  ASSERT_EQ(s.tree.current_tree, 1);
   // Parked.
   EXPECT_EQ(tr.parked_lower[0], 2.0);
   EXPECT_EQ(tr.parked_upper[0], 3.0);
@@ -203,11 +203,11 @@ TEST(TreeSwitch, BoundsOfTheTreeLeftAreParkedAndTheEnteredTreesRestored) {
   EXPECT_EQ(m->upper[3], 3.5);
 
   // And back: tree 1 parks, tree 0 gets its parked bounds again.
-  s.tree_kind[1] = 3;
+  s.tree.tree_kind[1] = 3;
   tr.queue(0);
   s.branch_count = 1000;
   ASSERT_EQ(tr.switch_tree(), 1);
-  ASSERT_EQ(s.current_tree, 0);
+  ASSERT_EQ(s.tree.current_tree, 0);
   EXPECT_EQ(s.ip.int_lower[k0], 2);
   EXPECT_EQ(s.ip.int_upper[k0], 3);
   EXPECT_EQ(m->upper[1], 2.5);
@@ -234,11 +234,11 @@ TEST(TreeSwitch, OnlyTheEnteredTreesCutsSinceTheSplitStayActive) {
   int32_t count = 0;
   ASSERT_EQ(cutpool_get_count(m, &count, nullptr), 0);
   ASSERT_EQ(count, 4);
-  s.tree_cut_count = 1;
-  s.tree_kind[0] = 3;
+  s.cuts.tree_count = 1;
+  s.tree.tree_kind[0] = 3;
   tr.queue(1);
   ASSERT_EQ(tr.switch_tree(), 1);
-  ASSERT_EQ(s.current_tree, 1);
+  ASSERT_EQ(s.tree.current_tree, 1);
   const int8_t want[] = {CUT_ACTIVE, CUT_INACTIVE, CUT_ACTIVE, CUT_ACTIVE};
   for (int32_t k = 0; k < 4; ++k) {
     int8_t a = -1;

@@ -57,32 +57,32 @@ struct Tree {
     rc = bandb_state_init(&s, h.get(), nullptr, h.get()->MIPPam, Timestamp{0, 0}, 0, 0,
                           Timestamp{0, 0}, nullptr);
     EXPECT_EQ(rc, 0);
-    EXPECT_EQ(node_pool_init(&s.pool, pool_cap, 0, 0, -1, s.ip.nbin, h.get()), 0);
-    s.pool.col_to_int = s.ip.col_to_int;
-    s.pool.owner = &s;
-    EXPECT_EQ(heap_init(&s.heap, by_bound), 0);
-    EXPECT_EQ(node_basis_store_init(&s.basis_store, 100, s.lp.ncols, s.lp.nrows, 0), 0);
-    EXPECT_EQ(node_pool_alloc(&s.pool, &root), 0);
-    node_init(node_at(&s.pool, root), nullptr, 0, &s.pool);
-    node_at(&s.pool, root)->bound = 10.0;
-    s.root_node = root;
-    s.pc_blend_weight = 0.5;
-    s.dive_limit = 1e30;
+    EXPECT_EQ(node_pool_init(&s.tree.pool, pool_cap, 0, 0, -1, s.ip.nbin, h.get()), 0);
+    s.tree.pool.col_to_int = s.ip.col_to_int;
+    s.tree.pool.owner = &s;
+    EXPECT_EQ(heap_init(&s.tree.heap, by_bound), 0);
+    EXPECT_EQ(node_basis_store_init(&s.tree.basis_store, 100, s.lp.ncols, s.lp.nrows, 0), 0);
+    EXPECT_EQ(node_pool_alloc(&s.tree.pool, &root), 0);
+    node_init(node_at(&s.tree.pool, root), nullptr, 0, &s.tree.pool);
+    node_at(&s.tree.pool, root)->bound = 10.0;
+    s.tree.root_node = root;
+    s.tree.pc_blend_weight = 0.5;
+    s.tree.dive_limit = 1e30;
     s.cutoff = 1e30;
     s.best_bound = 10.0;
     // The node's relaxation is made up, not solved: the plain choice by
     // pseudo-costs, without trial solves.
-    s.strong_branch_level = 0;
+    s.tree.strong_branch_level = 0;
   }
   ~Tree() { bandb_state_free(&s); }
   int32_t k(int32_t column) const { return s.ip.col_to_int[column]; }
-  BnbNode* node(int32_t i) { return node_at(&s.pool, i); }
+  BnbNode* node(int32_t i) { return node_at(&s.tree.pool, i); }
   // A child of `parent` branching column j in the given direction.
   int32_t child(int32_t parent, int32_t j, uint8_t type, double bound, float frac,
                 int32_t depth = 1) {
     int32_t c = -1;
-    EXPECT_EQ(node_pool_alloc(&s.pool, &c), 0);
-    node_init(node(c), node(parent), depth, &s.pool);
+    EXPECT_EQ(node_pool_alloc(&s.tree.pool, &c), 0);
+    node_init(node(c), node(parent), depth, &s.tree.pool);
     node(c)->column = j;
     node(c)->type = type;
     node(c)->bound = bound;
@@ -168,7 +168,7 @@ TEST(Pseudocost, NodesThatTeachNothing) {
   Tree t;
   const std::vector<float> up_before(t.s.ip.pc_up, t.s.ip.pc_up + t.s.ip.nint);
   // The root, a row node, a continuous column and a set side without set slots.
-  node_at(&t.s.pool, t.root)->type = NODE_TYPE_UP;
+  node_at(&t.s.tree.pool, t.root)->type = NODE_TYPE_UP;
   node_update_pseudocost(t.root, &t.s, 0);
   const int32_t row = t.child(t.root, 3, 7, 20.0, 0.5f);
   node_update_pseudocost(row, &t.s, 0);
@@ -176,7 +176,7 @@ TEST(Pseudocost, NodesThatTeachNothing) {
   node_update_pseudocost(cont, &t.s, 0);
   const int32_t set = t.child(t.root, -1 - 0, NODE_TYPE_SET_SIDE, 20.0, 0.5f);
   node_update_pseudocost(set, &t.s, 0);
-  EXPECT_EQ(t.s.set_count, 0);
+  EXPECT_EQ(t.s.tree.set_count, 0);
   for (int32_t k = 0; k < t.s.ip.nint; ++k) {
     EXPECT_EQ(t.s.ip.pc_up[k], up_before[k]);
     EXPECT_EQ(t.s.ip.int_flags[k], 0);
@@ -187,15 +187,15 @@ TEST(Pseudocost, NodesThatTeachNothing) {
 // classification makes it).
 void give_set_slots(Tree& t) {
   BnbState& s = t.s;
-  ASSERT_NE(s.set_map, nullptr);
-  s.set_count = 2;
-  s.set_map[s.lp.ncols + 0] = 1;
-  s.set_map[s.lp.ncols + 2] = 2;
+  ASSERT_NE(s.tree.set_map, nullptr);
+  s.tree.set_count = 2;
+  s.tree.set_map[s.lp.ncols + 0] = 1;
+  s.tree.set_map[s.lp.ncols + 2] = 2;
   void* block = std::calloc(2 * 2 * sizeof(float) + 2 + 1, 1);
   ASSERT_NE(block, nullptr);
-  s.set_pc_up = static_cast<float*>(block);
-  s.set_pc_down = s.set_pc_up + 2;
-  s.set_pc_flags = reinterpret_cast<uint8_t*>(s.set_pc_down + 2);
+  s.tree.set_pc_up = static_cast<float*>(block);
+  s.tree.set_pc_down = s.tree.set_pc_up + 2;
+  s.tree.set_pc_flags = reinterpret_cast<uint8_t*>(s.tree.set_pc_down + 2);
 }
 
 TEST(Pseudocost, SetSidesLearnIntoTheirSlots) {
@@ -208,29 +208,29 @@ TEST(Pseudocost, SetSidesLearnIntoTheirSlots) {
   // Up side of row 2: the first rise is stored as it is, beyond the cap.
   const int32_t up = t.child(t.root, -1 - 2, NODE_TYPE_SET_SIDE, 2000.0, 0.5f);
   node_update_pseudocost(up, &s, 0);
-  EXPECT_EQ(s.set_pc_up[1], 1990.0f);
-  EXPECT_EQ(s.set_pc_flags[1], IP_FLAG_PC_UP_SEEN);
+  EXPECT_EQ(s.tree.set_pc_up[1], 1990.0f);
+  EXPECT_EQ(s.tree.set_pc_flags[1], IP_FLAG_PC_UP_SEEN);
   // A later one blends and is capped: min(500, 0.5 x 4 + 0.5 x 1990).
   const int32_t up2 = t.child(t.root, -1 - 2, NODE_TYPE_SET_SIDE, 14.0, 0.5f);
   node_update_pseudocost(up2, &s, 0);
-  EXPECT_EQ(s.set_pc_up[1], 500.0f);
+  EXPECT_EQ(s.tree.set_pc_up[1], 500.0f);
   // Down side of row 0, infeasible later on: 0.5 x (gap + old).
-  s.set_pc_down[0] = 3.0f;
-  s.set_pc_flags[0] = IP_FLAG_PC_DOWN_SEEN;
+  s.tree.set_pc_down[0] = 3.0f;
+  s.tree.set_pc_flags[0] = IP_FLAG_PC_DOWN_SEEN;
   const int32_t down = t.child(t.root, -1 - (m + 0), NODE_TYPE_SET_SIDE, 1e30, 0.5f);
   node_update_pseudocost(down, &s, -1);
-  EXPECT_EQ(s.set_pc_down[0], static_cast<float>(0.5 * (0.5 + 3.0)));
+  EXPECT_EQ(s.tree.set_pc_down[0], static_cast<float>(0.5 * (0.5 + 3.0)));
   // Without a reference a first infeasible side teaches nothing; a row
   // without a slot neither.
   s.status = 0;
   const int32_t none = t.child(t.root, -1 - 0, NODE_TYPE_SET_SIDE, 1e30, 0.5f);
   node_update_pseudocost(none, &s, -1);
-  EXPECT_EQ(s.set_pc_flags[0], IP_FLAG_PC_DOWN_SEEN);
-  EXPECT_EQ(s.set_pc_up[0], 0.0f);
+  EXPECT_EQ(s.tree.set_pc_flags[0], IP_FLAG_PC_DOWN_SEEN);
+  EXPECT_EQ(s.tree.set_pc_up[0], 0.0f);
   const int32_t slotless = t.child(t.root, -1 - 1, NODE_TYPE_SET_SIDE, 20.0, 0.5f);
   node_update_pseudocost(slotless, &s, 0);
-  EXPECT_EQ(s.set_pc_up[0], 0.0f);
-  EXPECT_EQ(s.set_pc_up[1], 500.0f);
+  EXPECT_EQ(s.tree.set_pc_up[0], 0.0f);
+  EXPECT_EQ(s.tree.set_pc_up[1], 500.0f);
 }
 
 TEST(Pseudocost, FlipChildOfDownAndUpNode) {
@@ -324,7 +324,7 @@ TEST(Candidates, PartitionTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Tree t;
-    t.s.branch_prio = 2;
+    t.s.tree.branch_prio = 2;
     if (c.pass > 0) t.s.ip.int_upper[t.k(1)] = t.s.ip.int_lower[t.k(1)];
     Cands x = c.c;
     int32_t cls = -1, fixed = -1;
@@ -369,9 +369,9 @@ void know(Tree& t, int32_t column, float down, float up) {
 TEST(Candidates, UnknownPseudoCostsGoToTheEndAndAreCounted) {
   Tree t;
   t.s.cutoff = 20.0;
-  t.s.pseudocost_rule = 0;
-  t.s.pc_weight_a = 1.0;
-  t.s.pc_weight_b = 1.0;
+  t.s.tree.pseudocost_rule = 0;
+  t.s.tree.pc_weight_a = 1.0;
+  t.s.tree.pc_weight_b = 1.0;
   know(t, 1, 2.0f, 2.0f);
   know(t, 3, 8.0f, 8.0f);
   Cands x{{0, 1, 2, 3}, {0.5, 0.5, 0.5, 0.5}, {0, 0, 0, 3}};
@@ -400,9 +400,9 @@ TEST(Candidates, FlatDegradationsRescanWithLooserIntegrality) {
   for (const float pc : {1e-9f, 1e-3f}) {
     SCOPED_TRACE(pc);
     Tree t;
-    t.s.pseudocost_rule = 0;
-    t.s.pc_weight_a = 100.0;
-    t.s.pc_weight_b = 100.0;
+    t.s.tree.pseudocost_rule = 0;
+    t.s.tree.pc_weight_a = 100.0;
+    t.s.tree.pc_weight_b = 100.0;
     know(t, 2, pc, pc);
     know(t, 5, pc, pc);
     Cands x{{2, 5}, {0.3, 0.4}, {0, 100000}};
@@ -416,7 +416,7 @@ TEST(Candidates, FlatDegradationsRescanWithLooserIntegrality) {
 
 TEST(Candidates, RuleTwoPicksByFractionalityAndPseudoCostWithinFivePercent) {
   Tree t;
-  t.s.branch_rule = 2;
+  t.s.tree.branch_rule = 2;
   know(t, 0, 1.0f, 1.0f);
   know(t, 1, 5.0f, 5.0f);
   know(t, 3, 9.0f, 9.0f);
@@ -437,10 +437,10 @@ TEST(Candidates, RuleTwoPicksByFractionalityAndPseudoCostWithinFivePercent) {
 
 TEST(Candidates, OtherRulesPreferTheLargerDegradationAndNeverAFixedColumn) {
   Tree t;
-  t.s.branch_rule = 0;
-  t.s.pseudocost_rule = 0;
-  t.s.pc_weight_a = 1.0;
-  t.s.pc_weight_b = 1.0;
+  t.s.tree.branch_rule = 0;
+  t.s.tree.pseudocost_rule = 0;
+  t.s.tree.pc_weight_a = 1.0;
+  t.s.tree.pc_weight_b = 1.0;
   know(t, 3, 1.0f, 1.0f);
   know(t, 4, 6.0f, 6.0f);
   know(t, 1, 0.0f, 0.0f);
@@ -460,7 +460,7 @@ TEST(Candidates, OtherRulesPreferTheLargerDegradationAndNeverAFixedColumn) {
 
 TEST(Candidates, SelectionReturnsMostFractionalWhenAllKnownUnderRuleTwo) {
   Tree t;
-  t.s.branch_rule = 2;
+  t.s.tree.branch_rule = 2;
   t.s.cutoff = 20.0;
   know(t, 0, 1.0f, 1.0f);
   know(t, 1, 1.0f, 1.0f);
@@ -479,7 +479,7 @@ TEST(Candidates, SelectionReturnsMostFractionalWhenAllKnownUnderRuleTwo) {
   // One candidate still unknown: no choice and the count unchanged, the
   // unknown one moved to the end of the class.
   Tree u;
-  u.s.branch_rule = 2;
+  u.s.tree.branch_rule = 2;
   u.s.cutoff = 20.0;
   know(u, 0, 1.0f, 1.0f);
   know(u, 3, 1.0f, 1.0f);
@@ -559,8 +559,8 @@ TEST(Children, FixedColumnMakesOneUpChildOnThePendingList) {
   EXPECT_EQ(c->type, NODE_TYPE_UP);
   EXPECT_EQ(c->old_bound, 4);
   EXPECT_EQ(c->new_bound, 4);
-  EXPECT_EQ(t.s.pending_count, 1);
-  EXPECT_EQ(t.s.pending_children[0], r->child1);
+  EXPECT_EQ(t.s.tree.pending_count, 1);
+  EXPECT_EQ(t.s.tree.pending_children[0], r->child1);
   EXPECT_NE(c->flags & NODE_ON_LIST, 0);
   EXPECT_EQ(t.s.branch_count, 1);
   EXPECT_EQ(t.s.active_nodes, 1);
@@ -586,25 +586,25 @@ TEST(Children, QueueingTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Tree t;
-    t.s.dive_limit = c.dive_limit;
+    t.s.tree.dive_limit = c.dive_limit;
     t.s.status = c.status;
     t.s.best_bound = c.best_bound;
     t.node(t.root)->bound = 10.5;
-    for (int32_t i = 0; i < c.pending_before; ++i) t.s.pending_children[i] = 1000 + i;
-    t.s.pending_count = c.pending_before;
+    for (int32_t i = 0; i < c.pending_before; ++i) t.s.tree.pending_children[i] = 1000 + i;
+    t.s.tree.pending_count = c.pending_before;
     ASSERT_EQ(node_create_column_children(&t.s, t.root, 2, 3, 2, 0.5, nullptr), 0);
     const int32_t a = t.node(t.root)->child1, b = t.node(t.root)->child2;
     if (c.pending) {
-      ASSERT_EQ(t.s.pending_count, c.pending_before + 2);
-      EXPECT_EQ(t.s.pending_children[c.pending_before], a);
-      EXPECT_EQ(t.s.pending_children[c.pending_before + 1], b);
-      EXPECT_EQ(t.s.heap.count, 0);
+      ASSERT_EQ(t.s.tree.pending_count, c.pending_before + 2);
+      EXPECT_EQ(t.s.tree.pending_children[c.pending_before], a);
+      EXPECT_EQ(t.s.tree.pending_children[c.pending_before + 1], b);
+      EXPECT_EQ(t.s.tree.heap.count, 0);
     } else {
-      EXPECT_EQ(t.s.pending_count, c.pending_before);
-      EXPECT_EQ(t.s.heap.count, 2);
+      EXPECT_EQ(t.s.tree.pending_count, c.pending_before);
+      EXPECT_EQ(t.s.tree.heap.count, 2);
       EXPECT_NE(t.node(a)->flags & NODE_IN_HEAP, 0);
     }
-    EXPECT_LE(t.s.pending_count, 4);
+    EXPECT_LE(t.s.tree.pending_count, 4);
   }
 }
 
@@ -625,14 +625,14 @@ TEST(Children, StrongBranchingBoundsRaiseOnlyWorthwhileRises) {
 
 TEST(Children, ChildrenInheritTheBasisWithOneReferenceEach) {
   Tree t;
-  const int32_t slot = node_basis_alloc_slot(&t.s.basis_store, 0, 1);
+  const int32_t slot = node_basis_alloc_slot(&t.s.tree.basis_store, 0, 1);
   ASSERT_GE(slot, 0);
   t.node(t.root)->basis_slot = slot;
-  const int32_t before = node_basis_refcount(&t.s.basis_store, slot);
+  const int32_t before = node_basis_refcount(&t.s.tree.basis_store, slot);
   ASSERT_EQ(node_branch_on_column(&t.s, 1, nullptr, 0.5, nullptr, nullptr, t.root, 1, 3, 2, 0.5,
                                   nullptr, nullptr, 10.0, nullptr, nullptr),
             0);
-  EXPECT_EQ(node_basis_refcount(&t.s.basis_store, slot), before + 2);
+  EXPECT_EQ(node_basis_refcount(&t.s.tree.basis_store, slot), before + 2);
   EXPECT_EQ(t.node(t.node(t.root)->child1)->basis_slot, slot);
   // The root keeps its basis; a branched inner node gives up its name.
   EXPECT_EQ(t.node(t.root)->basis_slot, slot);
@@ -707,8 +707,8 @@ void solved_at(Tree& t, const std::vector<double>& x) {
 
 TEST(NodeBranch, BranchesAFractionalColumnOfASolvedNode) {
   Tree t;
-  t.s.branch_rule = 0;
-  t.s.pseudocost_rule = 0;
+  t.s.tree.branch_rule = 0;
+  t.s.tree.pseudocost_rule = 0;
   know(t, 3, 1.0f, 1.0f);
   know(t, 1, 7.0f, 7.0f);
   solved_at(t, {1, 0.5, 0, 2.5, 0, 0, 0});
@@ -722,7 +722,7 @@ TEST(NodeBranch, BranchesAFractionalColumnOfASolvedNode) {
   EXPECT_EQ(t.node(r->child1)->column, 1);
   EXPECT_EQ(t.node(r->child1)->new_bound, 1);
   EXPECT_EQ(t.node(r->child2)->new_bound, 0);
-  EXPECT_EQ(t.s.branch_ref_bound, t.s.best_bound);
+  EXPECT_EQ(t.s.tree.branch_ref_bound, t.s.best_bound);
 }
 
 TEST(NodeBranch, ColumnAtItsBoundIsDroppedUnlessNothingElseRemains) {
@@ -843,8 +843,8 @@ TEST(DisjunctionChildren, ShapesOfTheTwoChildren) {
     EXPECT_EQ(t.node(a)->type, 0);
     EXPECT_EQ(t.node(a)->column, -1);
     std::vector<int32_t> codes;
-    for (int32_t e = t.node(a)->entries; e != -1; e = t.s.pool.entries[e].next)
-      codes.push_back(t.s.pool.entries[e].code);
+    for (int32_t e = t.node(a)->entries; e != -1; e = t.s.tree.pool.entries[e].next)
+      codes.push_back(t.s.tree.pool.entries[e].code);
     std::sort(codes.begin(), codes.end());
     EXPECT_EQ(codes, (std::vector<int32_t>{~2, ~0, 1}));
     EXPECT_EQ(t.node(b)->type, 7);
@@ -854,9 +854,9 @@ TEST(DisjunctionChildren, ShapesOfTheTwoChildren) {
     EXPECT_EQ(t.node(b)->bound, 10.0);
     EXPECT_EQ(t.node(t.root)->child1, a);
     EXPECT_EQ(t.node(t.root)->child2, b);
-    EXPECT_EQ(t.s.heap.count, 1);
-    EXPECT_EQ(t.s.pending_count, 1);
-    EXPECT_EQ(t.s.pending_children[0], a);
+    EXPECT_EQ(t.s.tree.heap.count, 1);
+    EXPECT_EQ(t.s.tree.pending_count, 1);
+    EXPECT_EQ(t.s.tree.pending_children[0], a);
   }
   {
     Tree t;
@@ -884,8 +884,8 @@ TEST(DisjunctionChildren, ShapesOfTheTwoChildren) {
     EXPECT_EQ(t.node(r1)->new_bound, 5);
     // j (column 1) is not listed: A waits for the caller's branching.
     EXPECT_NE(t.node(a)->flags & NODE_INSERTED, 0);
-    EXPECT_EQ(t.s.pending_count, 0);
-    EXPECT_EQ(t.s.heap.count, 1);
+    EXPECT_EQ(t.s.tree.pending_count, 0);
+    EXPECT_EQ(t.s.tree.heap.count, 1);
   }
 }
 
@@ -938,27 +938,28 @@ TEST(BranchPlaceholders, AnswerNothingDone) {
   EXPECT_EQ(node_add_implied_bound_node(&t.s, 3, 1, 2), 0);
   // Nothing in the tree moved.
   EXPECT_EQ(t.node(t.root)->flags, 0);
-  EXPECT_EQ(t.s.pending_count, 0);
-  EXPECT_EQ(t.s.heap.count, 0);
+  EXPECT_EQ(t.s.tree.pending_count, 0);
+  EXPECT_EQ(t.s.tree.heap.count, 0);
 }
 
 TEST(BranchPlaceholders, ReleaseNodeBasisFreesOnlyAnUnheldSlot) {
   Tree t;
-  const int32_t slot = node_basis_alloc_slot(&t.s.basis_store, 0, 1);
+  const int32_t slot = node_basis_alloc_slot(&t.s.tree.basis_store, 0, 1);
   ASSERT_GE(slot, 0);
   const int32_t a = t.child(t.root, 3, NODE_TYPE_UP, 11, 0.5f);
   const int32_t b = t.child(t.root, 3, NODE_TYPE_DOWN, 11, 0.5f);
   t.node(a)->basis_slot = slot;
   t.node(b)->basis_slot = slot;
-  node_basis_ref(&t.s.basis_store, slot);
-  const int32_t free_before = t.s.basis_store.free_count;
+  node_basis_ref(&t.s.tree.basis_store, slot);
+  const int32_t free_before = t.s.tree.basis_store.free_count;
   bandb_release_node_basis(&t.s, a);
   EXPECT_EQ(t.node(a)->basis_slot, -1);
-  EXPECT_EQ(t.s.basis_store.free_count, free_before);
-  node_basis_unref(&t.s.basis_store, slot);
+  EXPECT_EQ(t.s.tree.basis_store.free_count, free_before);
+  node_basis_unref(&t.s.tree.basis_store, slot);
   bandb_release_node_basis(&t.s, b);
   EXPECT_EQ(t.node(b)->basis_slot, -1);
-  EXPECT_EQ(t.s.basis_store.free_count + t.s.basis_store.list_free_count, free_before + 1);
+  EXPECT_EQ(t.s.tree.basis_store.free_count + t.s.tree.basis_store.list_free_count,
+            free_before + 1);
 }
 
 }  // namespace

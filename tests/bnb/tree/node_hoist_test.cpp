@@ -33,7 +33,7 @@ struct Tree : bnbtest::TwoLevelTree {
   explicit Tree(const Lp& lp) : TwoLevelTree(lp) {
     node_apply_node_changes(A, &s, 0, 0, 1);
     node_apply_node_changes(C, &s, 0, 0, 1);
-    s.current_node = C;
+    s.tree.current_node = C;
     at(C)->bound = relaxation_objective();
   }
 };
@@ -97,12 +97,12 @@ TEST(BranchHoisting, TheClosedSideDecidesWhereTheOtherSideGoes) {
         EXPECT_EQ(t.at(t.A)->child1, t.C);
         EXPECT_EQ(std::vector<int32_t>(s.ip.int_lower, s.ip.int_lower + nint), lo0);
         EXPECT_EQ(std::vector<int32_t>(s.ip.int_upper, s.ip.int_upper + nint), up0);
-        node_release(&s.pool, t.at(N));
+        node_release(&s.tree.pool, t.at(N));
         break;
     }
     // Live records: the five of the tree, and N when the tree took it; the
     // tested side's record is never left behind.
-    EXPECT_EQ(s.pool.next_unused - s.pool.free_count, c.where == kBelowA ? 6 : 5);
+    EXPECT_EQ(s.tree.pool.next_unused - s.tree.pool.free_count, c.where == kBelowA ? 6 : 5);
   }
 }
 
@@ -122,7 +122,7 @@ TEST(BranchHoisting, ASideNearTheCutoffIsQueuedBelowTheAncestor) {
   BnbState& s = f.s;
   bnbtest::set_tree_walk(s, 2.2);
   s.best_bound = 1.0;
-  const int32_t R = s.root_node;
+  const int32_t R = s.tree.root_node;
   const int32_t G = f.add_child(R, NODE_TYPE_DOWN, 5, 1, 0);
   f.add_child(R, NODE_TYPE_UP, 5, 0, 1);
   const int32_t A = f.add_child(G, NODE_TYPE_DOWN, kY1, 1, 0);
@@ -130,7 +130,7 @@ TEST(BranchHoisting, ASideNearTheCutoffIsQueuedBelowTheAncestor) {
   const int32_t C = f.add_child(A, NODE_TYPE_UP, kY2, 0, 1);
   const int32_t C2 = f.add_child(A, NODE_TYPE_DOWN, kY2, 1, 0);
   for (int32_t v : {G, A, C}) node_apply_node_changes(v, &s, 0, 0, 1);
-  s.current_node = C;
+  s.tree.current_node = C;
   int status = 0;
   ASSERT_EQ(QVoptimize(f.h.get(), 0, &status), 0);
   double obj = 0;
@@ -138,7 +138,7 @@ TEST(BranchHoisting, ASideNearTheCutoffIsQueuedBelowTheAncestor) {
   ASSERT_NEAR(obj, 1.5, 1e-9);
   f.at(C)->bound = obj;
   const int32_t nint = s.ip.nint, n = s.lp.ncols;
-  const int32_t heap_before = s.heap.count, active_before = s.active_nodes;
+  const int32_t heap_before = s.tree.heap.count, active_before = s.active_nodes;
   int32_t N = -1;
   ASSERT_EQ(node_add_bound_child(-1, 0, kX, 1, &s, &N, 1, 0, 0, 0), 0);
   std::vector<int32_t> bounds(2 * nint), path(n + 64 + 4 * nint + 256);
@@ -162,7 +162,7 @@ TEST(BranchHoisting, ASideNearTheCutoffIsQueuedBelowTheAncestor) {
   EXPECT_NEAR(t->bound, 2.0, 1e-7);
   EXPECT_EQ(t->depth, a->depth + 1);
   EXPECT_FALSE(t->flags & NODE_INSERTED);
-  EXPECT_EQ(s.heap.count, heap_before + 1);
+  EXPECT_EQ(s.tree.heap.count, heap_before + 1);
   EXPECT_EQ(s.active_nodes, active_before + 1);
   // C keeps its bounds and now has x >= 1 from above.
   EXPECT_EQ(s.ip.int_lower[f.k(kX)], 1);

@@ -46,7 +46,7 @@ TEST(ImpliedBoundNode, MadeAboveTheUpChildOrNotAtAll) {
     f.s.lp.row_flags[0] |= BB_ROW_PRESOLVE_DOWN;
     if (c.row1_type != 'N') f.s.lp.row_flags[1] |= c.row1_flags;
     f.s.int_tol = 1e-6;
-    const int32_t root = f.s.root_node;
+    const int32_t root = f.s.tree.root_node;
     const int32_t a = f.add_child(root, NODE_TYPE_UP, 0, 0, 1);
     const int32_t b = f.add_child(root, NODE_TYPE_DOWN, 0, 1, 0);
     f.at(a)->bound = 4.0;

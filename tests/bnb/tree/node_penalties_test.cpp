@@ -37,7 +37,7 @@ struct Solved {
     EXPECT_EQ(QVoptimize(f.h.get(), 0, &status), 0);
     EXPECT_EQ(QVgetObjective(f.h.get(), &f.s.snapshot.objective), 0);
     EXPECT_EQ(QVgetReducedCosts(f.h.get(), f.s.snapshot.reduced_costs), 0);
-    f.s.pc_weight_a = f.s.pc_weight_b = 1.0;
+    f.s.tree.pc_weight_a = f.s.tree.pc_weight_b = 1.0;
     f.s.status = 1;
     f.s.use_cutoff_obj = 0;
     f.s.cutoff = 1e30;

@@ -28,8 +28,8 @@ Lp five_integers() {
 struct Ranker {
   StateFixture f{five_integers(), false};
   Ranker() {
-    f.s.pc_weight_a = 1.0;
-    f.s.pc_weight_b = 1.0;
+    f.s.tree.pc_weight_a = 1.0;
+    f.s.tree.pc_weight_b = 1.0;
     for (int32_t q = 0; q < f.s.ip.nint; ++q) f.s.ip.pc_up[q] = f.s.ip.pc_down[q] = 1.0f;
   }
   void pc(int32_t j, float down, float up) {
@@ -69,7 +69,7 @@ TEST(RankCandidates, GapRankingIsThePlainOneWithoutAnIncumbent) {
   const std::vector<int32_t> cols = {0, 1, 2, 3, 4};
   const std::vector<double> fracs = {0.2, 0.5, 0.7, 0.45, 0.1};
   for (int rule : {0, 1, 3}) {
-    r.f.s.pseudocost_rule = rule;
+    r.f.s.tree.pseudocost_rule = rule;
     r.f.s.status = 1;
     EXPECT_EQ(r.rank_gap(cols, fracs, 12.5), r.rank(cols, fracs, 1.0)) << rule;
   }
@@ -77,7 +77,7 @@ TEST(RankCandidates, GapRankingIsThePlainOneWithoutAnIncumbent) {
 
 TEST(RankCandidates, TiesKeepTheSmallerPositionAndTheHeldPrefixStays) {
   Ranker r;
-  r.f.s.pseudocost_rule = 1;
+  r.f.s.tree.pseudocost_rule = 1;
   // Equal scores throughout: the order is the positions'.
   EXPECT_EQ(r.rank({0, 1, 2, 3}, {0.5, 0.5, 0.5, 0.5}), (std::vector<int32_t>{0, 1, 2, 3}));
   // Position 3 scores best but the first two are held.
@@ -103,7 +103,7 @@ TEST(RankCandidates, BigMAndNonlinearColumns) {
   };
   for (const Case& c : cases) {
     Ranker r;
-    r.f.s.pseudocost_rule = 1;
+    r.f.s.tree.pseudocost_rule = 1;
     r.pc(2, 0.5f, 0.5f);
     r.f.s.lp.col_flags[0] = c.flag0;
     EXPECT_EQ(r.rank({1, 0, 2}, {0.5, 0.3, 0.5}), c.expected) << c.name;

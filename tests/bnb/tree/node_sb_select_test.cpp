@@ -54,9 +54,9 @@ struct Root {
     s.root_rc_saved = 0;
     s.time_limit = -1;
     s.start_time = timer_now();
-    s.branch_rule = 3;  // no penalty pick: every choice comes from trials
-    s.pseudocost_rule = 1;
-    s.pc_weight_a = s.pc_weight_b = 1.0;
+    s.tree.branch_rule = 3;  // no penalty pick: every choice comes from trials
+    s.tree.pseudocost_rule = 1;
+    s.tree.pc_weight_a = s.tree.pc_weight_b = 1.0;
     s.best_bound = 0.0;  // no candidate's weaker child lies above it
     for (int32_t q = 0; q < s.ip.nint; ++q) {
       const int32_t j = s.ip.int_list[q];
@@ -92,7 +92,7 @@ TEST(StrongBranchSelect, TheVisitFloorOutlastsTheBudget) {
     SCOPED_TRACE(c.donum);
     Root r(alike_pairs());
     ASSERT_EQ(r.cols.size(), 8u);
-    r.f.s.strong_branch_donum = c.donum;
+    r.f.s.tree.strong_branch_donum = c.donum;
     int32_t k = 0;
     int resolve = 0;
     const int32_t pos = r.select(1, &k, &resolve);
@@ -112,7 +112,7 @@ TEST(StrongBranchSelect, TheVisitFloorOutlastsTheBudget) {
 TEST(StrongBranchSelect, AnInfeasibleDownSideFixesTheColumnUpForGood) {
   Root r(closed_down());
   ASSERT_EQ(r.cols.size(), 1u);
-  r.f.s.strong_branch_donum = 3;
+  r.f.s.tree.strong_branch_donum = 3;
   const int32_t q = r.f.k(0);
   int32_t k = 0;
   int resolve = 0;

@@ -51,10 +51,10 @@ struct Picture {
     smax.assign(s.lp.rhs_minus_max, s.lp.rhs_minus_max + m);
     minf.assign(s.lp.min_finite, s.lp.min_finite + m);
     maxf.assign(s.lp.max_finite, s.lp.max_finite + m);
-    next_unused = s.pool.next_unused;
-    free_count = s.pool.free_count;
-    entries_used = s.pool.entries_used;
-    entry_free_count = s.pool.entry_free_count;
+    next_unused = s.tree.pool.next_unused;
+    free_count = s.tree.pool.free_count;
+    entries_used = s.tree.pool.entries_used;
+    entry_free_count = s.tree.pool.entry_free_count;
   }
   void expect_same(const Picture& o) const {
     EXPECT_EQ(ilo, o.ilo);
@@ -189,11 +189,11 @@ TEST(StrongBranchTrial, ASideAtTheCurrentBoundMakesNoRecord) {
   Trial t;
   // y0's lower bound is already 0: raising it to 0 changes nothing, and the
   // child is the node's own LP.
-  const int32_t used_before = t.f.s.pool.next_unused;
+  const int32_t used_before = t.f.s.tree.pool.next_unused;
   int32_t implied = 5;
   double root = t.f.s.snapshot.objective;
   const Trial::Out o = t.run(0, 0, 0, 1, &implied);
-  EXPECT_EQ(t.f.s.pool.next_unused, used_before);
+  EXPECT_EQ(t.f.s.tree.pool.next_unused, used_before);
   EXPECT_GE(o.result, 0);
   EXPECT_NEAR(o.obj, root, 1e-9);
 }

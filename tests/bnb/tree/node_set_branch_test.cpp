@@ -62,20 +62,20 @@ struct SetTree {
                                Timestamp{0, 0}, nullptr),
               0);
     EXPECT_EQ(bblpdata_ensure_row_matrix(&s.lp), 1);
-    EXPECT_EQ(node_pool_init(&s.pool, 4, 0, 0, -1, s.ip.nbin, h.get()), 0);
-    s.pool.col_to_int = s.ip.col_to_int;
-    s.pool.owner = &s;
-    EXPECT_EQ(heap_init(&s.heap, by_bound), 0);
-    EXPECT_EQ(node_basis_store_init(&s.basis_store, 100, s.lp.ncols, s.lp.nrows, 0), 0);
-    EXPECT_EQ(node_pool_alloc(&s.pool, &root), 0);
-    node_init(node_at(&s.pool, root), nullptr, 0, &s.pool);
-    node_at(&s.pool, root)->bound = 10.0;
-    s.root_node = root;
-    s.dive_limit = 1e30;
+    EXPECT_EQ(node_pool_init(&s.tree.pool, 4, 0, 0, -1, s.ip.nbin, h.get()), 0);
+    s.tree.pool.col_to_int = s.ip.col_to_int;
+    s.tree.pool.owner = &s;
+    EXPECT_EQ(heap_init(&s.tree.heap, by_bound), 0);
+    EXPECT_EQ(node_basis_store_init(&s.tree.basis_store, 100, s.lp.ncols, s.lp.nrows, 0), 0);
+    EXPECT_EQ(node_pool_alloc(&s.tree.pool, &root), 0);
+    node_init(node_at(&s.tree.pool, root), nullptr, 0, &s.tree.pool);
+    node_at(&s.tree.pool, root)->bound = 10.0;
+    s.tree.root_node = root;
+    s.tree.dive_limit = 1e30;
     s.cutoff = 1e30;
     s.best_bound = 10.0;
     for (size_t r = 0; r < m.classes.size(); ++r) s.lp.row_type[r] = m.classes[r];
-    s.set_map[0] = 1;
+    s.tree.set_map[0] = 1;
   }
   ~SetTree() { bandb_state_free(&s); }
   void fix(int32_t c, int32_t v) {
@@ -93,15 +93,15 @@ struct SetTree {
                                           vals.data(), row_side, j_side);
     if (r >= 0 && sides != nullptr) {
       const LMatrix* rm = s.lp.row_matrix;
-      sides->assign(s.branch_side, s.branch_side + (rm->start[r + 1] - rm->start[r]));
+      sides->assign(s.tree.branch_side, s.tree.branch_side + (rm->start[r + 1] - rm->start[r]));
     }
     return r;
   }
   // Change codes of a node's chain, sorted.
   std::vector<int32_t> codes(int32_t node) {
     std::vector<int32_t> out;
-    for (int32_t e = node_at(&s.pool, node)->entries; e != -1; e = s.pool.entries[e].next)
-      out.push_back(s.pool.entries[e].code);
+    for (int32_t e = node_at(&s.tree.pool, node)->entries; e != -1; e = s.tree.pool.entries[e].next)
+      out.push_back(s.tree.pool.entries[e].code);
     std::sort(out.begin(), out.end());
     return out;
   }
@@ -137,7 +137,7 @@ TEST(SetRowChoice, RowsThatDoNotQualifyTable) {
     m.classes[0] = c.klass;
     SetTree t(m);
     if (c.fixed >= 0) t.fix(c.fixed, 0);
-    if (c.no_set) t.s.set_map[0] = 0;
+    if (c.no_set) t.s.tree.set_map[0] = 0;
     std::vector<double> vals(c.cands.size(), 0.3);
     int32_t row_side = 9, j_side = 9;
     EXPECT_EQ(t.choose(c.cands, vals, &row_side, &j_side), -1);
@@ -247,18 +247,18 @@ TEST(SetRowChildren, FixingsQueueingAndTheRowEntry) {
     SCOPED_TRACE(c.what);
     SetTree t(gub_rows(7, {range(0, 7)}));
     t.s.status = c.status;
-    for (int32_t i = 0; i < c.pending_before; ++i) t.s.pending_children[i] = 100 + i;
-    t.s.pending_count = c.pending_before;
+    for (int32_t i = 0; i < c.pending_before; ++i) t.s.tree.pending_children[i] = 100 + i;
+    t.s.tree.pending_count = c.pending_before;
     int32_t row_side = 0, j_side = 0;
     ASSERT_EQ(t.choose({2, 3, 4, 6}, {0.1, 0.2, 0.3, 0.4}, &row_side, &j_side), 0);
     t.fix(0, 0);
     const int32_t active_before = t.s.active_nodes;
     ASSERT_EQ(node_set_branch_children(&t.s, t.root, 40000, 0, 0, 1.5, 2.5, row_side), 0);
-    const BnbNode* p = node_at(&t.s.pool, t.root);
+    const BnbNode* p = node_at(&t.s.tree.pool, t.root);
     ASSERT_EQ(p->flags & (NODE_CHILD1 | NODE_CHILD2), NODE_CHILD1 | NODE_CHILD2);
     const int32_t a = p->child1, b = p->child2;
-    const BnbNode* A = node_at(&t.s.pool, a);
-    const BnbNode* B = node_at(&t.s.pool, b);
+    const BnbNode* A = node_at(&t.s.tree.pool, a);
+    const BnbNode* B = node_at(&t.s.tree.pool, b);
     EXPECT_EQ(A->type, NODE_TYPE_SET_SIDE);
     EXPECT_EQ(A->column, ~0);
     EXPECT_EQ(B->column, ~(t.s.lp.nrows + 0));
@@ -271,8 +271,8 @@ TEST(SetRowChildren, FixingsQueueingAndTheRowEntry) {
     // the row made an equality, in the second.
     EXPECT_EQ(t.codes(a), (std::vector<int32_t>{~6, ~4, ~3, ~2}));
     EXPECT_EQ(t.codes(b), (std::vector<int32_t>{~5, ~1, t.s.lp.ncols + 0}));
-    EXPECT_EQ(t.s.pending_count, c.to_heap ? c.pending_before : 2);
-    EXPECT_EQ(heap_is_empty(&t.s.heap) != 0, !c.to_heap);
+    EXPECT_EQ(t.s.tree.pending_count, c.to_heap ? c.pending_before : 2);
+    EXPECT_EQ(heap_is_empty(&t.s.tree.heap) != 0, !c.to_heap);
     EXPECT_EQ((A->flags & NODE_ON_LIST) != 0, !c.to_heap);
   }
 }
@@ -290,7 +290,7 @@ TEST(SetRowChildren, ComplementedBinariesAreFixedAtOne) {
             0);
   t.fix(0, 0);
   ASSERT_EQ(node_set_branch_children(&t.s, t.root, 6, 0, 0, 0.0, 0.0, 0), 0);
-  const BnbNode* p = node_at(&t.s.pool, t.root);
+  const BnbNode* p = node_at(&t.s.tree.pool, t.root);
   std::vector<int32_t> all = t.codes(p->child1);
   const std::vector<int32_t> second = t.codes(p->child2);
   all.insert(all.end(), second.begin(), second.end());

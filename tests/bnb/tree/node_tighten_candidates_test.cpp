@@ -32,8 +32,8 @@ struct Fixture {
   explicit Fixture(bool below_root) {
     f.s.prelevel_tree = (f.s.prelevel_tree | 0x2) & ~0x80;
     if (below_root) {
-      node = f.add_child(f.s.root_node, 0, -1, 0, 0);
-      f.s.current_node = node;
+      node = f.add_child(f.s.tree.root_node, 0, -1, 0, 0);
+      f.s.tree.current_node = node;
     }
   }
   int32_t iup(int32_t j) { return f.s.ip.int_upper[f.k(j)]; }
@@ -52,8 +52,8 @@ struct Fixture {
 
 TEST(TightenCandidates, RootTighteningsBecomeGlobalAndLeaveNothingBehind) {
   Fixture t(false);
-  const int32_t live_entries = t.f.s.pool.entries_used - t.f.s.pool.entry_free_count;
-  const int32_t free_before = t.f.s.pool.free_count;
+  const int32_t live_entries = t.f.s.tree.pool.entries_used - t.f.s.tree.pool.entry_free_count;
+  const int32_t free_before = t.f.s.tree.pool.free_count;
   std::vector<int32_t> cols = {0, 2}, floors = {2, 0};
   std::vector<double> fracs = {0.5, 0.3};
   int error = -1;
@@ -66,8 +66,8 @@ TEST(TightenCandidates, RootTighteningsBecomeGlobalAndLeaveNothingBehind) {
   EXPECT_EQ(t.iup(2), 0);
   EXPECT_DOUBLE_EQ(t.f.h.get()->upper[2], 0.0);
   // No change entry kept, the temporary record released.
-  EXPECT_EQ(t.f.s.pool.entries_used - t.f.s.pool.entry_free_count, live_entries);
-  EXPECT_EQ(t.f.s.pool.free_count, free_before + 1);
+  EXPECT_EQ(t.f.s.tree.pool.entries_used - t.f.s.tree.pool.entry_free_count, live_entries);
+  EXPECT_EQ(t.f.s.tree.pool.free_count, free_before + 1);
 }
 
 TEST(TightenCandidates, BelowTheRootTheSubtreeHoldsTheChangesAndTheirUndo) {
@@ -85,13 +85,13 @@ TEST(TightenCandidates, BelowTheRootTheSubtreeHoldsTheChangesAndTheirUndo) {
   // record inserted above it.
   const BnbNode* n = t.f.at(t.node);
   ASSERT_GE(n->entries, 0);
-  EXPECT_EQ(t.f.s.pool.entries[n->entries].code, ~2);
+  EXPECT_EQ(t.f.s.tree.pool.entries[n->entries].code, ~2);
   const int32_t rec = n->parent;
-  ASSERT_NE(rec, t.f.s.root_node);
+  ASSERT_NE(rec, t.f.s.tree.root_node);
   EXPECT_EQ(t.f.at(rec)->column, 0);
   EXPECT_EQ(t.f.at(rec)->type, NODE_TYPE_DOWN);
   EXPECT_EQ(t.f.at(rec)->new_bound, 4);
-  EXPECT_EQ(t.f.at(rec)->parent, t.f.s.root_node);
+  EXPECT_EQ(t.f.at(rec)->parent, t.f.s.tree.root_node);
   // Leaving the subtree restores both.
   node_undo_node_changes(t.node, &t.f.s, 0, 0, 1);
   node_undo_node_changes(rec, &t.f.s, 0, 0, 1);

@@ -43,22 +43,22 @@ struct Tree {
     EXPECT_EQ(bandb_classify_root_rows(&s), 0);
     EXPECT_EQ(bandb_tree_init(&s, 0), 0);
     // The root is taken as the loop's first pick would take it.
-    s.pending_count = 0;
-    node_at(&s.pool, s.root_node)->flags = 0;
-    s.current_node = s.previous_node = s.root_node;
+    s.tree.pending_count = 0;
+    node_at(&s.tree.pool, s.tree.root_node)->flags = 0;
+    s.tree.current_node = s.tree.previous_node = s.tree.root_node;
     s.active_nodes = 0;
     s.best_bound = 0;
   }
   ~Tree() { bandb_state_free(&s); }
-  BnbNode* at(int32_t i) { return node_at(&s.pool, i); }
+  BnbNode* at(int32_t i) { return node_at(&s.tree.pool, i); }
   // A child of `parent` changing column j: type 1 lowers the upper bound,
   // type 2 raises the lower bound, to `value`.
   int32_t child(int32_t parent, uint8_t type, int32_t j, int32_t value, double bound = 0,
                 int32_t depth_step = 1) {
     int32_t r = -1;
-    EXPECT_EQ(node_pool_alloc(&s.pool, &r), 0);
+    EXPECT_EQ(node_pool_alloc(&s.tree.pool, &r), 0);
     BnbNode* p = at(parent);
-    node_init(at(r), p, p->depth + depth_step, &s.pool);
+    node_init(at(r), p, p->depth + depth_step, &s.tree.pool);
     BnbNode* c = at(r);
     c->type = type;
     c->column = j;
@@ -78,22 +78,22 @@ struct Tree {
     return r;
   }
   void queue(int32_t node) {
-    ASSERT_EQ(heap_insert(&s.heap, node, &s.pool), 0);
+    ASSERT_EQ(heap_insert(&s.tree.heap, node, &s.tree.pool), 0);
     ++s.active_nodes;
   }
   double lo(int j) { return h.get()->lower[j]; }
   double up(int j) { return h.get()->upper[j]; }
   void move(int32_t from, int32_t to) {
     ASSERT_EQ(node_path_to_root(from, to, &s, nullptr), 0);
-    s.current_node = to;
+    s.tree.current_node = to;
   }
 };
 
 TEST(NodePath, SelfSiblingsAndInsertedNodes) {
   Tree t;
-  const int32_t a = t.child(t.s.root_node, 1, 0, 3);  // x0 <= 3
-  const int32_t b = t.child(t.s.root_node, 2, 0, 4);  // x0 >= 4
-  t.move(t.s.root_node, a);
+  const int32_t a = t.child(t.s.tree.root_node, 1, 0, 3);  // x0 <= 3
+  const int32_t b = t.child(t.s.tree.root_node, 2, 0, 4);  // x0 >= 4
+  t.move(t.s.tree.root_node, a);
   EXPECT_EQ(t.up(0), 3);
   // To itself: only the queued bounds are written.
   t.move(a, a);
@@ -106,9 +106,9 @@ TEST(NodePath, SelfSiblingsAndInsertedNodes) {
   const int32_t c = t.child(b, 1, 1, 2);     // x1 <= 2, depth 2
   const int32_t d = t.child(b, 2, 2, 5);     // x2 >= 5, depth 2
   int32_t ins = -1;
-  ASSERT_EQ(node_pool_alloc(&t.s.pool, &ins), 0);
-  node_init(t.at(ins), t.at(b), t.at(c)->depth, &t.s.pool);
-  node_insert_parent(&t.s.pool, c, ins);
+  ASSERT_EQ(node_pool_alloc(&t.s.tree.pool, &ins), 0);
+  node_init(t.at(ins), t.at(b), t.at(c)->depth, &t.s.tree.pool);
+  node_insert_parent(&t.s.tree.pool, c, ins);
   t.at(ins)->type = 1;
   t.at(ins)->column = 3;  // x3 <= 6
   t.at(ins)->new_bound = 6;
@@ -123,7 +123,7 @@ TEST(NodePath, SelfSiblingsAndInsertedNodes) {
   EXPECT_EQ(t.up(3), 7);
   EXPECT_EQ(t.lo(2), 5);
   EXPECT_EQ(t.lo(0), 4);
-  t.move(d, t.s.root_node);
+  t.move(d, t.s.tree.root_node);
   for (int j = 0; j < 4; ++j) {
     EXPECT_EQ(t.lo(j), 0) << j;
     EXPECT_EQ(t.up(j), 7) << j;
@@ -132,55 +132,55 @@ TEST(NodePath, SelfSiblingsAndInsertedNodes) {
 
 TEST(NodePath, ConflictNamesHighestInfeasibleNode) {
   Tree t;
-  const int32_t a = t.child(t.s.root_node, 2, 0, 5);  // x0 >= 5
+  const int32_t a = t.child(t.s.tree.root_node, 2, 0, 5);  // x0 >= 5
   const int32_t b = t.child(a, 1, 0, 3);              // x0 <= 3: crosses
   const int32_t c = t.child(b, 1, 1, 2);
   int32_t bad = -2;
-  ASSERT_EQ(node_path_to_root(t.s.root_node, c, &t.s, &bad), 0);
+  ASSERT_EQ(node_path_to_root(t.s.tree.root_node, c, &t.s, &bad), 0);
   EXPECT_EQ(bad, b);
 }
 
 TEST(NodeFathom, InsertedChainGoesUpToTheRoot) {
   Tree t;
-  const int32_t a = t.child(t.s.root_node, 1, 0, 3);
-  const int32_t keep = t.child(t.s.root_node, 2, 0, 4);
+  const int32_t a = t.child(t.s.tree.root_node, 1, 0, 3);
+  const int32_t keep = t.child(t.s.tree.root_node, 2, 0, 4);
   const int32_t ins = t.child(a, 1, 1, 5, 0, 0);  // single child, same depth
   const int32_t leaf = t.child(ins, 2, 2, 1);
   t.queue(keep);
   t.queue(leaf);
-  t.move(t.s.root_node, leaf);
+  t.move(t.s.tree.root_node, leaf);
   ASSERT_EQ(node_fathom(leaf, &t.s), 0);
   // The leaf, the inserted record and a go; the root keeps its other child.
-  const BnbNode* root = t.at(t.s.root_node);
+  const BnbNode* root = t.at(t.s.tree.root_node);
   EXPECT_FALSE(root->flags & NODE_CHILD1);
   EXPECT_TRUE(root->flags & NODE_CHILD2);
   EXPECT_EQ(root->child2, keep);
   EXPECT_EQ(t.s.active_nodes, 1);
-  EXPECT_EQ(t.s.heap.count, 1);
+  EXPECT_EQ(t.s.tree.heap.count, 1);
   // The working LP went back with the removed nodes.
-  EXPECT_EQ(t.s.current_node, t.s.root_node);
+  EXPECT_EQ(t.s.tree.current_node, t.s.tree.root_node);
   node_push_bounds_to_lp(&t.s, t.s.work_f64);
   EXPECT_EQ(t.up(0), 7);
   EXPECT_EQ(t.up(1), 7);
   EXPECT_EQ(t.lo(2), 0);
-  EXPECT_EQ(t.s.pool.free_count, 3);
+  EXPECT_EQ(t.s.tree.pool.free_count, 3);
 }
 
 TEST(NodeFathom, StopsAtTheRootAndKeepsIt) {
   Tree t;
-  const int32_t a = t.child(t.s.root_node, 1, 0, 3);
+  const int32_t a = t.child(t.s.tree.root_node, 1, 0, 3);
   t.queue(a);
   ASSERT_EQ(node_fathom(a, &t.s), 0);
-  EXPECT_EQ(t.s.pool.free_count, 1);
-  EXPECT_EQ(t.at(t.s.root_node)->flags & (NODE_CHILD1 | NODE_CHILD2), 0);
-  EXPECT_EQ(t.s.heap.count, 0);
+  EXPECT_EQ(t.s.tree.pool.free_count, 1);
+  EXPECT_EQ(t.at(t.s.tree.root_node)->flags & (NODE_CHILD1 | NODE_CHILD2), 0);
+  EXPECT_EQ(t.s.tree.heap.count, 0);
 }
 
 TEST(NodeRemove, SubtreeBeyondTheStackAndOnTheLists) {
   Tree t;
   // A left spine of 3000 records with a second child on each: the stack
   // in the work array grows (or falls back to recursion) as needed.
-  int32_t p = t.s.root_node;
+  int32_t p = t.s.tree.root_node;
   std::vector<int32_t> leaves;
   for (int k = 0; k < 3000; ++k) {
     const int32_t l = t.child(p, 1, k % 4, 6);
@@ -192,34 +192,34 @@ TEST(NodeRemove, SubtreeBeyondTheStackAndOnTheLists) {
   for (size_t k = 0; k < leaves.size(); ++k) {
     if (k < 2) {
       t.at(leaves[k])->flags |= NODE_ON_LIST;
-      t.s.pending_children[t.s.pending_count++] = leaves[k];
+      t.s.tree.pending_children[t.s.tree.pending_count++] = leaves[k];
       ++t.s.active_nodes;
     } else {
       t.queue(leaves[k]);
     }
   }
-  const int32_t first = t.at(t.s.root_node)->child1;
+  const int32_t first = t.at(t.s.tree.root_node)->child1;
   ASSERT_EQ(node_remove(first, &t.s), 0);
   EXPECT_EQ(t.s.active_nodes, 1);  // the root's own second child stays
-  EXPECT_EQ(t.s.pending_count, 1);
-  EXPECT_EQ(t.s.heap.count, 0);
-  EXPECT_EQ(t.s.pool.free_count, 2 * 3000 - 1);
+  EXPECT_EQ(t.s.tree.pending_count, 1);
+  EXPECT_EQ(t.s.tree.heap.count, 0);
+  EXPECT_EQ(t.s.tree.pool.free_count, 2 * 3000 - 1);
 }
 
 TEST(NodeUnlink, TwoChildrenUnderFullParentRefused) {
   Tree t;
-  const int32_t a = t.child(t.s.root_node, 1, 0, 3);
-  t.child(t.s.root_node, 2, 0, 4);
+  const int32_t a = t.child(t.s.tree.root_node, 1, 0, 3);
+  t.child(t.s.tree.root_node, 2, 0, 4);
   const int32_t c = t.child(a, 1, 1, 3);
   const int32_t d = t.child(a, 2, 1, 4);
   EXPECT_EQ(node_unlink_from_parent(a, &t.s), 0);
   // With the sibling gone the two children move up.
-  t.at(t.s.root_node)->flags &= static_cast<uint8_t>(~NODE_CHILD2);
+  t.at(t.s.tree.root_node)->flags &= static_cast<uint8_t>(~NODE_CHILD2);
   EXPECT_EQ(node_unlink_from_parent(a, &t.s), 1);
-  const BnbNode* root = t.at(t.s.root_node);
+  const BnbNode* root = t.at(t.s.tree.root_node);
   EXPECT_EQ(root->child1, c);
   EXPECT_EQ(root->child2, d);
-  EXPECT_EQ(t.at(c)->parent, t.s.root_node);
+  EXPECT_EQ(t.at(c)->parent, t.s.tree.root_node);
   EXPECT_EQ(t.at(a)->parent, -1);
 }
 
@@ -227,9 +227,9 @@ TEST(NodeUnlink, TwoChildrenUnderFullParentRefused) {
 // with an internal error instead of ending the process or reading a key.
 TEST(TreeFaults, InconsistentTreeIsReportedAs2015) {
   Tree t;
-  const int32_t a = t.child(t.s.root_node, 1, 0, 3);
-  const int32_t b = t.child(t.s.root_node, 2, 0, 4);
-  EXPECT_EQ(node_removeChild(a, &t.s.pool, b), 2015);
+  const int32_t a = t.child(t.s.tree.root_node, 1, 0, 3);
+  const int32_t b = t.child(t.s.tree.root_node, 2, 0, 4);
+  EXPECT_EQ(node_removeChild(a, &t.s.tree.pool, b), 2015);
   EXPECT_NE(t.log.find("\n fatal error node_removeChild child not child parent"), std::string::npos);
   EXPECT_NE(t.log.find("\n ch1=-1 ch2=-1 ch=" + std::to_string(b)), std::string::npos) << t.log;
   // An inner node without the evaluated mark left without children.
@@ -246,8 +246,8 @@ TEST(TreeFaults, InconsistentTreeIsReportedAs2015) {
 
 TEST(BoundRecords, MergeAboveAndTemporaryRecords) {
   Tree t;
-  const int32_t a = t.child(t.s.root_node, 2, 1, 2);  // x1 >= 2
-  t.move(t.s.root_node, a);
+  const int32_t a = t.child(t.s.tree.root_node, 2, 1, 2);  // x1 >= 2
+  t.move(t.s.tree.root_node, a);
   int32_t out = -1;
   // Same side on the same column above the node: the node's change is
   // tightened in place, its old bound kept.
@@ -255,15 +255,15 @@ TEST(BoundRecords, MergeAboveAndTemporaryRecords) {
   EXPECT_EQ(out, a);
   EXPECT_EQ(t.at(a)->new_bound, 3);
   EXPECT_EQ(t.at(a)->old_bound, 0);
-  EXPECT_EQ(t.s.pool.free_count + t.s.pool.next_unused, 2);
+  EXPECT_EQ(t.s.tree.pool.free_count + t.s.tree.pool.next_unused, 2);
   // The other side makes a record above the node at the node's depth.
   ASSERT_EQ(node_add_bound_child(a, 1, 1, 6, &t.s, &out, 0, 1, 0, 1), 0);
   EXPECT_EQ(out, a);
   const int32_t above = t.at(a)->parent;
-  EXPECT_NE(above, t.s.root_node);
+  EXPECT_NE(above, t.s.tree.root_node);
   EXPECT_EQ(t.at(above)->depth, t.at(a)->depth);
   EXPECT_EQ(t.at(above)->type, 1);
-  EXPECT_EQ(t.at(t.s.root_node)->child1, above);
+  EXPECT_EQ(t.at(t.s.tree.root_node)->child1, above);
   // A temporary record applies its change at once and has parent -2.
   ASSERT_EQ(node_add_bound_child(-1, 1, 2, 4, &t.s, &out, 0, 0, 1, 0), 0);
   EXPECT_EQ(t.at(out)->parent, -2);
@@ -273,8 +273,8 @@ TEST(BoundRecords, MergeAboveAndTemporaryRecords) {
 
 TEST(BoundRecords, MoveChildrenAndGlobalChange) {
   Tree t;
-  const int32_t a = t.child(t.s.root_node, 1, 0, 3);
-  const int32_t b = t.child(t.s.root_node, 2, 0, 4);
+  const int32_t a = t.child(t.s.tree.root_node, 1, 0, 3);
+  const int32_t b = t.child(t.s.tree.root_node, 2, 0, 4);
   const int32_t c = t.child(a, 1, 1, 3);
   const int32_t d = t.child(a, 2, 1, 4);
   t.at(a)->flags &= static_cast<uint8_t>(~NODE_CHILD1);  // only child2 live
@@ -304,8 +304,8 @@ struct Cmp {
     a.column = b.column = -1;
     a.parent = b.parent = -1;
   }
-  int ab(NodeBetter f) { return f(&a, &b, &t.s.pool); }
-  int ba(NodeBetter f) { return f(&b, &a, &t.s.pool); }
+  int ab(NodeBetter f) { return f(&a, &b, &t.s.tree.pool); }
+  int ba(NodeBetter f) { return f(&b, &a, &t.s.tree.pool); }
 };
 
 TEST(NodeComparators, MarkedNodesSinkUnderEveryOrder) {
@@ -351,7 +351,7 @@ TEST(NodeComparators, Examples) {
   };
   for (const Case& k : cases) {
     Cmp c;
-    c.t.s.pool.ref_bound = k.ref;
+    c.t.s.tree.pool.ref_bound = k.ref;
     c.a.bound = k.ba;
     c.b.bound = k.bb;
     c.a.depth = k.da;
@@ -374,7 +374,7 @@ TEST(NodeComparators, DepthFirstPutsLowerBoundFirstOnlyThroughDirection) {
   c.a.frac = 0.4f;
   c.b.frac = 0.1f;
   for (int32_t u : {0, 3, 4}) {
-    c.t.s.pool.branch_dir = u;
+    c.t.s.tree.pool.branch_dir = u;
     EXPECT_EQ(c.ab(node_cmp_depth_first), u == 4 ? 0 : 1) << u;
     EXPECT_EQ(c.ba(node_cmp_depth_first), 0) << u;
   }
@@ -382,7 +382,7 @@ TEST(NodeComparators, DepthFirstPutsLowerBoundFirstOnlyThroughDirection) {
 
 TEST(NodeComparators, ChildHoldingTheIncumbentValueFirst) {
   Cmp c;
-  c.t.s.branch_dir = 3;
+  c.t.s.tree.branch_dir = 3;
   c.t.s.status = 3;
   c.t.s.model->mipsol->x[0] = 1.0;
   c.a.column = c.b.column = 0;
@@ -417,15 +417,15 @@ struct Choice : Tree {
   Choice() : Tree(4) {}
   int32_t next_col = 0;
   int32_t leaf(double bound, int16_t nfrac = 0) {
-    const int32_t r = child(s.root_node, 1, next_col++ % 4, 3, bound);
+    const int32_t r = child(s.tree.root_node, 1, next_col++ % 4, 3, bound);
     at(r)->nfrac = nfrac;
     return r;
   }
   void dive(std::initializer_list<int32_t> nodes) {
-    s.pending_count = 0;
+    s.tree.pending_count = 0;
     for (int32_t n : nodes) {
       at(n)->flags |= NODE_ON_LIST;
-      s.pending_children[s.pending_count++] = n;
+      s.tree.pending_children[s.tree.pending_count++] = n;
     }
   }
   int choose(int32_t over = 0) {
@@ -439,9 +439,9 @@ TEST(NextNode, TwoEqualChildrenTakeTheSecondAndKeepTheFirst) {
   const int32_t x = c.leaf(1), y = c.leaf(1);
   c.dive({x, y});
   ASSERT_EQ(c.choose(), 0);
-  EXPECT_EQ(c.s.current_node, y);
-  EXPECT_EQ(c.s.pending_count, 1);
-  EXPECT_EQ(c.s.pending_children[0], x);
+  EXPECT_EQ(c.s.tree.current_node, y);
+  EXPECT_EQ(c.s.tree.pending_count, 1);
+  EXPECT_EQ(c.s.tree.pending_children[0], x);
   EXPECT_FALSE(c.at(y)->flags & NODE_ON_LIST);
 }
 
@@ -450,35 +450,35 @@ TEST(NextNode, BackToTheKeptSiblingAndTheReserve) {
   const int32_t c0 = c.leaf(1, 4), c1 = c.leaf(5, 4), c2 = c.leaf(5, 4);
   c.dive({c0, c1, c2});
   ASSERT_EQ(c.choose(), 0);
-  EXPECT_EQ(c.s.current_node, c0);
-  EXPECT_EQ(c.s.pending_count, 0);
-  EXPECT_EQ(c.s.pending_more_count, 2);
+  EXPECT_EQ(c.s.tree.current_node, c0);
+  EXPECT_EQ(c.s.tree.pending_count, 0);
+  EXPECT_EQ(c.s.tree.pending_more_count, 2);
   // With a large pool the set-aside nodes go straight into the heap.
   Choice big;
   const int32_t d0 = big.leaf(1, 4), d1 = big.leaf(5, 4), d2 = big.leaf(5, 4);
-  ASSERT_EQ(node_pool_grow(&big.s.pool, 100001), 0);
-  big.s.pool.next_unused = 100000;
+  ASSERT_EQ(node_pool_grow(&big.s.tree.pool, 100001), 0);
+  big.s.tree.pool.next_unused = 100000;
   big.dive({d0, d1, d2});
   ASSERT_EQ(big.choose(), 0);
-  EXPECT_EQ(big.s.current_node, d0);
-  EXPECT_EQ(big.s.pending_more_count, 0);
-  EXPECT_EQ(big.s.heap.count, 2);
+  EXPECT_EQ(big.s.tree.current_node, d0);
+  EXPECT_EQ(big.s.tree.pending_more_count, 0);
+  EXPECT_EQ(big.s.tree.heap.count, 2);
 }
 
 TEST(NextNode, ProtectedReserveNodeSurvivesTrims) {
   Choice c;
   const int32_t keep = c.leaf(0);  // at the best bound
-  c.s.pending_more[c.s.pending_more_count++] = keep;
+  c.s.tree.pending_more[c.s.tree.pending_more_count++] = keep;
   for (int k = 0; k < 3; ++k) {
     const int32_t c0 = c.leaf(1, 4), c1 = c.leaf(5, 4), c2 = c.leaf(5, 4);
     c.dive({c0, c1, c2});
     ASSERT_EQ(c.choose(), 0);
     // A trim leaves the protected node and one other; the two set aside
     // now come behind them.
-    EXPECT_EQ(c.s.pending_more[0], keep) << k;
-    EXPECT_EQ(c.s.pending_more_count, k == 0 ? 3 : 4) << k;
+    EXPECT_EQ(c.s.tree.pending_more[0], keep) << k;
+    EXPECT_EQ(c.s.tree.pending_more_count, k == 0 ? 3 : 4) << k;
   }
-  EXPECT_GT(c.s.heap.count, 0);
+  EXPECT_GT(c.s.tree.heap.count, 0);
 }
 
 TEST(NextNode, DiveOverEmptiesTheDiveListAndEmptyHeapIs2015) {
@@ -486,12 +486,12 @@ TEST(NextNode, DiveOverEmptiesTheDiveListAndEmptyHeapIs2015) {
   const int32_t x = c.leaf(1), y = c.leaf(2);
   c.dive({x, y});
   ASSERT_EQ(c.choose(1), 0);
-  EXPECT_EQ(c.s.pending_count, 0);
-  EXPECT_EQ(c.s.pending_more_count, 0);
-  EXPECT_EQ(c.s.current_node, x);  // popped from the heap, best bound first
-  EXPECT_EQ(c.s.dive_length, 1);
+  EXPECT_EQ(c.s.tree.pending_count, 0);
+  EXPECT_EQ(c.s.tree.pending_more_count, 0);
+  EXPECT_EQ(c.s.tree.current_node, x);  // popped from the heap, best bound first
+  EXPECT_EQ(c.s.tree.dive_length, 1);
   ASSERT_EQ(c.choose(), 0);
-  EXPECT_EQ(c.s.current_node, y);
+  EXPECT_EQ(c.s.tree.current_node, y);
   EXPECT_EQ(c.choose(), 2015);
 }
 
@@ -503,18 +503,18 @@ TEST(Prune, CutoffUserCutoffAndCounts) {
   t.s.cutoff = 10;
   t.s.use_cutoff_obj = 1;
   t.s.cutoff_obj = 8;  // minimisation: internal 8
-  t.s.node_bound = 1e30;
-  const int32_t a = t.child(t.s.root_node, 1, 0, 3, 0);
-  const int32_t b = t.child(t.s.root_node, 2, 0, 4, 0);
+  t.s.tree.node_bound = 1e30;
+  const int32_t a = t.child(t.s.tree.root_node, 1, 0, 3, 0);
+  const int32_t b = t.child(t.s.tree.root_node, 2, 0, 4, 0);
   const int32_t at_cutoff = t.child(a, 1, 1, 3, 10);  // goes, not counted
   const int32_t at_user = t.child(a, 2, 1, 4, 8);     // stays
   const int32_t above_user = t.child(b, 1, 2, 3, 9);  // goes, counted
   const int32_t low = t.child(b, 2, 2, 4, 5);         // stays
   for (int32_t n : {at_cutoff, at_user, above_user, low}) t.queue(n);
   bandb_prune_active_nodes(&t.s);
-  EXPECT_EQ(t.s.heap.count, 2);
+  EXPECT_EQ(t.s.tree.heap.count, 2);
   EXPECT_EQ(t.s.active_nodes, 2);
-  EXPECT_EQ(t.s.user_cutoff_prunes, 1);
+  EXPECT_EQ(t.s.tree.user_cutoff_prunes, 1);
   EXPECT_DOUBLE_EQ(t.s.best_bound, 5);
   EXPECT_TRUE(t.at(a)->flags & NODE_CHILD2);
   EXPECT_FALSE(t.at(a)->flags & NODE_CHILD1);
@@ -523,9 +523,9 @@ TEST(Prune, CutoffUserCutoffAndCounts) {
 TEST(Prune, HeapLargerThanTheKillListGoesInPasses) {
   Tree t;
   t.s.cutoff = 5;
-  t.s.node_bound = 1e30;
+  t.s.tree.node_bound = 1e30;
   const int32_t n = t.s.work_i32_len + 50;
-  int32_t p = t.s.root_node;
+  int32_t p = t.s.tree.root_node;
   for (int32_t k = 0; k < n; ++k) {
     const int32_t a = t.child(p, 1, k % 4, 6, 7);
     const int32_t b = t.child(p, 2, k % 4, 1, 1);
@@ -534,7 +534,7 @@ TEST(Prune, HeapLargerThanTheKillListGoesInPasses) {
     p = b;
   }
   bandb_prune_active_nodes(&t.s);
-  EXPECT_EQ(t.s.heap.count, 1);
+  EXPECT_EQ(t.s.tree.heap.count, 1);
   EXPECT_EQ(t.s.active_nodes, 1);
 }
 
@@ -542,11 +542,11 @@ TEST(Prune, BoundNeverFallsForLinearModels) {
   Tree t;
   t.s.cutoff = 100;
   t.s.best_bound = 3;
-  t.s.node_bound = 1e30;
+  t.s.tree.node_bound = 1e30;
   // No active node and none in process: the bound is left alone.
   bandb_prune_active_nodes(&t.s);
   EXPECT_DOUBLE_EQ(t.s.best_bound, 3);
-  const int32_t a = t.child(t.s.root_node, 1, 0, 3, 1);
+  const int32_t a = t.child(t.s.tree.root_node, 1, 0, 3, 1);
   t.queue(a);
   bandb_prune_active_nodes(&t.s);
   EXPECT_DOUBLE_EQ(t.s.best_bound, 3);
@@ -569,13 +569,13 @@ TEST(NodeSelection, DepthFirstSwitch) {
                         {1, 10, 11, true},      {1, 10, 10, false}};
   for (const Case& c : cases) {
     Tree t(c.rule);
-    t.s.anodes_switch_df = c.threshold;
+    t.s.tree.anodes_switch_df = c.threshold;
     t.s.active_nodes = c.active;
     NodeSelectionTrack track{};
     track.mode = c.rule == 4 ? 3 : c.rule;
     EXPECT_EQ(bandb_select_node_rule(&t.s, &track), 0);
-    EXPECT_EQ(t.s.saved_sel_mode != -1, c.enters) << c.rule << " " << c.threshold;
-    EXPECT_EQ(t.s.heap_comparator == node_cmp_depth_first, c.enters || c.rule == 2);
+    EXPECT_EQ(t.s.tree.saved_sel_mode != -1, c.enters) << c.rule << " " << c.threshold;
+    EXPECT_EQ(t.s.tree.heap_comparator == node_cmp_depth_first, c.enters || c.rule == 2);
     if (c.enters && c.threshold == 0) {
       t.s.active_nodes = 0;
       bandb_select_node_rule(&t.s, &track);
@@ -587,7 +587,7 @@ TEST(NodeSelection, DepthFirstSwitch) {
 TEST(NodeSelection, LeavingTheSwitchInstallsTheSavedModesOrder) {
   for (int32_t saved : {3, 5}) {
     Tree t(4);
-    t.s.anodes_switch_df = 100;
+    t.s.tree.anodes_switch_df = 100;
     t.s.active_nodes = 200;
     NodeSelectionTrack track{};
     track.mode = saved;
@@ -596,8 +596,8 @@ TEST(NodeSelection, LeavingTheSwitchInstallsTheSavedModesOrder) {
     t.s.active_nodes = 89;  // below 90 % of the threshold
     EXPECT_EQ(bandb_select_node_rule(&t.s, &track), 0);
     EXPECT_EQ(track.mode, saved);
-    EXPECT_EQ(t.s.saved_sel_mode, -1);
-    EXPECT_EQ(t.s.heap_comparator, saved == 3 ? node_cmp_best_bound : node_cmp_best_estimate);
+    EXPECT_EQ(t.s.tree.saved_sel_mode, -1);
+    EXPECT_EQ(t.s.tree.heap_comparator, saved == 3 ? node_cmp_best_bound : node_cmp_best_estimate);
   }
 }
 
@@ -607,7 +607,7 @@ TEST(NodeSelection, FixedRulesNeverChangeMode) {
     t.s.status = 3;
     t.s.lp_count = 1000000;
     t.s.active_nodes = 30000;
-    t.s.pool.next_unused = 600000;
+    t.s.tree.pool.next_unused = 600000;
     NodeSelectionTrack track{};
     track.mode = rule;
     EXPECT_EQ(bandb_select_node_rule(&t.s, &track), 0) << rule;
@@ -617,7 +617,7 @@ TEST(NodeSelection, FixedRulesNeverChangeMode) {
   Tree t(4);
   t.s.status = 3;
   t.s.active_nodes = 8000;
-  t.s.pool.next_unused = 600000;
+  t.s.tree.pool.next_unused = 600000;
   NodeSelectionTrack track{};
   track.mode = 3;
   EXPECT_EQ(bandb_select_node_rule(&t.s, &track), 1);
@@ -643,14 +643,14 @@ TEST(TreeInit, RuleComparatorsAndRootOnTheDiveList) {
     ASSERT_EQ(bandb_state_init(&s, h.get(), nullptr, h.get()->MIPPam, Timestamp{0, 0}, 0, 0,
                                Timestamp{0, 0}, nullptr),
               0);
-    if (c.rule == 7) s.node_sel_rule = 7;  // beyond the parameter's range
+    if (c.rule == 7) s.tree.node_sel_rule = 7;  // beyond the parameter's range
     ASSERT_EQ(bandb_tree_init(&s, 0), 0);
-    EXPECT_EQ(s.heap.better, c.want) << c.rule;
-    EXPECT_EQ(s.pending_count, 1);
-    EXPECT_EQ(s.pending_children[0], s.root_node);
-    EXPECT_TRUE(node_at(&s.pool, s.root_node)->flags & NODE_ON_LIST);
+    EXPECT_EQ(s.tree.heap.better, c.want) << c.rule;
+    EXPECT_EQ(s.tree.pending_count, 1);
+    EXPECT_EQ(s.tree.pending_children[0], s.tree.root_node);
+    EXPECT_TRUE(node_at(&s.tree.pool, s.tree.root_node)->flags & NODE_ON_LIST);
     EXPECT_EQ(s.active_nodes, 1);
-    EXPECT_EQ(s.heap.count, 0);
+    EXPECT_EQ(s.tree.heap.count, 0);
     bandb_state_free(&s);
   }
 }
