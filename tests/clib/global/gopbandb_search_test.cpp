@@ -181,6 +181,16 @@ std::vector<Model> models() {
                  [](const X& v) { return std::sin(v[0]) + std::sin(10.0 / 3.0 * v[0]); },
                  {},
                  -1.8995993491520});
+  // exp(80 - x) runs from 2.5e30 to 5.5e34 over the box, past the
+  // library's infinity: its auxiliary's interval is open above, and the
+  // box must not be emptied by reading 1e30 as its upper end.
+  all.push_back({"log of exp past 1e30", 1, {0}, {10}, nullptr, {},
+                 [](const Algebra& a) {
+                   return un(un(a.c(80) - a.x(0), EP_EXP) + a.c(1), EP_LN);
+                 },
+                 [](const X& v) { return std::log(std::exp(80 - v[0]) + 1); },
+                 {},
+                 70.0});
   all.push_back({"MINLP", 1, {0, 0}, {5, 3}, "IC", {},
                  [](const Algebra& a) { return a.sqr(a.x(0) - a.c(2.4)) - a.x(0) * a.x(1); },
                  [](const X& v) { return (v[0] - 2.4) * (v[0] - 2.4) - v[0] * v[1]; },
@@ -438,7 +448,7 @@ INSTANTIATE_TEST_SUITE_P(Models, GopPublished,
                                            "circle and line", "free x^4 - 2xy + y^2",
                                            "integer ABS and product",
                                            "six-hump camel", "Branin",
-                                           "sin x + sin(10x/3)", "MINLP", "integer objective",
+                                           "sin x + sin(10x/3)", "log of exp past 1e30", "MINLP", "integer objective",
                                            "ex8_1_1", "ex2_1_1",
                                            "Haverly 1", "Goldstein-Price"),
                          [](const auto& info) {
