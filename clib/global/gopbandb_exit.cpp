@@ -529,6 +529,8 @@ int gopbandb_exit(GopRunState* s, int* status) {
   // iteration counts up to the root's record.
   if (s->flg_entry_model) {
     runctl_check_progress(m, s->callback_start, -1, CB_LOC_SOLVE_END, 1);
+    // The run is over: an interrupt it held stops nothing more.
+    m->gopInterruptHeld = 0;
   } else if (m->gopRoot != nullptr && m->gopRoot->gopsol != nullptr) {
     GopSolution* rg = m->gopRoot->gopsol;
     rg->sim_iter = s->sim_iter;
