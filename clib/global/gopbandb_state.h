@@ -233,6 +233,10 @@ void gopbandb_constant_objective(GopRunState* s);
 // failure; the exit sequence runs whatever happened).
 void gopbandb_classify(GopRunState* s);
 void gopbandb_build_working_models(GopRunState* s);
+// Om's tolerances and presolves under QV_IPARAM_GOP_RELBRNDMD (bits 8 and 2)
+// with the run's FLTTOL; set while Om is prepared.
+void gopbandb_om_tolerances(QuorvModel* om, int32_t relbrndmd, double flttol);
+void gopbandb_om_presolve(QuorvModel* om, int32_t relbrndmd, double flttol);
 void gopbandb_initial_search(GopRunState* s);
 // Root box tightening; false when the call goes to its exit at once.
 bool gopbandb_root_box(GopRunState* s);
