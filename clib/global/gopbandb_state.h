@@ -195,6 +195,9 @@ struct GopRunState {
   // relaxation in an unboundedness-check mode.
   int32_t cm_unbnd_resolve = 0;
   int32_t pass_decompptmd = 1;
+  // The MIP time limit of Om's longer local solves: 30 s, 60 s once the
+  // presolving step's local MINLP search found its convergence hard.
+  int32_t mip_reps_timlim = 30;
   double objval = MODEL_NUMBER_INFINITY, pfeas = MODEL_NUMBER_INFINITY;
   double floor_before_solve = -MODEL_NUMBER_INFINITY;
   double epsx = 1e-7;
