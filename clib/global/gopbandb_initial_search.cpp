@@ -296,10 +296,12 @@ int local_nlp(GopRunState* s, Presolve* p) {
   if (nonlinear(om)) {
     s->NLP_count += 1;
     gopbbman_open_infinite_bounds(om);
+    gopbandb_give_time_left(s, om);
     rc = gopbbman_optimize_submodel(om, s->nlp_method, &status, s->Imodel);
     gopbbman_intersect_model_bounds(om);
   } else {
     s->LP_count += 1;
+    gopbandb_give_time_left(s, om);
     rc = gopbbman_optimize_submodel(om, s->lp_solver_type, &status, s->Imodel);
   }
   const LpSolution* sol = om->sol;

@@ -130,6 +130,7 @@ GopStep local_solve(GopRunState* s) {
       s->pass_decompptmd = 0;
     }
     int32_t status = 0;
+    gopbandb_give_time_left(s, om);
     if (!nonlinear(om)) {
       s->LP_count += 1;
       rc = gopbbman_optimize_submodel(om, s->cm_lp_method, &status, s->Imodel);

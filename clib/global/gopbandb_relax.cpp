@@ -90,7 +90,7 @@ GopStep build_relaxation(GopRunState* s) {
   if (s->gop_time_limit >= 0) {
     int current = -1;
     QVgetModelIntParameter(cm, QV_IPARAM_SOLVER_TIMLMT, &current);
-    const int left = std::max(0, s->gop_time_limit - s->elapsed_secs);
+    const int left = gopbandb_time_left(s);
     QVsetModelIntParameter(cm, QV_IPARAM_SOLVER_TIMLMT,
                            current >= 0 && current < left ? current : left);
   }

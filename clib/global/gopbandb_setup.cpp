@@ -111,9 +111,7 @@ int set_limits(GopRunState* s, QuorvModel* w) {
     QVsetModelIntParameter(w, QV_IPARAM_SPLEX_ITRLMT,
                            std::max(0, s->saved_splex_itrlmt -
                                            (s->sim_iter + s->ipm_iter + s->nlp_iter)));
-  if (s->gop_time_limit >= 0)
-    QVsetModelIntParameter(w, QV_IPARAM_SOLVER_TIMLMT,
-                           std::max(0, s->gop_time_limit - s->elapsed_secs));
+  gopbandb_give_time_left(s, w);
   return QVERR_OK;
 }
 

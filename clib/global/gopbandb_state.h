@@ -226,6 +226,13 @@ double gopbandb_cpu_seconds(const GopRunState* s);
 
 // The scaled difference of the run (mode QV_IPARAM_GOP_OPTCHKMD, FLTTOL).
 double gopbandb_sd(const GopRunState* s, double a, double b);
+// The whole seconds the run's time limit leaves now (-1: no limit), with
+// elapsed_secs brought up to date; and that time given to a working model
+// as its QV_IPARAM_SOLVER_TIMLMT before a solve, which every solve then
+// measures from its own start: a limit set once would let each later solve
+// run the whole limit again.
+int32_t gopbandb_time_left(GopRunState* s);
+void gopbandb_give_time_left(GopRunState* s, QuorvModel* w);
 
 // An objective that is zero over the model's current bounds makes the model
 // an equation-solving one; the objective's range is kept for the
