@@ -140,10 +140,8 @@ int prepare_child(QuorvModel* m, QuorvModel* child, bool carryNlp) {
   cs->primalStatus = sol->primalStatus;
   cs->model_status = sol->model_status;
   child->lastError = QVERR_OK;
-  // The child's progress checks stop it where the model's would: at the
-  // model's own time limit, counted from the same start, and an interrupt
-  // they report is held on the global search the model works for.
-  child->solverTimLmt = m->solverTimLmt;
+  // An interrupt the child's progress checks report is held on the global
+  // search the model works for.
   child->gopRoot = m->gopRoot;
   return QVERR_OK;
 }
