@@ -135,6 +135,9 @@ int prepare_child(QuorvModel* m, QuorvModel* child, bool carryNlp) {
   cs->primalStatus = sol->primalStatus;
   cs->model_status = sol->model_status;
   child->lastError = QVERR_OK;
+  // An interrupt the child's progress checks report is held on the global
+  // search the model works for.
+  child->gopRoot = m->gopRoot;
   return QVERR_OK;
 }
 

@@ -189,6 +189,26 @@ struct Minlp {
   template <class T> static T f(const T* v) { return sqr(v[0] - T(2.4)) - v[0] * v[1]; }
 };
 
+// The separable families, n variables each: the growth of a proof per
+// added variable.
+template <int N>
+struct Rastrigin {
+  template <class T> static T f(const T* v) {
+    using std::cos;
+    T sum = T(10.0 * N);
+    for (int i = 0; i < N; ++i) sum = sum + sqr(v[i]) - T(10) * cos(T(2 * kPi) * v[i]);
+    return sum;
+  }
+};
+template <int N>
+struct StyblinskiTang {
+  template <class T> static T f(const T* v) {
+    T sum = T(0);
+    for (int i = 0; i < N; ++i) sum = sum + pw(v[i], 4) - T(16) * sqr(v[i]) + T(5) * v[i];
+    return sum / T(2);
+  }
+};
+
 struct Case {
   std::string name;
   int sense = 1;
@@ -238,6 +258,16 @@ Case make(std::string name, int sense, std::vector<double> lo, std::vector<doubl
   return c;
 }
 
+template <int N>
+void add_family(std::vector<Case>& all, double stPerVariable) {
+  const std::string n = std::to_string(N);
+  all.push_back(make<Rastrigin<N>, false>("Rastrigin " + n, 1, std::vector<double>(N, -5.12),
+                                          std::vector<double>(N, 5.12), "", 0.0));
+  all.push_back(make<StyblinskiTang<N>, false>("Styblinski-Tang " + n, 1,
+                                               std::vector<double>(N, -5.0),
+                                               std::vector<double>(N, 5.0), "", N * stPerVariable));
+}
+
 std::vector<Case> cases() {
   std::vector<Case> all;
   all.push_back(make<StE01, true>("st_e01", 1, {0, 0}, {6, 4}, "L", -20.0 / 3.0, {1, 4}));
@@ -251,6 +281,12 @@ std::vector<Case> cases() {
   all.push_back(make<GoldsteinPrice, false>("Goldstein-Price", 1, {-2, -2}, {2, 2}, "", 3.0));
   all.push_back(make<SinSin, false>("sin x + sin(10x/3)", 1, {2.7}, {7.5}, "", -1.8995993491520));
   all.push_back(make<Minlp, false>("MINLP", 1, {0, 0}, {5, 3}, "", -9.44, {}, "IC"));
+  // Styblinski-Tang's least value per variable, at x = -2.903534.
+  const double st = -39.166165703771412;
+  add_family<2>(all, st);
+  add_family<3>(all, st);
+  add_family<4>(all, st);
+  add_family<5>(all, st);
   return all;
 }
 

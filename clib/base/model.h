@@ -484,6 +484,11 @@ struct QuorvModel {
   QuorvModel* gopRoot;
   QuorvModel* originModel;
   int32_t nestDepth;
+  // Set on a global search's root when any progress check in its chain of
+  // working models reports an interrupt (the report clears the library's
+  // flag), and held until the search ends: a sub-solve that swallows its
+  // own stop does not lose the caller's.
+  int32_t gopInterruptHeld;
   // A split of a variable that the relaxation asks of the global optimizer
   // where it could write no rows (type 0: none; 3: split branchHintVar at
   // branchHintPoint).

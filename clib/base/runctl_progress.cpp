@@ -78,6 +78,7 @@ int check_progress(QuorvModel* model, Timestamp start, int32_t timeLimit, int32_
   if (!pollInterrupt || lp == nullptr || lp->allowCntrlBreak == 0) return 0;
   if (runctl_interrupt_flag() != 0) {
     runctl_install_interrupt();
+    if (model->gopRoot != nullptr) model->gopRoot->gopInterruptHeld = 1;
     return -1;
   }
   return 0;

@@ -40,8 +40,13 @@ bool whole(const QuorvModel* m, const Operand& o) {
 
 // A variable that only a comparison or logic operator defines (its values
 // are 0 and 1).
-bool logic_result(const QuorvModel* m, int32_t v, const std::vector<int32_t>& defRow) {
-  const int32_t r = defRow[static_cast<size_t>(v)];
+bool logic_result(const QuorvModel* m, int32_t v) {
+  // The defining row is looked up only for an IF's condition, which few
+  // rows have: no map of the whole model per row.
+  int32_t r = -1;
+  const CodeBuffer& c = m->instr->constraints;
+  for (int32_t i = first_aux_row(m); i < c.rowCount && r < 0; ++i)
+    if (defined_var(m, i) == v) r = i;
   if (r < 0) return false;
   DefRowShape s;
   if (!row_shape(m, r, &s)) return false;
@@ -49,7 +54,9 @@ bool logic_result(const QuorvModel* m, int32_t v, const std::vector<int32_t>& de
          s.op == EP_VAND || s.op == EP_VOR;
 }
 
-int apply_rule(QuorvModel* m, int32_t r, const std::vector<int32_t>* defRow) {
+}  // namespace
+
+int consprop_int_aux_rows(QuorvModel* m, int32_t r) {
   DefRowShape s;
   if (!row_shape(m, r, &s)) return QVERR_OK;
   const int32_t op = s.op;
@@ -149,20 +156,13 @@ int apply_rule(QuorvModel* m, int32_t r, const std::vector<int32_t>* defRow) {
       // in [0, 1]) is not a binary one. Only a comparison or logic result
       // is.
       const int32_t c = var(0);
-      if (!is_int(m, c) && defRow != nullptr && logic_result(m, c, *defRow)) make(m, c, 'B');
+      if (!is_int(m, c) && logic_result(m, c)) make(m, c, 'B');
       if (!kInt && whole(m, s.operands[1]) && whole(m, s.operands[2])) make(m, k, 'I');
       break;
     }
     default: break;
   }
   return QVERR_OK;
-}
-
-}  // namespace
-
-int consprop_int_aux_rows(QuorvModel* model, int32_t row) {
-  const std::vector<int32_t> defRow = defining_row_map(model);
-  return apply_rule(model, row, &defRow);
 }
 
 int consprop_adjust_int_vars(QuorvModel* atomic, int32_t* gained) {
@@ -172,7 +172,6 @@ int consprop_adjust_int_vars(QuorvModel* atomic, int32_t* gained) {
   const CodeBuffer& c = atomic->instr->constraints;
   const int32_t first = first_aux_row(atomic);
   const int32_t start = v.integerCount;
-  const std::vector<int32_t> defRow = defining_row_map(atomic);
   int rc = QVERR_OK;
   for (int32_t before = -1; before != v.integerCount && rc == QVERR_OK;) {
     before = v.integerCount;
@@ -184,7 +183,7 @@ int consprop_adjust_int_vars(QuorvModel* atomic, int32_t* gained) {
     }
     for (int32_t r = first; r < c.rowCount; ++r) {
       if (defined_var(atomic, r) < 0) continue;
-      rc = apply_rule(atomic, r, &defRow);
+      rc = consprop_int_aux_rows(atomic, r);
       if (rc != QVERR_OK) break;
     }
   }

@@ -203,8 +203,12 @@ int consprop_backward_step(QuorvModel* model, int32_t markedRow, int32_t nbox,
 
   VariableTable& v = model->instr->variables;
   const Tols tol = tolerances(model);
-  const double zl = v.lower[s.k];
-  const double zu = v.upper[s.k];
+  // A result bound at the library's infinity is open: the auxiliary may
+  // take values past 1e30 (exp(80 - x) at x = 0 is 5.5e34), so the inverse
+  // operations read it as the largest magnitude the propagation keeps,
+  // never as the finite 1e30 (ln 1e30 = 69 would cut x < 10.9 away).
+  const double zl = v.lower[s.k] <= -MODEL_NUMBER_INFINITY ? -kCap : v.lower[s.k];
+  const double zu = v.upper[s.k] >= MODEL_NUMBER_INFINITY ? kCap : v.upper[s.k];
   const size_t count = s.operands.size();
   std::vector<double> lo(count), up(count);
   for (size_t i = 0; i < count; ++i) {
@@ -295,6 +299,7 @@ int consprop_backward_step(QuorvModel* model, int32_t markedRow, int32_t nbox,
       continue;
     }
     // Kernels only narrow; the old bounds hold whatever they return.
+    open_past_infinity(v.lower[o.var], v.upper[o.var], &lo[i], &up[i]);
     double l = std::max(lo[i], v.lower[o.var]);
     double u = std::min(up[i], v.upper[o.var]);
     if (!repair_crossing(&l, &u, tol.flt) ||
@@ -325,6 +330,7 @@ int consprop_tighten_linear_term(QuorvModel* model, int32_t row, int32_t column,
   double lo = v.lower[column];
   double hi = v.upper[column];
   row_bounds(model->instr->constraints.kind[row], a, rlo, rhi, &lo, &hi);
+  open_past_infinity(v.lower[column], v.upper[column], &lo, &hi);
   const bool uncrossed = repair_crossing(&lo, &hi, tol.flt);
   if (!uncrossed || gopbbman_round_int_bounds(lo, hi, &lo, &hi, v.types[column]) ==
                         EMPTY_INTERVAL) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "clib/base/callback.h"
 #include "clib/base/model_numbers.h"
@@ -49,6 +50,11 @@ Tols tolerances(const QuorvModel* model) {
   return t;
 }
 
+void open_past_infinity(double oldLo, double oldUp, double* lo, double* hi) {
+  if (*lo >= MODEL_NUMBER_INFINITY) *lo = oldLo < MODEL_NUMBER_INFINITY ? oldLo : -MODEL_NUMBER_INFINITY;
+  if (*hi <= -MODEL_NUMBER_INFINITY) *hi = oldUp > -MODEL_NUMBER_INFINITY ? oldUp : MODEL_NUMBER_INFINITY;
+}
+
 bool repair_crossing(double* lo, double* hi, double fltTol) {
   if (!(*hi < *lo)) return true;
   if (gopbbman_scaled_diff(2, *hi, *lo, fltTol) >= -fltTol) {
@@ -93,13 +99,34 @@ void row_bounds(char kind, double a, double rlo, double rhi, double* lo, double*
   }
 }
 
+const double* open_ends(int32_t n, const double* lower, const double* upper,
+                        const double** evalUpper) {
+  *evalUpper = upper;
+  bool open = false;
+  for (int32_t j = 0; j < n && !open; ++j)
+    open = lower[j] <= -MODEL_NUMBER_INFINITY || upper[j] >= MODEL_NUMBER_INFINITY;
+  if (!open) return lower;
+  thread_local std::vector<double> lo, up;
+  lo.assign(lower, lower + n);
+  up.assign(upper, upper + n);
+  for (int32_t j = 0; j < n; ++j) {
+    if (lo[static_cast<size_t>(j)] <= -MODEL_NUMBER_INFINITY) lo[static_cast<size_t>(j)] = -kCap;
+    if (up[static_cast<size_t>(j)] >= MODEL_NUMBER_INFINITY) up[static_cast<size_t>(j)] = kCap;
+  }
+  *evalUpper = up.data();
+  return lo.data();
+}
+
 int range_of(QuorvModel* model, int list, int32_t row, const double* lower, const double* upper,
              double* lo, double* hi) {
   double a = -MODEL_NUMBER_INFINITY;
   double b = MODEL_NUMBER_INFINITY;
+  const double* evalUpper = upper;
+  const double* evalLower =
+      open_ends(model->instr->variables.count, lower, upper, &evalUpper);
   // No point: a value that fails at the point says nothing about the range.
-  const int rc = QVexecuteInstruct(model, 3, list, row, 0, 0, 0, nullptr, lower, upper, nullptr,
-                                   nullptr, &a, &b);
+  const int rc = QVexecuteInstruct(model, 3, list, row, 0, 0, 0, nullptr, evalLower, evalUpper,
+                                   nullptr, nullptr, &a, &b);
   if (rc != QVERR_OK) return rc;
   if (std::isnan(a) || std::isnan(b)) return QVERR_NUMERIC;
   *lo = a;

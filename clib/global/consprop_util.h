@@ -42,6 +42,12 @@ Tols tolerances(const QuorvModel* model);
 // A derived pair with upper < lower: upper takes lower when the two are
 // equal within FLTTOL (scaled); false when the pair stays crossed.
 bool repair_crossing(double* lo, double* hi, double fltTol);
+// A derived lower end at or past +1e30 (an upper end at or past -1e30)
+// lies beyond the library's infinity, where no bound can be held: the
+// variable's values there are open, so the old end stays (or the end
+// opens when the old one lay out there too). Without this, such an end
+// crosses the open bound 1e30 and empties a box that holds points.
+void open_past_infinity(double oldLo, double oldUp, double* lo, double* hi);
 
 // The objective cut in the model's own sense from the incumbent in
 // minimization form (null: none).
@@ -63,6 +69,14 @@ void row_bounds(char kind, double a, double rlo, double rhi, double* lo, double*
 int range_without(QuorvModel* model, int list, int32_t row, int32_t j, double* point,
                   double* lower, double* upper, double* lo, double* hi);
 // Interval of the whole row; same codes.
+// The bounds an interval evaluation reads: an end at the library's
+// infinity is open, and an operator over it must give an open result
+// (log10 over [-1e30, 1e30] is not at most 30), so the evaluation sees
+// such ends as +-kCap. Returns the lower bounds to evaluate over and puts
+// the upper ones in *evalUpper: the arrays themselves when no end is open,
+// else copies (valid until the next call on the thread).
+const double* open_ends(int32_t n, const double* lower, const double* upper,
+                        const double** evalUpper);
 int range_of(QuorvModel* model, int list, int32_t row, const double* lower, const double* upper,
              double* lo, double* hi);
 

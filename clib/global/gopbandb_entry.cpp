@@ -348,6 +348,7 @@ int gopbandb_solve(QuorvModel* model, int* status) {
     s.flg_entry_model = 1;
     model->gopRoot = model;
     model->originModel = nullptr;
+    model->gopInterruptHeld = 0;
     VariableTable* v = model->instr != nullptr ? &model->instr->variables : nullptr;
     if (v != nullptr && v->lowerCopy != nullptr && v->upperCopy != nullptr) {
       std::copy(v->lower, v->lower + v->count, v->lowerCopy);

@@ -56,6 +56,17 @@ void gopbandb_debug(GopRunState* s, const char* format, ...) {
 
 double gopbandb_cpu_seconds(const GopRunState* s) { return timer_cpu_seconds_since(s->cpu_start); }
 
+int32_t gopbandb_time_left(GopRunState* s) {
+  if (s->gop_time_limit < 0) return -1;
+  s->elapsed_secs = static_cast<int32_t>(timer_diff(timer_now(), s->wall_start).seconds);
+  return std::max(0, s->gop_time_limit - s->elapsed_secs);
+}
+
+void gopbandb_give_time_left(GopRunState* s, QuorvModel* w) {
+  const int32_t left = gopbandb_time_left(s);
+  if (left >= 0) QVsetModelIntParameter(w, QV_IPARAM_SOLVER_TIMLMT, left);
+}
+
 double gopbandb_sd(const GopRunState* s, double a, double b) {
   return gopbbman_scaled_diff(s->optchkmd, a, b, s->FLTTOL);
 }
@@ -529,6 +540,8 @@ int gopbandb_exit(GopRunState* s, int* status) {
   // iteration counts up to the root's record.
   if (s->flg_entry_model) {
     runctl_check_progress(m, s->callback_start, -1, CB_LOC_SOLVE_END, 1);
+    // The run is over: an interrupt it held stops nothing more.
+    m->gopInterruptHeld = 0;
   } else if (m->gopRoot != nullptr && m->gopRoot->gopsol != nullptr) {
     GopSolution* rg = m->gopRoot->gopsol;
     rg->sim_iter = s->sim_iter;

@@ -43,7 +43,7 @@ struct Presolve {
   // Each presolve switch runs one pass (again after a better-solution re-run).
   bool nlppres_done = false, mippres_done = false;
   double mip_bestbound = MODEL_NUMBER_INFINITY;
-  int32_t pre_mip_timlim = 120, mip_reps_timlim = 30;
+  int32_t pre_mip_timlim = 120;
   GopSwitched autodev{QV_IPARAM_NLP_AUTODERIV, false}, feastol{QV_DPARAM_NLP_FEASTOL, true};
   GopSwitched nlppres{QV_IPARAM_NLP_PRELEVEL, false}, mippres{QV_IPARAM_MIP_PRELEVEL, false};
 };
@@ -226,7 +226,7 @@ int local_minlp(GopRunState* s, Presolve* p) {
     const double g = s->obj_sign * mip->bestbound;
     if (gopbandb_sd(s, f, g) <= s->OPTTOL || gopbandb_sd(s, s->objval, f) <= s->OPTTOL) break;
     if (mip->activeNodes == 0) {
-      p->mip_reps_timlim = 60;
+      s->mip_reps_timlim = 60;
       gopbandb_debug(s, "\n Reset mip_reps_timlim to long, due to potential-difficult converge\n");
     }
     s->objval = f;
@@ -296,10 +296,12 @@ int local_nlp(GopRunState* s, Presolve* p) {
   if (nonlinear(om)) {
     s->NLP_count += 1;
     gopbbman_open_infinite_bounds(om);
+    gopbandb_give_time_left(s, om);
     rc = gopbbman_optimize_submodel(om, s->nlp_method, &status, s->Imodel);
     gopbbman_intersect_model_bounds(om);
   } else {
     s->LP_count += 1;
+    gopbandb_give_time_left(s, om);
     rc = gopbbman_optimize_submodel(om, s->lp_solver_type, &status, s->Imodel);
   }
   const LpSolution* sol = om->sol;
@@ -779,7 +781,7 @@ bool better_solution_rerun(GopRunState* s, Presolve* p) {
     if (p->flg_autodev_rerun && !s->flg_nonc_sol) restore_autodev(s, p);
     return false;
   }
-  p->pre_mip_timlim = p->mip_reps_timlim;
+  p->pre_mip_timlim = s->mip_reps_timlim;
   s->flg_nonc_sol = 0;
   p->nlppres_done = false;
   p->mippres_done = false;

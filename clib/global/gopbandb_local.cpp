@@ -24,6 +24,7 @@
 #include "clib/global/gopbbman_solution.h"
 #include "clib/global/gopbbman_solve.h"
 #include "clib/global/convexr_submodel.h"
+#include "clib/global/linearz_int.h"
 #include "clib/nlp/instr_data.h"
 #include "clib/global/linearz_predicates.h"
 #include "quorv.h"
@@ -120,7 +121,16 @@ GopStep local_solve(GopRunState* s) {
   } else {
     if (std::fabs(c) < MODEL_NUMBER_INFINITY)
       QVsetModelDouParameter(om, QV_DPARAM_SOLVER_CUTOFFVAL, c);
+    // A tight box is searched to the caller's own iteration limit, from
+    // its own point.
+    if (s->box_tight) {
+      int32_t itrlmt = s->nlp_itrlmt_sub;
+      QVgetModelIntParameter(s->Imodel, QV_IPARAM_NLP_ITRLMT, &itrlmt);
+      QVsetModelIntParameter(om, QV_IPARAM_NLP_ITRLMT, itrlmt);
+      s->pass_decompptmd = 0;
+    }
     int32_t status = 0;
+    gopbandb_give_time_left(s, om);
     if (!nonlinear(om)) {
       s->LP_count += 1;
       rc = gopbbman_optimize_submodel(om, s->cm_lp_method, &status, s->Imodel);
@@ -394,6 +404,23 @@ GopStep narrow_search(GopRunState* s) {
   return GopStep::kGoOn;
 }
 
+// The mean distance to the nearest whole number of the integer columns of
+// a point whose value is not zero (FLTTOL); 0 when there are none.
+double mean_fractionality(const GopRunState* s, const std::vector<double>& x) {
+  const VariableTable& v = s->Om->instr->variables;
+  const int32_t n = std::min<int32_t>(v.count, static_cast<int32_t>(x.size()));
+  double sum = 0.0;
+  int32_t count = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    const double xj = x[static_cast<size_t>(j)];
+    if (!linearz_is_integer_type(v.types[j]) || std::fabs(xj) <= s->FLTTOL) continue;
+    const double f = std::fabs(xj - std::trunc(xj));
+    sum += f > 0.5 ? 1.0 - f : f;
+    ++count;
+  }
+  return count > 0 ? sum / count : 0.0;
+}
+
 // One round: the local solve and the judgement of its point.
 GopStep round(GopRunState* s) {
   GopBoxStore* b = s->curr_box;
@@ -401,9 +428,30 @@ GopStep round(GopRunState* s) {
   gopbandb_debug(s, "\nBegin local search om_mip=%d niter=%d CPUtime=%8.2f\n", s->om_mip, s->niter,
                  gopbandb_cpu_seconds(s));
   const double G = gopbandb_sd(s, s->glob_objval, b->floorval[0]);
-  // Limits of Om.
+  // The start point: the relaxation's point, measured on Om.
+  const bool fromRelaxation = s->flg_conv_sol && !s->fetch_pt.empty();
+  std::vector<double> start(static_cast<size_t>(om->numCols), 0.0);
+  if (fromRelaxation) {
+    const size_t k = std::min(start.size(), s->fetch_pt.size());
+    std::copy(s->fetch_pt.begin(), s->fetch_pt.begin() + k, start.begin());
+  }
+  double avgInf = 0.0, maxInf = 0.0, subObj = 0.0, intInf = 0.0;
+  int32_t maxRow = -1, intCol = -1;
+  gopbbman_row_violation_stats(om, s->obj_var, s->obj_con, start.data(), &avgInf, &maxInf,
+                               &maxRow, &subObj);
+  // Limits of Om: a MIP solve gets the longer time only where it may pay,
+  // from a nearly integral, nearly feasible point far from the incumbent,
+  // or on linearized logic in speedy mode.
   if (s->om_mip) {
-    const int32_t t = s->flg_ext_mip_timlim ? 60 : (s->niter == 1 ? 120 : 10);
+    int32_t t = 1;
+    if (s->flg_ext_mip_timlim) {
+      t = 60;
+      gopbandb_debug(s, "\nForce to using extended MIP solving timlim: %d\n", t);
+    } else if ((!s->bestin && G > 0.5 && mean_fractionality(s, start) < 0.1 && avgInf < 500.0) ||
+               (s->lgfnc_speedy && s->flg_logfnc)) {
+      t = s->niter == 1 ? s->mip_reps_timlim : 10;
+      gopbandb_debug(s, "\nUse extended MIP solving timlim\n");
+    }
     QVsetModelIntParameter(om, QV_IPARAM_MIP_TIMLIM, t);
   } else {
     QVsetModelIntParameter(om, QV_IPARAM_SPLEX_ITRLMT,
@@ -414,22 +462,13 @@ GopStep round(GopRunState* s) {
     QVsetModelIntParameter(om, QV_IPARAM_NLP_USE_QUORV_CRASH,
                            !s->conv_sol_sharp && s->bestin && s->flg_impvd_lbnd ? 1 : 0);
   s->flg_nonc_sol = 0;
-  // The start point is the relaxation's point.
-  if (s->flg_conv_sol && !s->fetch_pt.empty()) {
-    std::vector<double> start(static_cast<size_t>(om->numCols), 0.0);
-    const size_t k = std::min(start.size(), s->fetch_pt.size());
-    std::copy(s->fetch_pt.begin(), s->fetch_pt.begin() + k, start.begin());
+  if (fromRelaxation) {
     bool huge = false;
-    for (double& x : start) huge |= std::fabs(x) >= 1e20;
+    for (double x : start) huge |= std::fabs(x) >= 1e20;
     QVloadVarStartPoint(om, start.data());
     VariableTable& v = om->instr->variables;
     std::copy(start.begin(), start.begin() + std::min<size_t>(start.size(), v.count), v.start);
     if (huge) QVsetModelIntParameter(om, QV_IPARAM_NLP_USE_QUORV_CRASH, 1);
-    // The start point measured on Om.
-    double avgInf = 0.0, maxInf = 0.0, subObj = 0.0, intInf = 0.0;
-    int32_t maxRow = -1, intCol = -1;
-    gopbbman_row_violation_stats(om, s->obj_var, s->obj_con, start.data(), &avgInf, &maxInf,
-                                 &maxRow, &subObj);
     gopbbman_integrality_violation(om, start.data(), &intInf, &intCol);
     const double d = gopbandb_sd(s, s->glob_objval, subObj);
     // A re-optimization in a thin box around a nearly feasible start

@@ -28,9 +28,7 @@ void gopbandb_nested_begin(GopRunState* s, GopNestedRun* run, std::initializer_l
   if (itrlmt >= 0)
     QVsetModelIntParameter(m, QV_IPARAM_SPLEX_ITRLMT,
                            std::max(0, itrlmt - (s->sim_iter + s->ipm_iter + s->nlp_iter)));
-  if (s->gop_time_limit >= 0)
-    QVsetModelIntParameter(m, QV_IPARAM_SOLVER_TIMLMT,
-                           std::max(0, s->gop_time_limit - s->elapsed_secs));
+  gopbandb_give_time_left(s, m);
 }
 
 int gopbandb_nested_solve(GopRunState* s, int* status) {

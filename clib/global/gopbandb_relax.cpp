@@ -14,6 +14,7 @@
 #include "clib/global/convexc.h"
 #include "clib/base/gop_params.h"
 #include "clib/global/gopbandb_state.h"
+#include "clib/global/gopbbman_align.h"
 #include "clib/global/gopbbman_bounds.h"
 #include "clib/global/gopbbman_box_measure.h"
 #include "clib/global/gopbbman_box_store.h"
@@ -89,7 +90,7 @@ GopStep build_relaxation(GopRunState* s) {
   if (s->gop_time_limit >= 0) {
     int current = -1;
     QVgetModelIntParameter(cm, QV_IPARAM_SOLVER_TIMLMT, &current);
-    const int left = std::max(0, s->gop_time_limit - s->elapsed_secs);
+    const int left = gopbandb_time_left(s);
     QVsetModelIntParameter(cm, QV_IPARAM_SOLVER_TIMLMT,
                            current >= 0 && current < left ? current : left);
   }
@@ -564,13 +565,26 @@ bool small_relaxation(const GopRunState* s, int32_t ints) {
 void sharpen(GopRunState* s) {
   QuorvModel* cm = s->Cm;
   if (!s->flg_conv_sol || cm == nullptr || cm->mipsol == nullptr) return;
+  std::vector<double> x(static_cast<size_t>(cm->numCols), 0.0);
+  if (QVgetMIPPrimalSolution(cm, x.data()) != QVERR_OK) return;
+  double largest = 0.0, intInf = 0.0;
+  // A point that misses its rows only at the linearized logic (an IF's
+  // result on one branch while its condition says the other, a comparison
+  // result against its operands within rounding) has its logic auxiliaries,
+  // the rows Am adds to Om, set to what those rows say.
+  if (s->has_lin_op && s->Am != nullptr && s->Am->instr != nullptr && cm->mipsol->x != nullptr &&
+      cm->numCols >= s->Am->instr->variables.count) {
+    gopbbman_row_violation_stats(cm, -1, -1, x.data(), nullptr, &largest, nullptr, nullptr);
+    if (largest > 0.001) {
+      gopbbman_align_logical_point(s->Om, s->Am, x.data());
+      std::copy(x.begin(), x.end(), cm->mipsol->x);
+      if (s->fetch_pt.size() >= x.size()) std::copy(x.begin(), x.end(), s->fetch_pt.begin());
+    }
+  }
   double intTol = 0.0, relIntTol = 0.0;
   QVgetModelDouParameter(cm, QV_DPARAM_MIP_INTTOL, &intTol);
   QVgetModelDouParameter(cm, QV_DPARAM_MIP_RELINTTOL, &relIntTol);
   if (!(s->FLTTOL < intTol && s->FLTTOL < relIntTol)) return;
-  std::vector<double> x(static_cast<size_t>(cm->numCols), 0.0);
-  if (QVgetMIPPrimalSolution(cm, x.data()) != QVERR_OK) return;
-  double largest = 0.0, intInf = 0.0;
   gopbbman_row_violation_stats(cm, -1, -1, x.data(), nullptr, &largest, nullptr, nullptr);
   gopbbman_integrality_violation(cm, x.data(), &intInf, nullptr);
   if (largest <= s->FLTTOL && intInf <= s->FLTTOL) s->conv_sol_sharp = 1;

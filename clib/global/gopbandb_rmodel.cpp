@@ -28,9 +28,7 @@ int gopbandb_prepare_rmodel(GopRunState* s, QuorvModel* source, int32_t loadCode
     QVsetModelIntParameter(s->Rmodel, QV_IPARAM_SPLEX_ITRLMT,
                            std::max(0, s->saved_splex_itrlmt -
                                            (s->sim_iter + s->ipm_iter + s->nlp_iter)));
-  if (s->gop_time_limit >= 0)
-    QVsetModelIntParameter(s->Rmodel, QV_IPARAM_SOLVER_TIMLMT,
-                           std::max(0, s->gop_time_limit - s->elapsed_secs));
+  gopbandb_give_time_left(s, s->Rmodel);
   for (int id : {QV_IPARAM_LP_PRINTLEVEL, QV_IPARAM_NLP_PRINTLEVEL, QV_IPARAM_MIP_PRINTLEVEL,
                  QV_IPARAM_MIP_PREPRINTLEVEL})
     QVsetModelIntParameter(s->Rmodel, id, 0);
@@ -194,6 +192,7 @@ bool gopbandb_objective_range_flag(GopRunState* s) {
 }
 
 int gopbandb_solve_om_mip(GopRunState* s) {
+  gopbandb_give_time_left(s, s->Om);
   s->MIP_count += 1;
   const int rc = gopbbman_solve_mip_submodel(s->Om, nullptr, s->Imodel);
   if (const MipSolution* mip = s->Om->mipsol) {

@@ -64,6 +64,11 @@ void limit_bound(GopRunState* s, int32_t j, double limit, bool lowerOk, bool upp
 // The bound limit of mode 2.
 void bound_limit(GopRunState* s) {
   if (s->usebndlim != 2) return;
+  // An equation-solving model is limited only when its largest list
+  // coefficient is within the limit and belongs to a variable: a larger one
+  // may need a root beyond it.
+  const QuorvModel* im = s->Imodel;
+  if (s->opt_model_mode == 0 && !(im->maxCoefValue <= s->BNDLIM && im->maxCoefVar >= 0)) return;
   const VariableTable& v = s->Om->instr->variables;
   for (int32_t j = 0; j < v.count; ++j) {
     if (j == s->obj_var && s->obj_var_is_aux) continue;

@@ -111,11 +111,33 @@ int set_limits(GopRunState* s, QuorvModel* w) {
     QVsetModelIntParameter(w, QV_IPARAM_SPLEX_ITRLMT,
                            std::max(0, s->saved_splex_itrlmt -
                                            (s->sim_iter + s->ipm_iter + s->nlp_iter)));
-  if (s->gop_time_limit >= 0)
-    QVsetModelIntParameter(w, QV_IPARAM_SOLVER_TIMLMT,
-                           std::max(0, s->gop_time_limit - s->elapsed_secs));
+  gopbandb_give_time_left(s, w);
   return QVERR_OK;
 }
+
+}  // namespace
+
+// Bit 8 of the relaxed-bound mode solves Om to the search's own feasibility
+// tolerance; bit 2 also to its optimality and nonlinear feasibility.
+void gopbandb_om_tolerances(QuorvModel* om, int32_t relbrndmd, double flttol) {
+  if ((relbrndmd & 8) != 0) QVsetModelDouParameter(om, QV_DPARAM_SOLVER_FEASTOL, flttol);
+  if ((relbrndmd & 2) != 0) {
+    QVsetModelDouParameter(om, QV_DPARAM_SOLVER_OPTTOL, flttol);
+    QVsetModelDouParameter(om, QV_DPARAM_NLP_FEASTOL, flttol);
+  }
+}
+
+// Bit 2 also turns Om's presolves off (they would move its points by more
+// than that tolerance) and makes a value integer only within it.
+void gopbandb_om_presolve(QuorvModel* om, int32_t relbrndmd, double flttol) {
+  if ((relbrndmd & 2) == 0) return;
+  for (int id : {QV_IPARAM_LP_PRELEVEL, QV_IPARAM_NLP_PRELEVEL, QV_IPARAM_MIP_PRELEVEL})
+    QVsetModelIntParameter(om, id, 0);
+  QVsetModelDouParameter(om, QV_DPARAM_MIP_INTTOL, flttol);
+  QVsetModelDouParameter(om, QV_DPARAM_MIP_RELINTTOL, flttol);
+}
+
+namespace {
 
 int prepare_om(GopRunState* s) {
   QuorvModel* om = s->Om;
@@ -177,8 +199,10 @@ int prepare_om(GopRunState* s) {
       if (w->sol != nullptr) w->sol->mswActive = 0;
     }
   }
+  gopbandb_om_tolerances(om, s->relbrndmd, s->FLTTOL);
   QVsetModelIntParameter(om, QV_IPARAM_NLP_CR_ALG_REFORM, s->algreformmd);
   QVsetModelIntParameter(om, QV_IPARAM_NLP_LINEARZ, 1);
+  gopbandb_om_presolve(om, s->relbrndmd, s->FLTTOL);
   for (int id : {QV_IPARAM_LP_PRINTLEVEL, QV_IPARAM_NLP_PRINTLEVEL, QV_IPARAM_MIP_PRINTLEVEL,
                  QV_IPARAM_MIP_PREPRINTLEVEL})
     QVsetModelIntParameter(om, id, 0);

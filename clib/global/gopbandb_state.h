@@ -195,6 +195,9 @@ struct GopRunState {
   // relaxation in an unboundedness-check mode.
   int32_t cm_unbnd_resolve = 0;
   int32_t pass_decompptmd = 1;
+  // The MIP time limit of Om's longer local solves: 30 s, 60 s once the
+  // presolving step's local MINLP search found its convergence hard.
+  int32_t mip_reps_timlim = 30;
   double objval = MODEL_NUMBER_INFINITY, pfeas = MODEL_NUMBER_INFINITY;
   double floor_before_solve = -MODEL_NUMBER_INFINITY;
   double epsx = 1e-7;
@@ -223,6 +226,13 @@ double gopbandb_cpu_seconds(const GopRunState* s);
 
 // The scaled difference of the run (mode QV_IPARAM_GOP_OPTCHKMD, FLTTOL).
 double gopbandb_sd(const GopRunState* s, double a, double b);
+// The whole seconds the run's time limit leaves now (-1: no limit), with
+// elapsed_secs brought up to date; and that time given to a working model
+// as its QV_IPARAM_SOLVER_TIMLMT before a solve, which every solve then
+// measures from its own start: a limit set once would let each later solve
+// run the whole limit again.
+int32_t gopbandb_time_left(GopRunState* s);
+void gopbandb_give_time_left(GopRunState* s, QuorvModel* w);
 
 // An objective that is zero over the model's current bounds makes the model
 // an equation-solving one; the objective's range is kept for the
@@ -233,6 +243,10 @@ void gopbandb_constant_objective(GopRunState* s);
 // failure; the exit sequence runs whatever happened).
 void gopbandb_classify(GopRunState* s);
 void gopbandb_build_working_models(GopRunState* s);
+// Om's tolerances and presolves under QV_IPARAM_GOP_RELBRNDMD (bits 8 and 2)
+// with the run's FLTTOL; set while Om is prepared.
+void gopbandb_om_tolerances(QuorvModel* om, int32_t relbrndmd, double flttol);
+void gopbandb_om_presolve(QuorvModel* om, int32_t relbrndmd, double flttol);
 void gopbandb_initial_search(GopRunState* s);
 // Root box tightening; false when the call goes to its exit at once.
 bool gopbandb_root_box(GopRunState* s);

@@ -8,6 +8,7 @@
 #include "clib/base/qverr.h"
 #include "clib/base/spx_params.h"
 #include "gopbbman_box_store.h"
+#include "gopbbman_poll.h"
 #include "quorv.h"
 
 namespace {
@@ -75,7 +76,8 @@ int gopbbman_solve_mip_submodel(QuorvModel* w, int32_t* status, QuorvModel* owne
     // A nonlinear sub-solve may stop on its own stop rule; only a real
     // interrupt of the root stops the search.
     const Timestamp start = w->mipsol != nullptr ? w->mipsol->startTime : w->createTime;
-    if (runctl_check_progress(root, start, -1, CB_LOC_GOP, 0) >= 0) rc = QVERR_OK;
+    if (!gopbbman_interrupt_held(root) && runctl_check_progress(root, start, -1, CB_LOC_GOP, 0) >= 0)
+      rc = QVERR_OK;
   }
   return rc;
 }
@@ -155,6 +157,7 @@ int gopbbman_update_progress(QuorvModel* m, const GopBoxStore* store, const GopP
   if (p->lastSolBranchLimit >= 0 && p->lastSolIter >= 0 &&
       p->lastSolBranchLimit < p->gopIter - p->lastSolIter)
     return stop(branchLimitFlag, QVERR_GOP_BRANCH_LIMIT);
+  if (gopbbman_interrupt_held(root)) return QVERR_INTERRUPT;
   return runctl_check_progress(root, p->checkStart, -1, CB_LOC_GOP, 0) < 0 ? QVERR_INTERRUPT
                                                                            : QVERR_OK;
 }

@@ -24,6 +24,15 @@ class ConspropIntAux : public PropTest {
     }
     return -1;
   }
+  // The defining row of the first row with top operator `op`.
+  static int32_t row_of(const QuorvModel* am, int op) {
+    const CodeBuffer& c = am->instr->constraints;
+    for (int32_t r = consprop::first_aux_row(am); r < c.rowCount; ++r) {
+      consprop::DefRowShape s;
+      if (consprop::row_shape(am, r, &s) && s.op == op) return r;
+    }
+    return -1;
+  }
 };
 
 TEST_F(ConspropIntAux, RulesByOperator) {
@@ -125,6 +134,38 @@ TEST_F(ConspropIntAux, ComparisonResultsBecomeBinary) {
   ASSERT_GE(k, 0);
   EXPECT_NE(f.am->instr->variables.types[k], 'C');
   EXPECT_EQ(f.am->instr->variables.types[0], 'C');
+}
+
+// The one-row entry applies that row's rule alone, over the whole model's
+// rows where the rule needs them: the IF row finds that its condition is
+// defined by a comparison and makes it binary, while its continuous branch
+// (x0) keeps its result continuous; the comparison's row then has nothing
+// left to do.
+TEST_F(ConspropIntAux, OneRowEntryAppliesOnlyThatRow) {
+  const Forms f = forms([](Lists& l, const Alg& a) {
+    l.objective(1, iff(f2(EP_GTHAN, a.x(0), a.c(0.5)), a.x(0), a.c(2)).w);
+    l.row('L', (a.x(0) - a.c(9)).w);
+  }, {0}, {1}, "C", true);
+  const VariableTable& v = f.am->instr->variables;
+  const int32_t cmp = defined_by(f.am, EP_GTHAN), k = defined_by(f.am, EP_IF);
+  const int32_t cmpRow = row_of(f.am, EP_GTHAN), ifRow = row_of(f.am, EP_IF);
+  ASSERT_GE(cmp, 0);
+  ASSERT_GE(k, 0);
+  // The loader types a comparison's result binary: here it is left
+  // continuous, as a load without that typing leaves it.
+  VariableTable& types = f.am->instr->variables;
+  if (types.types[cmp] != 'C') {
+    types.types[cmp] = 'C';
+    types.integerCount -= 1;
+  }
+  const int32_t count = v.integerCount;
+  ASSERT_EQ(consprop_int_aux_rows(f.am, ifRow), 0);
+  EXPECT_EQ(v.types[cmp], 'B');
+  EXPECT_EQ(v.types[k], 'C');
+  EXPECT_EQ(v.integerCount, count + 1);
+  ASSERT_EQ(consprop_int_aux_rows(f.am, cmpRow), 0);
+  EXPECT_EQ(v.types[0], 'C');
+  EXPECT_EQ(v.integerCount, count + 1);
 }
 
 }  // namespace

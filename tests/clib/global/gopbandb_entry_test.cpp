@@ -9,6 +9,7 @@
 
 #include "clib/base/model.h"
 #include "clib/base/gop_params.h"
+#include "clib/global/gopbandb_state.h"
 #include "gop_fixture.h"
 #include "quorv.h"
 
@@ -144,6 +145,41 @@ TEST_F(GopEntry, ShortCutPassesTheSolversCode) {
     ASSERT_NE(m->gopsol, nullptr);
     EXPECT_EQ(m->gopsol->GOPstatus, status);
     EXPECT_NE(status, QV_STATUS_GLOBAL_OPTIMUM);
+  }
+}
+
+// The relaxed-bound mode's bits on Om: 8 sets its feasibility tolerance to
+// the search's FLTTOL; 2 its optimality, nonlinear feasibility and
+// integrality tolerances, with its presolves off; 0 leaves it as it was.
+TEST_F(GopEntry, RelaxedBoundModeSetsOmsTolerances) {
+  const int dou[] = {QV_DPARAM_SOLVER_FEASTOL, QV_DPARAM_SOLVER_OPTTOL, QV_DPARAM_NLP_FEASTOL,
+                     QV_DPARAM_MIP_INTTOL, QV_DPARAM_MIP_RELINTTOL};
+  const int pre[] = {QV_IPARAM_LP_PRELEVEL, QV_IPARAM_NLP_PRELEVEL, QV_IPARAM_MIP_PRELEVEL};
+  const struct {
+    int mode;
+    bool dou[5];
+    bool presolveOff;
+  } cases[] = {{8, {true, false, false, false, false}, false},
+               {2, {false, true, true, true, true}, true},
+               {0, {false, false, false, false, false}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    QuorvModel* om = lp();
+    double before[5];
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(QVgetModelDouParameter(om, dou[i], &before[i]), 0);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(QVsetModelIntParameter(om, pre[i], 2), 0);
+    gopbandb_om_tolerances(om, c.mode, 3e-11);
+    gopbandb_om_presolve(om, c.mode, 3e-11);
+    for (int i = 0; i < 5; ++i) {
+      double v = 0;
+      ASSERT_EQ(QVgetModelDouParameter(om, dou[i], &v), 0);
+      EXPECT_EQ(v, c.dou[i] ? 3e-11 : before[i]) << dou[i];
+    }
+    for (int i = 0; i < 3; ++i) {
+      int v = -1;
+      ASSERT_EQ(QVgetModelIntParameter(om, pre[i], &v), 0);
+      EXPECT_EQ(v, c.presolveOff ? 0 : 2) << pre[i];
+    }
   }
 }
 

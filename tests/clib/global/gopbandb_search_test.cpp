@@ -4,6 +4,9 @@
 // read back from the model is checked by an evaluator of the test's own
 // against the bounds, the integrality and every row.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "clib/base/model.h"
+#include "clib/base/runctl.h"
 #include "gop_fixture.h"
 #include "quorv.h"
 #include "support/shared_case.h"
@@ -181,6 +185,16 @@ std::vector<Model> models() {
                  [](const X& v) { return std::sin(v[0]) + std::sin(10.0 / 3.0 * v[0]); },
                  {},
                  -1.8995993491520});
+  // exp(80 - x) runs from 2.5e30 to 5.5e34 over the box, past the
+  // library's infinity: its auxiliary's interval is open above, and the
+  // box must not be emptied by reading 1e30 as its upper end.
+  all.push_back({"log of exp past 1e30", 1, {0}, {10}, nullptr, {},
+                 [](const Algebra& a) {
+                   return un(un(a.c(80) - a.x(0), EP_EXP) + a.c(1), EP_LN);
+                 },
+                 [](const X& v) { return std::log(std::exp(80 - v[0]) + 1); },
+                 {},
+                 70.0});
   all.push_back({"MINLP", 1, {0, 0}, {5, 3}, "IC", {},
                  [](const Algebra& a) { return a.sqr(a.x(0) - a.c(2.4)) - a.x(0) * a.x(1); },
                  [](const X& v) { return (v[0] - 2.4) * (v[0] - 2.4) - v[0] * v[1]; },
@@ -438,7 +452,7 @@ INSTANTIATE_TEST_SUITE_P(Models, GopPublished,
                                            "circle and line", "free x^4 - 2xy + y^2",
                                            "integer ABS and product",
                                            "six-hump camel", "Branin",
-                                           "sin x + sin(10x/3)", "MINLP", "integer objective",
+                                           "sin x + sin(10x/3)", "log of exp past 1e30", "MINLP", "integer objective",
                                            "ex8_1_1", "ex2_1_1",
                                            "Haverly 1", "Goldstein-Price"),
                          [](const auto& info) {
@@ -872,5 +886,77 @@ TEST_F(GopSearch, HugeRelaxationsDropNoBoxHoldingABetterPoint) {
     GopSearch::check_point(m, GopSearch::point_of(q, 1, false));
   }
 }
+
+}  // namespace
+
+namespace {
+
+// The progress call numbered `trigger` asks a forked child for one SIGINT.
+struct SigintOnProgress {
+  int pipeOut = -1;
+  int calls = 0;
+  int trigger = 1;
+};
+int ask_for_sigint(QuorvModel*, int, void* data) {
+  auto* t = static_cast<SigintOnProgress*>(data);
+  if (++t->calls == t->trigger) {
+    const char byte = 1;
+    (void)!write(t->pipeOut, &byte, 1);
+  }
+  return 0;
+}
+
+// One Ctrl-C, wherever in the search it lands (a local solve, a row
+// evaluation's progress check, the relaxation), ends the search with 2023:
+// a check inside a sub-solve that takes the signal leaves it on the root.
+// A lost signal lets the search run on to its proof instead.
+class GopSigint : public GopSearch, public ::testing::WithParamInterface<int> {};
+
+TEST_P(GopSigint, OneSigintEndsTheSearch) {
+  if (mpstest::kSanitized && GetParam() > 3000) GTEST_SKIP() << "a quarter of the search";
+  struct sigaction savedInt {}, savedQuit {};
+  sigaction(SIGINT, nullptr, &savedInt);
+  sigaction(SIGQUIT, nullptr, &savedQuit);
+  for (const Model& m : models()) {
+    if (std::string(m.name) != "Goldstein-Price") continue;
+    QuorvModel* q = load(lists_of(m, false), m.lo, m.up, m.types, m.x0);
+    ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_PRINTLEVEL, 0), 0);
+    ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_ALLOW_CNTRLBREAK, 1), 0);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(fds[1]);
+      char byte = 0;
+      // The pipe closes without a byte when the search ends first.
+      if (read(fds[0], &byte, 1) == 1) kill(parent, SIGINT);
+      _exit(0);
+    }
+    close(fds[0]);
+    SigintOnProgress t;
+    t.pipeOut = fds[1];
+    t.trigger = GetParam();
+    ASSERT_EQ(QVsetCallback(q, ask_for_sigint, &t), 0);
+    int status = -1;
+    const int rc = QVsolveGOP(q, &status);
+    close(fds[1]);
+    int childStatus = 0;
+    waitpid(child, &childStatus, 0);
+    ASSERT_GE(t.calls, t.trigger) << "the search ended before the signal";
+    EXPECT_EQ(rc, QVERR_INTERRUPT);
+    EXPECT_NE(status, QV_STATUS_GLOBAL_OPTIMUM);
+    EXPECT_EQ(q->gopInterruptHeld, 0);  // the next search starts clear
+  }
+  runctl_install_interrupt();
+  sigaction(SIGINT, &savedInt, nullptr);
+  sigaction(SIGQUIT, &savedQuit, nullptr);
+}
+
+// From the start of the search into its boxes' local solves.
+// From the start of the search into its boxes' local solves (the whole
+// search makes some 80,000 progress calls).
+INSTANTIATE_TEST_SUITE_P(ProgressCalls, GopSigint, ::testing::Values(1, 300, 3000, 20000));
 
 }  // namespace

@@ -3,8 +3,10 @@
 // containment tests and the global floor.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
+#include "clib/base/model.h"
 #include "clib/global/gopbbman_box_measure.h"
 #include "clib/global/gopbbman_box_store.h"
 
@@ -199,6 +201,35 @@ TEST(GopBoxStore, ContainmentWithAndWithoutTolerance) {
   const double y[] = {-1e-14, 5e-4};
   EXPECT_EQ(gopbbman_box_contains_tol(st.one, y, &at), 0);
   EXPECT_EQ(at, 0);
+}
+
+// The model's own column bounds, exactly, over the first min(k, columns)
+// coordinates: the first coordinate outside is named.
+TEST(GopBoxStore, PointInModelBoundsOverTheFirstColumns) {
+  QuorvModel m;
+  std::memset(&m, 0, sizeof m);
+  double lo[] = {0, -1, 2}, up[] = {1, 1, 2};
+  m.numCols = 3;
+  m.lower = lo;
+  m.upper = up;
+  const struct {
+    std::vector<double> x;
+    int32_t k;
+    int in, at;
+  } cases[] = {
+      {{1, -1, 2}, 3, 1, -1},          // on the bounds
+      {{0.5, 0, 2 + 1e-15}, 3, 0, 2},  // no tolerance
+      {{0.5, 0, 3}, 2, 1, -1},         // the third coordinate is not looked at
+      {{2, 5, 3}, 3, 0, 0},            // the first outside
+      {{0.5, 0, 2, 9}, 9, 1, -1},      // k past the columns
+      {{-1e-300, 0, 2}, 3, 0, 0},
+  };
+  for (const auto& c : cases) {
+    int32_t at = 99;
+    EXPECT_EQ(gopbbman_point_in_model_bounds(&m, c.k, c.x.data(), &at), c.in) << c.x[0];
+    EXPECT_EQ(at, c.at) << c.x[0];
+  }
+  EXPECT_EQ(gopbbman_point_in_model_bounds(&m, 0, lo, nullptr), 1);
 }
 
 TEST(GopBoxStore, ExtendWidensToThePoint) {

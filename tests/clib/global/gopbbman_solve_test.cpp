@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 
+#include "clib/base/callback.h"
 #include "clib/base/model.h"
+#include "clib/base/qverr.h"
+#include "clib/base/runctl.h"
 #include "clib/base/timer.h"
 #include "clib/global/gopbbman_box_store.h"
+#include "clib/global/gopbbman_poll.h"
 #include "clib/global/gopbbman_solve.h"
 #include "gop_fixture.h"
 
@@ -130,6 +135,59 @@ TEST_F(GopSolve, LimitsStopWithTheirCodesAndFlags) {
   EXPECT_EQ(gopbbman_update_progress(m, nullptr, &p, nullptr, nullptr, &tm, nullptr),
             QVERR_TIME_LIMIT);
   EXPECT_EQ(tm, 1);
+}
+
+// A callback that asks to stop, counting its calls.
+int stop_asked(QuorvModel*, int, void* calls) {
+  ++*static_cast<int*>(calls);
+  return 1;
+}
+
+// The poll asks the root: the working model's own callback (a solve of its
+// own) decides nothing, the root's stops the search.
+TEST_F(GopSolve, PollAsksTheRootNotTheWorkingModel) {
+  QuorvModel* root = model();
+  QuorvModel* w = model();
+  root->gopRoot = root;
+  w->gopRoot = root;
+  for (QuorvModel* m : {root, w})
+    ASSERT_EQ(QVsetModelDouParameter(m, QV_DPARAM_CALLBACKFREQ, 0.0), 0);
+  int ownCalls = 0, rootCalls = 0;
+  ASSERT_EQ(QVsetCallback(w, stop_asked, &ownCalls), 0);
+  EXPECT_EQ(gopbbman_poll_interrupt(w), 0);
+  EXPECT_EQ(ownCalls, 0);
+  ASSERT_EQ(QVsetCallback(root, stop_asked, &rootCalls), 0);
+  EXPECT_EQ(gopbbman_poll_interrupt(w), QVERR_INTERRUPT);
+  EXPECT_EQ(rootCalls, 1);
+  EXPECT_EQ(ownCalls, 0);
+}
+
+// An interrupt that a check inside a working model's solve reported (and so
+// cleared) is held on the root: the poll, the progress update and the
+// re-check of a nonlinear MIP sub-solve's stop all still see it.
+TEST_F(GopSolve, AReportedInterruptIsHeldOnTheRoot) {
+  QuorvModel* root = model();
+  QuorvModel* w = model();
+  root->gopRoot = root;
+  w->gopRoot = root;
+  ASSERT_EQ(model_ensure_gop_solution(root), 0);
+  ASSERT_EQ(QVsetModelIntParameter(w, QV_IPARAM_ALLOW_CNTRLBREAK, 1), 0);
+  EXPECT_EQ(gopbbman_poll_interrupt(w), 0);
+  // The report installs the library's handlers: the test's are put back.
+  struct sigaction savedInt {}, savedQuit {};
+  sigaction(SIGINT, nullptr, &savedInt);
+  sigaction(SIGQUIT, nullptr, &savedQuit);
+  runctl_on_interrupt(SIGINT);
+  EXPECT_LT(runctl_check_progress(w, timer_now(), -1, CB_LOC_GOP, 0), 0);
+  sigaction(SIGINT, &savedInt, nullptr);
+  sigaction(SIGQUIT, &savedQuit, nullptr);
+  EXPECT_EQ(runctl_interrupt_flag(), 0);  // taken by that check
+  EXPECT_EQ(gopbbman_poll_interrupt(w), QVERR_INTERRUPT);
+  GopProgress p = progress();
+  EXPECT_EQ(gopbbman_update_progress(root, nullptr, &p, nullptr, nullptr, nullptr, nullptr),
+            QVERR_INTERRUPT);
+  root->gopInterruptHeld = 0;
+  EXPECT_EQ(gopbbman_poll_interrupt(w), 0);
 }
 
 }  // namespace
