@@ -1,4 +1,5 @@
 #include "clib/nlpsolve/coi_ipopt.h"
+#include "clib/nlpsolve/coi_kkt.h"
 
 #include <IpIpoptApplication.hpp>
 #include <IpIpoptData.hpp>
@@ -170,6 +171,7 @@ struct BuiltShape {
   // approximated second derivatives, constant derivatives, warm start.
   double tol = -1.0, viol = -1.0, relax = -1.0;
   bool scaled = false, limited_memory = false, constant = false, warm = false;
+  bool dense = false;  // the step's systems to the dense factorization
 
   bool operator==(const BuiltShape&) const = default;
 };
@@ -515,6 +517,17 @@ bool runs_again_after(Ipopt::ApplicationReturnStatus st) {
   }
 }
 
+// The order of the primal-dual system of Ipopt's steps: the columns Ipopt
+// keeps free (it takes fixed ones out), the spare columns, the equalities'
+// multipliers, and for each inequality its slack and multiplier.
+int kkt_order(const CoiProblem& pb, int spare) {
+  int order = spare;
+  for (int j = 0; j < pb.n; ++j)
+    if (pb.lower[j] != pb.upper[j]) ++order;
+  for (int r : coi_kept_rows(pb)) order += pb.type[r] == 0 ? 1 : 2;
+  return order;
+}
+
 }  // namespace
 
 bool coi_ipopt_run(CoiProblem& pb, CoiRun& run) {
@@ -582,6 +595,7 @@ bool coi_ipopt_run(CoiProblem& pb, CoiRun& run) {
   shape.limited_memory = pb.hess_kind == CoiHessian::kApproximate && !pb.nl_rows.empty();
   shape.constant = pb.nl_rows.empty();
   shape.warm = warm;
+  shape.dense = kkt_order(pb, spare) <= kCoiDenseKktLimit;
 
   // Nothing of an earlier solve's options stays.
   Ipopt::SmartPtr<Ipopt::OptionsList> o = app->Options();
@@ -610,6 +624,11 @@ bool coi_ipopt_run(CoiProblem& pb, CoiRun& run) {
     o->SetNumericValue("warm_start_slack_bound_frac", kWarmPush);
     o->SetNumericValue("warm_start_mult_bound_push", kWarmPush);
     o->SetNumericValue("mu_init", kWarmMu);
+  }
+  if (shape.dense) {
+    coi_kkt_register();
+    o->SetStringValue("linear_solver", "ma27");
+    o->SetStringValue("linear_system_scaling", "none");
   }
   if (!Ipopt::IsValid(shared->tnlp)) shared->tnlp = new CoiTnlp();
   CoiTnlp* tnlp = Ipopt::GetRawPtr(shared->tnlp);
