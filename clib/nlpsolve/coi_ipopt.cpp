@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <sstream>
@@ -176,37 +177,31 @@ struct BuiltShape {
   bool operator==(const BuiltShape&) const = default;
 };
 
-// One Ipopt application for every solve of the process (under the solver
-// lock): its option catalogue is registered and its journals set up once.
-// Each solve sets its options afresh and attaches its problem to the
-// journal for its duration; a solve of the shape the algorithm was last
-// built for runs on that algorithm again. Never destroyed, so that no
-// solve's state is torn down at exit after the solvers' own.
-struct SharedApplication {
-  Ipopt::SmartPtr<Ipopt::IpoptApplication> app;
+// What every local solver instance shares (under the solver lock): the
+// option catalogue, registered once by the first application, and the
+// journalist with the one journal. Never destroyed, so that nothing of it is
+// torn down at exit after the solvers' own.
+struct Catalogue {
+  Ipopt::SmartPtr<Ipopt::IpoptApplication> first;  // the catalogue's own application
   Ipopt::SmartPtr<CoiJournal> journal;
-  Ipopt::SmartPtr<CoiTnlp> tnlp;
-  // The shape the application's algorithm was last built for; valid only
-  // after a run that ended the algorithm's own way.
-  BuiltShape built;
-  bool reusable = false;
 };
 
-SharedApplication* shared_application() {
-  static SharedApplication* shared = [] {
-    auto* s = new SharedApplication;
-    s->app = new Ipopt::IpoptApplication(false, false);
-    s->app->Options()->SetStringValue("sb", "yes");
-    s->app->Options()->SetIntegerValue("print_level", 0);
+// Null where Ipopt could not be set up.
+Catalogue* catalogue() {
+  static Catalogue* shared = [] {
+    auto* c = new Catalogue;
+    c->first = new Ipopt::IpoptApplication(false, false);
+    c->first->Options()->SetStringValue("sb", "yes");
+    c->first->Options()->SetIntegerValue("print_level", 0);
     // No options file is read: an empty stream stands for it.
     std::istringstream no_file;
-    if (s->app->Initialize(no_file) != Ipopt::Solve_Succeeded) {
-      s->app = nullptr;
-      return s;
+    if (c->first->Initialize(no_file) != Ipopt::Solve_Succeeded) {
+      delete c;
+      return static_cast<Catalogue*>(nullptr);
     }
-    s->journal = new CoiJournal();
-    s->app->Jnlst()->AddJournal(Ipopt::GetRawPtr(s->journal));
-    return s;
+    c->journal = new CoiJournal();
+    c->first->Jnlst()->AddJournal(Ipopt::GetRawPtr(c->journal));
+    return c;
   }();
   return shared;
 }
@@ -496,6 +491,62 @@ class CoiTnlp : public Ipopt::TNLP {
   Index next_ray_ = 0;
 };
 
+}  // namespace
+
+// A local solver instance: an application of the shared catalogue (its own
+// options list), the problem object its algorithm keeps, and the shape that
+// algorithm was built for.
+struct CoiSolver {
+  Ipopt::SmartPtr<Ipopt::IpoptApplication> app;
+  Ipopt::SmartPtr<CoiTnlp> tnlp = new CoiTnlp();
+  // Valid only after a run that ended the algorithm's own way.
+  BuiltShape built;
+  bool reusable = false;
+  // Released while it ran: its run frees it.
+  bool orphan = false;
+};
+
+namespace {
+
+// The instance this thread runs (under the solver lock), for a release
+// asked from one of the run's callbacks.
+CoiSolver*& running_solver() {
+  static thread_local CoiSolver* running = nullptr;
+  return running;
+}
+
+// Marks the instance as running for the duration of its run; one released
+// from a callback meanwhile is freed as the run ends.
+class RunningSolver {
+ public:
+  explicit RunningSolver(CoiSolver* s) : s_(s) { running_solver() = s; }
+  ~RunningSolver() {
+    running_solver() = nullptr;
+    if (s_->orphan) delete s_;
+  }
+  RunningSolver(const RunningSolver&) = delete;
+  RunningSolver& operator=(const RunningSolver&) = delete;
+
+ private:
+  CoiSolver* s_;
+};
+
+// The instance of the slot, made there on its first use; the process's own
+// for a solve without a slot. Null where Ipopt could not be set up.
+CoiSolver* solver_of(CoiSolver** slot) {
+  static CoiSolver* own = nullptr;
+  CoiSolver*& s = slot != nullptr ? *slot : own;
+  if (s != nullptr) return s;
+  Catalogue* c = catalogue();
+  if (c == nullptr) return nullptr;
+  auto solver = std::make_unique<CoiSolver>();
+  solver->app = c->first->clone();
+  std::istringstream no_file;
+  if (solver->app->Initialize(no_file) != Ipopt::Solve_Succeeded) return nullptr;
+  s = solver.release();
+  return s;
+}
+
 // Returns after which the algorithm ended its own way and may run again:
 // every ending of the iterations, not a failed set-up, an exception or
 // trouble with memory or numbers.
@@ -530,43 +581,14 @@ int kkt_order(const CoiProblem& pb, int spare) {
 
 }  // namespace
 
-bool coi_ipopt_run(CoiProblem& pb, CoiRun& run) {
-  // Ipopt refuses more equalities than free columns; spare columns make up
-  // the difference and leave the equalities to decide feasibility.
-  int free_cols = 0, equalities = 0, binding = 0;
-  for (int j = 0; j < pb.n; ++j)
-    if (pb.lower[j] != pb.upper[j]) ++free_cols;
-  for (int r : coi_kept_rows(pb)) {
-    if (pb.type[r] != 0) continue;
-    ++equalities;
-    for (int p = pb.row_start[r]; p < pb.row_start[r + 1]; ++p) {
-      const int j = pb.row_col[p];
-      if (j >= 0 && j < pb.n && pb.lower[j] != pb.upper[j]) {
-        ++binding;
-        break;
-      }
-    }
-  }
-  int spare = std::max(0, equalities - free_cols);
-  // With as many equalities as free columns Ipopt solves the square system
-  // for a feasible point and ignores the objective. That is right only when
-  // the equalities take every freedom away; one over fixed columns alone
-  // (a node's fixings can leave such a row) takes none, and the objective
-  // must still be minimised over the columns it leaves free.
-  if (binding < free_cols && equalities >= free_cols) spare = equalities - free_cols + 1;
+namespace {
 
-  pb.prepare_hessian();
+// One run on the instance, under the solver lock; false when memory ran out.
+bool run_on(CoiSolver* solver, CoiProblem& pb, CoiRun& run, int spare) {
   const CoiOptions& opt = pb.opt();
   const CoiControl& ctl = pb.ctl();
-
-  std::lock_guard<std::mutex> hold(coi_ipopt_lock());
-  SharedApplication* shared = shared_application();
-  if (!Ipopt::IsValid(shared->app)) {
-    run.ipopt_status = Ipopt::Internal_Error;
-    return true;
-  }
-  Ipopt::SmartPtr<Ipopt::IpoptApplication> app = shared->app;
-  JournalAttachment attached(Ipopt::GetRawPtr(shared->journal),
+  Ipopt::SmartPtr<Ipopt::IpoptApplication> app = solver->app;
+  JournalAttachment attached(Ipopt::GetRawPtr(catalogue()->journal),
                              ctl.message != nullptr ? &pb : nullptr);
   const bool warm = resumes_last_solve(pb, static_cast<int>(coi_kept_rows(pb).size()), spare);
   if (!warm) last_solve().optimal = false;
@@ -630,26 +652,78 @@ bool coi_ipopt_run(CoiProblem& pb, CoiRun& run) {
     o->SetStringValue("linear_solver", "ma27");
     o->SetStringValue("linear_system_scaling", "none");
   }
-  if (!Ipopt::IsValid(shared->tnlp)) shared->tnlp = new CoiTnlp();
-  CoiTnlp* tnlp = Ipopt::GetRawPtr(shared->tnlp);
+  CoiTnlp* tnlp = Ipopt::GetRawPtr(solver->tnlp);
   // The bound problem is let go on every way out, so that nothing of it
-  // outlives the solve in the shared object.
+  // outlives the solve in the instance.
   struct Unbind {
     CoiTnlp* t;
     ~Unbind() { t->unbind(); }
   } unbind{tnlp};
   tnlp->bind(pb, run, spare, warm);
-  const bool again = shared->reusable && shared->built == shape;
+  const bool again = solver->reusable && solver->built == shape;
   // Until this run ends its own way the algorithm is in no state to run again.
-  shared->reusable = false;
-  const Ipopt::SmartPtr<Ipopt::TNLP> problem = shared->tnlp;
+  solver->reusable = false;
+  const Ipopt::SmartPtr<Ipopt::TNLP> problem = solver->tnlp;
   reset_ordering_random();
   const Ipopt::ApplicationReturnStatus st =
       again ? app->ReOptimizeTNLP(problem) : app->OptimizeTNLP(problem);
   run.ipopt_status = st;
   if (runs_again_after(st)) {
-    shared->built = std::move(shape);
-    shared->reusable = true;
+    solver->built = std::move(shape);
+    solver->reusable = true;
   }
   return st != Ipopt::Insufficient_Memory;
+}
+
+}  // namespace
+
+bool coi_ipopt_run(CoiProblem& pb, CoiRun& run) {
+  // Ipopt refuses more equalities than free columns; spare columns make up
+  // the difference and leave the equalities to decide feasibility.
+  int free_cols = 0, equalities = 0, binding = 0;
+  for (int j = 0; j < pb.n; ++j)
+    if (pb.lower[j] != pb.upper[j]) ++free_cols;
+  for (int r : coi_kept_rows(pb)) {
+    if (pb.type[r] != 0) continue;
+    ++equalities;
+    for (int p = pb.row_start[r]; p < pb.row_start[r + 1]; ++p) {
+      const int j = pb.row_col[p];
+      if (j >= 0 && j < pb.n && pb.lower[j] != pb.upper[j]) {
+        ++binding;
+        break;
+      }
+    }
+  }
+  int spare = std::max(0, equalities - free_cols);
+  // With as many equalities as free columns Ipopt solves the square system
+  // for a feasible point and ignores the objective. That is right only when
+  // the equalities take every freedom away; one over fixed columns alone
+  // (a node's fixings can leave such a row) takes none, and the objective
+  // must still be minimised over the columns it leaves free.
+  if (binding < free_cols && equalities >= free_cols) spare = equalities - free_cols + 1;
+
+  pb.prepare_hessian();
+  std::lock_guard<std::mutex> hold(coi_ipopt_lock());
+  CoiSolver* solver = solver_of(pb.ctl().solver);
+  if (solver == nullptr) {
+    run.ipopt_status = Ipopt::Internal_Error;
+    return true;
+  }
+  RunningSolver marked(solver);
+  return run_on(solver, pb, run, spare);
+}
+
+void coi_solver_release(CoiSolver** slot) {
+  if (slot == nullptr || *slot == nullptr) return;
+  CoiSolver* solver = *slot;
+  *slot = nullptr;
+  if (running_solver() != nullptr) {
+    // Called from a callback of this thread's run, which holds the lock: the
+    // running instance goes when its run ends, any other at once.
+    if (solver == running_solver()) solver->orphan = true;
+    else delete solver;
+    return;
+  }
+  std::lock_guard<std::mutex> hold(coi_ipopt_lock());
+  delete solver;
 }
