@@ -9,11 +9,19 @@
 // local search once its samples fall near the ones it has searched from).
 // MLSL takes bounds only, so the pooling problem, which has rows, has no
 // peer figure.
+//
+// Options, for a profile of one side: `--runs N` fresh models per figure
+// instead of 20, `--local L` one budget instead of 10 and 20, `--no-peers`
+// without the peer, `--ours-only` without the peer and the exact second
+// derivatives (e.g. `valgrind --tool=callgrind nlp_multistart camel --runs 3
+// --local 10 --ours-only`).
 #include <nlopt.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,7 +33,7 @@ namespace {
 constexpr int V = EP_PUSH_VAR, N = EP_PUSH_NUM, ADD = EP_PLUS, SUB = EP_MINUS,
               MUL = EP_MULTIPLY, DIV = EP_DIVIDE, POW = EP_POWER, SQR = EP_SQR, SIN = EP_SIN,
               COS = EP_COS;
-constexpr int kRuns = 20;
+int kRuns = 20;  // fresh models per figure (--runs)
 constexpr double kPi = 3.14159265358979323846;
 
 // Instruction lists over a number table: the objective first, then rows.
@@ -292,8 +300,24 @@ Tally run_peer(const Problem& p, int maxLocal) {
 
 }  // namespace
 
-// An argument, when given, keeps the models whose name contains it.
+// An argument that is not an option keeps the models whose name contains it.
 int main(int argc, char** argv) {
+  const char* filter = nullptr;
+  int onlyLocal = 0;
+  bool peers = true, exactToo = true;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
+      kRuns = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--local") == 0 && i + 1 < argc) {
+      onlyLocal = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--no-peers") == 0) {
+      peers = false;
+    } else if (std::strcmp(argv[i], "--ours-only") == 0) {
+      peers = exactToo = false;
+    } else {
+      filter = argv[i];
+    }
+  }
   int code = 0;
   QuorvEnv* env = QVcreateEnv(&code, nullptr);
   if (env == nullptr) {
@@ -307,16 +331,18 @@ int main(int argc, char** argv) {
               "ours: global/runs local  ms", "exact 2nd deriv: global/runs", "MLSL-LDS: global/runs local  ms",
               "time ratio (ours, exact)");
   for (const Problem& p : problems) {
-    if (argc > 1 && p.name.find(argv[1]) == std::string::npos) continue;
+    if (filter != nullptr && p.name.find(filter) == std::string::npos) continue;
     for (int maxLocal : {10, 20}) {
+      if (onlyLocal > 0 && maxLocal != onlyLocal) continue;
       const Tally ours = run_ours(env, p, maxLocal, false);
-      const Tally exact = run_ours(env, p, maxLocal, true);
-      char mine[64], second[64], peer[64] = "-", ratio[48] = "-";
+      const Tally exact = exactToo ? run_ours(env, p, maxLocal, true) : Tally{};
+      char mine[64], second[64] = "-", peer[64] = "-", ratio[48] = "-";
       std::snprintf(mine, sizeof mine, "%2d/%d %5ld %8.1f", ours.hits, kRuns, ours.local,
                     ours.seconds * 1e3);
-      std::snprintf(second, sizeof second, "%2d/%d %5ld %8.1f", exact.hits, kRuns, exact.local,
-                    exact.seconds * 1e3);
-      if (p.f) {
+      if (exactToo)
+        std::snprintf(second, sizeof second, "%2d/%d %5ld %8.1f", exact.hits, kRuns, exact.local,
+                      exact.seconds * 1e3);
+      if (p.f && peers) {
         const Tally other = run_peer(p, maxLocal);
         std::snprintf(peer, sizeof peer, "%2d/%d %5ld %8.1f", other.hits, kRuns, other.local,
                       other.seconds * 1e3);

@@ -4,6 +4,7 @@
 #include "solve/solve_hooks.h"
 
 #include "bnb/search/search_lp.h"
+#include "clib/base/model.h"
 #include "clib/base/solver_hooks.h"
 #include "clib/dazor/msk_env.h"
 #include "clib/dazor/msk_task.h"
@@ -11,6 +12,7 @@
 #include "clib/nlp/conopt_work.h"
 #include "clib/nlp/loadnlp.h"
 #include "clib/nlp/loadnlp_follow.h"
+#include "clib/nlpsolve/coi_solver.h"
 #include "clib/nlpsolve/nlp_fd.h"
 #include "clib/simplex/spx_work.h"
 #include "clib/simplex/spx_work_link.h"
@@ -53,6 +55,9 @@ extern "C" void quorv_install_solver_hooks() {
   lists.rowKinds = loadnlp_row_kinds;
 
   hooks.nonlinear.releaseWork = conopt_release_work;
+  hooks.nonlinear.releaseLocalSolver = [](QuorvModel* model) {
+    coi_solver_release(&model->localSolver);
+  };
   hooks.nonlinear.fdJacobian = nlp_fd_jacobian;
 
   hooks.kit.makeEnv = msk_env_make_ready;

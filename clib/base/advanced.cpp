@@ -242,6 +242,7 @@ extern "C" QV_API int QVfreeSolverMemory(QuorvModel* model) {
     if (model->LPPam == nullptr || model->LPPam->mipActive == 0) spx.dropKeptFactors(model);
     advanced_drop_row_index(model);
     advanced_drop_matrix_caches(model);
+    solver_hooks().nonlinear.releaseLocalSolver(model);
     model->kitTask = nullptr;
     advanced_drop_presolved_model(model);
   } catch (...) {

@@ -167,6 +167,7 @@ void model_release_contents(QuorvModel* m) {
 
   model_release_nlp_structure(m);
   mem_release(&m->conoptWork);
+  solver_hooks().nonlinear.releaseLocalSolver(m);
   m->numNlpCols = 0;
   m->numNlpRows = 0;
 

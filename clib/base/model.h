@@ -22,6 +22,7 @@ struct InstructionData;
 struct LMatrix;
 struct KitTask;
 struct IisWorkRecord;
+struct CoiSolver;
 
 // Callbacks; every one returns an int and gets the model first. The types a
 // caller installs are the public ones.
@@ -547,6 +548,7 @@ struct QuorvModel {
   int32_t conoptWorkSize;
   int32_t conoptRestart;
   int32_t conoptState[2];  // the older local solver's two words, kept between its solves
+  CoiSolver* localSolver;  // the local solver instance of the model's local solves
   int32_t inKitTask;
   int32_t queryState;
   int32_t cbQueryState;

@@ -60,7 +60,7 @@ constexpr SolverHooks kStandIns = {
      release_on_values, release_on_row_types, release_on_values},
     {no_model_work, no_sense, no_model_routine, no_model_routine, no_info_words, no_bounds_copy,
      no_row_types_copy, no_start_copy, no_added_columns, no_deletion, no_deletion, no_row_kinds},
-    {no_model_work, no_fd_jacobian},
+    {no_model_work, no_model_work, no_fd_jacobian},
     {no_kit_env, no_kit_env_deleted, no_int_info, no_dou_info},
     {no_model_work, no_presolved_model},
     no_basis_file,

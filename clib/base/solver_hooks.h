@@ -136,6 +136,8 @@ struct InstructionHooks {
 struct NonlinearHooks {
   // Releases the restart work the model keeps for the local solver.
   void (*releaseWork)(QuorvModel* model);
+  // Releases the model's local solver instance (clib/nlpsolve/coi_solver.h).
+  void (*releaseLocalSolver)(QuorvModel* model);
   // Jacobian entries of a row by finite differences of the user's
   // function-value routine (nlp_fd.h); 0 or an error code.
   int (*fdJacobian)(QuorvModel* model, int newPoint, int indexBase, double* x, double* lower,

@@ -20,6 +20,9 @@ struct CoiIpoptHost {
   void (CoiProblem::*say)(const std::string& line) const;
 };
 
-// The module's one export: coi_ipopt_run on the library's problem.
+// The module's exports: coi_ipopt_run on the library's problem, and
+// coi_solver_release of an instance the module made.
 using CoiIpoptModuleRun = bool (*)(CoiProblem& pb, CoiRun& run, const CoiIpoptHost& host);
 #define COI_IPOPT_MODULE_RUN "coi_ipopt_module_run"
+using CoiIpoptModuleRelease = void (*)(CoiSolver** slot);
+#define COI_IPOPT_MODULE_RELEASE "coi_ipopt_module_release"

@@ -34,3 +34,7 @@ extern "C" __attribute__((visibility("default"))) bool coi_ipopt_module_run(
   coi_host.store(&table, std::memory_order_release);
   return coi_ipopt_run(pb, run);
 }
+
+extern "C" __attribute__((visibility("default"))) void coi_ipopt_module_release(CoiSolver** slot) {
+  coi_solver_release(slot);
+}

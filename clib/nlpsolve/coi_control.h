@@ -4,6 +4,7 @@
 #pragma once
 
 #include "clib/nlpsolve/coi_layer.h"
+#include "clib/nlpsolve/coi_solver.h"
 
 #include <cstring>
 
@@ -41,6 +42,9 @@ struct CoiControl {
   Coi2DLagr lagr2d = nullptr;
   CoiOption option = nullptr;
   CoiProgress progress = nullptr;
+  // The caller's slot for its local solver instance (coi_define_solver);
+  // none: the process's own instance.
+  CoiSolver** solver = nullptr;
 };
 
 inline constexpr int32_t kCoiMagic = 0x434f4933;

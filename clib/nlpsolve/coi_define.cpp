@@ -73,6 +73,10 @@ int COIDEF_USRMEM(int* v, void* usrmem) {
   return coi_define(v, true, [&](CoiControl& c) { c.usrmem = usrmem; });
 }
 
+int coi_define_solver(int* v, CoiSolver** slot) {
+  return coi_define(v, slot != nullptr, [&](CoiControl& c) { c.solver = slot; });
+}
+
 #define COI_DEFINE_CALLBACK(NAME, TYPE, FIELD)                                 \
   int NAME(int* v, TYPE routine) {                                             \
     return coi_define(v, routine != nullptr, [&](CoiControl& c) { c.FIELD = routine; }); \

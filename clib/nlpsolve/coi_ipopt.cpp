@@ -1,4 +1,5 @@
 #include "clib/nlpsolve/coi_ipopt.h"
+#include "clib/nlpsolve/coi_kkt.h"
 
 #include <IpIpoptApplication.hpp>
 #include <IpIpoptData.hpp>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <sstream>
@@ -170,41 +172,36 @@ struct BuiltShape {
   // approximated second derivatives, constant derivatives, warm start.
   double tol = -1.0, viol = -1.0, relax = -1.0;
   bool scaled = false, limited_memory = false, constant = false, warm = false;
+  bool dense = false;  // the step's systems to the dense factorization
 
   bool operator==(const BuiltShape&) const = default;
 };
 
-// One Ipopt application for every solve of the process (under the solver
-// lock): its option catalogue is registered and its journals set up once.
-// Each solve sets its options afresh and attaches its problem to the
-// journal for its duration; a solve of the shape the algorithm was last
-// built for runs on that algorithm again. Never destroyed, so that no
-// solve's state is torn down at exit after the solvers' own.
-struct SharedApplication {
-  Ipopt::SmartPtr<Ipopt::IpoptApplication> app;
+// What every local solver instance shares (under the solver lock): the
+// option catalogue, registered once by the first application, and the
+// journalist with the one journal. Never destroyed, so that nothing of it is
+// torn down at exit after the solvers' own.
+struct Catalogue {
+  Ipopt::SmartPtr<Ipopt::IpoptApplication> first;  // the catalogue's own application
   Ipopt::SmartPtr<CoiJournal> journal;
-  Ipopt::SmartPtr<CoiTnlp> tnlp;
-  // The shape the application's algorithm was last built for; valid only
-  // after a run that ended the algorithm's own way.
-  BuiltShape built;
-  bool reusable = false;
 };
 
-SharedApplication* shared_application() {
-  static SharedApplication* shared = [] {
-    auto* s = new SharedApplication;
-    s->app = new Ipopt::IpoptApplication(false, false);
-    s->app->Options()->SetStringValue("sb", "yes");
-    s->app->Options()->SetIntegerValue("print_level", 0);
+// Null where Ipopt could not be set up.
+Catalogue* catalogue() {
+  static Catalogue* shared = [] {
+    auto* c = new Catalogue;
+    c->first = new Ipopt::IpoptApplication(false, false);
+    c->first->Options()->SetStringValue("sb", "yes");
+    c->first->Options()->SetIntegerValue("print_level", 0);
     // No options file is read: an empty stream stands for it.
     std::istringstream no_file;
-    if (s->app->Initialize(no_file) != Ipopt::Solve_Succeeded) {
-      s->app = nullptr;
-      return s;
+    if (c->first->Initialize(no_file) != Ipopt::Solve_Succeeded) {
+      delete c;
+      return static_cast<Catalogue*>(nullptr);
     }
-    s->journal = new CoiJournal();
-    s->app->Jnlst()->AddJournal(Ipopt::GetRawPtr(s->journal));
-    return s;
+    c->journal = new CoiJournal();
+    c->first->Jnlst()->AddJournal(Ipopt::GetRawPtr(c->journal));
+    return c;
   }();
   return shared;
 }
@@ -494,6 +491,62 @@ class CoiTnlp : public Ipopt::TNLP {
   Index next_ray_ = 0;
 };
 
+}  // namespace
+
+// A local solver instance: an application of the shared catalogue (its own
+// options list), the problem object its algorithm keeps, and the shape that
+// algorithm was built for.
+struct CoiSolver {
+  Ipopt::SmartPtr<Ipopt::IpoptApplication> app;
+  Ipopt::SmartPtr<CoiTnlp> tnlp = new CoiTnlp();
+  // Valid only after a run that ended the algorithm's own way.
+  BuiltShape built;
+  bool reusable = false;
+  // Released while it ran: its run frees it.
+  bool orphan = false;
+};
+
+namespace {
+
+// The instance this thread runs (under the solver lock), for a release
+// asked from one of the run's callbacks.
+CoiSolver*& running_solver() {
+  static thread_local CoiSolver* running = nullptr;
+  return running;
+}
+
+// Marks the instance as running for the duration of its run; one released
+// from a callback meanwhile is freed as the run ends.
+class RunningSolver {
+ public:
+  explicit RunningSolver(CoiSolver* s) : s_(s) { running_solver() = s; }
+  ~RunningSolver() {
+    running_solver() = nullptr;
+    if (s_->orphan) delete s_;
+  }
+  RunningSolver(const RunningSolver&) = delete;
+  RunningSolver& operator=(const RunningSolver&) = delete;
+
+ private:
+  CoiSolver* s_;
+};
+
+// The instance of the slot, made there on its first use; the process's own
+// for a solve without a slot. Null where Ipopt could not be set up.
+CoiSolver* solver_of(CoiSolver** slot) {
+  static CoiSolver* own = nullptr;
+  CoiSolver*& s = slot != nullptr ? *slot : own;
+  if (s != nullptr) return s;
+  Catalogue* c = catalogue();
+  if (c == nullptr) return nullptr;
+  auto solver = std::make_unique<CoiSolver>();
+  solver->app = c->first->clone();
+  std::istringstream no_file;
+  if (solver->app->Initialize(no_file) != Ipopt::Solve_Succeeded) return nullptr;
+  s = solver.release();
+  return s;
+}
+
 // Returns after which the algorithm ended its own way and may run again:
 // every ending of the iterations, not a failed set-up, an exception or
 // trouble with memory or numbers.
@@ -513,6 +566,113 @@ bool runs_again_after(Ipopt::ApplicationReturnStatus st) {
     default:
       return false;
   }
+}
+
+// The order of the primal-dual system of Ipopt's steps: the columns Ipopt
+// keeps free (it takes fixed ones out), the spare columns, the equalities'
+// multipliers, and for each inequality its slack and multiplier.
+int kkt_order(const CoiProblem& pb, int spare) {
+  int order = spare;
+  for (int j = 0; j < pb.n; ++j)
+    if (pb.lower[j] != pb.upper[j]) ++order;
+  for (int r : coi_kept_rows(pb)) order += pb.type[r] == 0 ? 1 : 2;
+  return order;
+}
+
+}  // namespace
+
+namespace {
+
+// One run on the instance, under the solver lock; false when memory ran out.
+bool run_on(CoiSolver* solver, CoiProblem& pb, CoiRun& run, int spare) {
+  const CoiOptions& opt = pb.opt();
+  const CoiControl& ctl = pb.ctl();
+  Ipopt::SmartPtr<Ipopt::IpoptApplication> app = solver->app;
+  JournalAttachment attached(Ipopt::GetRawPtr(catalogue()->journal),
+                             ctl.message != nullptr ? &pb : nullptr);
+  const bool warm = resumes_last_solve(pb, static_cast<int>(coi_kept_rows(pb).size()), spare);
+  if (!warm) last_solve().optimal = false;
+
+  BuiltShape shape;
+  shape.n = pb.n;
+  shape.m = pb.m;
+  shape.obj = pb.obj;
+  shape.spare = spare;
+  shape.sigma = pb.sigma;
+  shape.lower = pb.lower;
+  shape.upper = pb.upper;
+  shape.rhs = pb.rhs;
+  shape.type = pb.type;
+  shape.row_start = pb.row_start;
+  shape.row_col = pb.row_col;
+  shape.hess_row = pb.hess_row;
+  shape.hess_col = pb.hess_col;
+  shape.hess_kind = pb.hess_kind;
+  if (opt.rtredg > 0.0) shape.tol = opt.rtredg;
+  if (opt.rtnwmi > 0.0) {
+    shape.viol = 0.1 * opt.rtnwmi;
+    shape.relax = bound_relax_factor(pb, 0.1 * opt.rtnwmi);
+  }
+  shape.scaled = opt.lsscal != 0;
+  shape.limited_memory = pb.hess_kind == CoiHessian::kApproximate && !pb.nl_rows.empty();
+  shape.constant = pb.nl_rows.empty();
+  shape.warm = warm;
+  shape.dense = kkt_order(pb, spare) <= kCoiDenseKktLimit;
+
+  // Nothing of an earlier solve's options stays.
+  Ipopt::SmartPtr<Ipopt::OptionsList> o = app->Options();
+  o->clear();
+  o->SetStringValue("sb", "yes");
+  o->SetIntegerValue("print_level", 0);
+  o->SetIntegerValue("max_iter", ctl.itlim);
+  o->SetNumericValue("max_cpu_time", std::max(ctl.reslim, 1e-6));
+  if (shape.tol >= 0.0) o->SetNumericValue("tol", shape.tol);
+  if (shape.viol >= 0.0) {
+    o->SetNumericValue("constr_viol_tol", shape.viol);
+    o->SetNumericValue("bound_relax_factor", shape.relax);
+  }
+  o->SetStringValue("nlp_scaling_method", shape.scaled ? "gradient-based" : "none");
+  if (shape.limited_memory) o->SetStringValue("hessian_approximation", "limited-memory");
+  if (shape.constant) {
+    o->SetStringValue("jac_c_constant", "yes");
+    o->SetStringValue("jac_d_constant", "yes");
+    o->SetStringValue("hessian_constant", "yes");
+  }
+  if (warm) {
+    o->SetStringValue("warm_start_init_point", "yes");
+    o->SetNumericValue("warm_start_bound_push", kWarmPush);
+    o->SetNumericValue("warm_start_bound_frac", kWarmPush);
+    o->SetNumericValue("warm_start_slack_bound_push", kWarmPush);
+    o->SetNumericValue("warm_start_slack_bound_frac", kWarmPush);
+    o->SetNumericValue("warm_start_mult_bound_push", kWarmPush);
+    o->SetNumericValue("mu_init", kWarmMu);
+  }
+  if (shape.dense) {
+    coi_kkt_register();
+    o->SetStringValue("linear_solver", "ma27");
+    o->SetStringValue("linear_system_scaling", "none");
+  }
+  CoiTnlp* tnlp = Ipopt::GetRawPtr(solver->tnlp);
+  // The bound problem is let go on every way out, so that nothing of it
+  // outlives the solve in the instance.
+  struct Unbind {
+    CoiTnlp* t;
+    ~Unbind() { t->unbind(); }
+  } unbind{tnlp};
+  tnlp->bind(pb, run, spare, warm);
+  const bool again = solver->reusable && solver->built == shape;
+  // Until this run ends its own way the algorithm is in no state to run again.
+  solver->reusable = false;
+  const Ipopt::SmartPtr<Ipopt::TNLP> problem = solver->tnlp;
+  reset_ordering_random();
+  const Ipopt::ApplicationReturnStatus st =
+      again ? app->ReOptimizeTNLP(problem) : app->OptimizeTNLP(problem);
+  run.ipopt_status = st;
+  if (runs_again_after(st)) {
+    solver->built = std::move(shape);
+    solver->reusable = true;
+  }
+  return st != Ipopt::Insufficient_Memory;
 }
 
 }  // namespace
@@ -543,94 +703,27 @@ bool coi_ipopt_run(CoiProblem& pb, CoiRun& run) {
   if (binding < free_cols && equalities >= free_cols) spare = equalities - free_cols + 1;
 
   pb.prepare_hessian();
-  const CoiOptions& opt = pb.opt();
-  const CoiControl& ctl = pb.ctl();
-
   std::lock_guard<std::mutex> hold(coi_ipopt_lock());
-  SharedApplication* shared = shared_application();
-  if (!Ipopt::IsValid(shared->app)) {
+  CoiSolver* solver = solver_of(pb.ctl().solver);
+  if (solver == nullptr) {
     run.ipopt_status = Ipopt::Internal_Error;
     return true;
   }
-  Ipopt::SmartPtr<Ipopt::IpoptApplication> app = shared->app;
-  JournalAttachment attached(Ipopt::GetRawPtr(shared->journal),
-                             ctl.message != nullptr ? &pb : nullptr);
-  const bool warm = resumes_last_solve(pb, static_cast<int>(coi_kept_rows(pb).size()), spare);
-  if (!warm) last_solve().optimal = false;
+  RunningSolver marked(solver);
+  return run_on(solver, pb, run, spare);
+}
 
-  BuiltShape shape;
-  shape.n = pb.n;
-  shape.m = pb.m;
-  shape.obj = pb.obj;
-  shape.spare = spare;
-  shape.sigma = pb.sigma;
-  shape.lower = pb.lower;
-  shape.upper = pb.upper;
-  shape.rhs = pb.rhs;
-  shape.type = pb.type;
-  shape.row_start = pb.row_start;
-  shape.row_col = pb.row_col;
-  shape.hess_row = pb.hess_row;
-  shape.hess_col = pb.hess_col;
-  shape.hess_kind = pb.hess_kind;
-  if (opt.rtredg > 0.0) shape.tol = opt.rtredg;
-  if (opt.rtnwmi > 0.0) {
-    shape.viol = 0.1 * opt.rtnwmi;
-    shape.relax = bound_relax_factor(pb, 0.1 * opt.rtnwmi);
+void coi_solver_release(CoiSolver** slot) {
+  if (slot == nullptr || *slot == nullptr) return;
+  CoiSolver* solver = *slot;
+  *slot = nullptr;
+  if (running_solver() != nullptr) {
+    // Called from a callback of this thread's run, which holds the lock: the
+    // running instance goes when its run ends, any other at once.
+    if (solver == running_solver()) solver->orphan = true;
+    else delete solver;
+    return;
   }
-  shape.scaled = opt.lsscal != 0;
-  shape.limited_memory = pb.hess_kind == CoiHessian::kApproximate && !pb.nl_rows.empty();
-  shape.constant = pb.nl_rows.empty();
-  shape.warm = warm;
-
-  // Nothing of an earlier solve's options stays.
-  Ipopt::SmartPtr<Ipopt::OptionsList> o = app->Options();
-  o->clear();
-  o->SetStringValue("sb", "yes");
-  o->SetIntegerValue("print_level", 0);
-  o->SetIntegerValue("max_iter", ctl.itlim);
-  o->SetNumericValue("max_cpu_time", std::max(ctl.reslim, 1e-6));
-  if (shape.tol >= 0.0) o->SetNumericValue("tol", shape.tol);
-  if (shape.viol >= 0.0) {
-    o->SetNumericValue("constr_viol_tol", shape.viol);
-    o->SetNumericValue("bound_relax_factor", shape.relax);
-  }
-  o->SetStringValue("nlp_scaling_method", shape.scaled ? "gradient-based" : "none");
-  if (shape.limited_memory) o->SetStringValue("hessian_approximation", "limited-memory");
-  if (shape.constant) {
-    o->SetStringValue("jac_c_constant", "yes");
-    o->SetStringValue("jac_d_constant", "yes");
-    o->SetStringValue("hessian_constant", "yes");
-  }
-  if (warm) {
-    o->SetStringValue("warm_start_init_point", "yes");
-    o->SetNumericValue("warm_start_bound_push", kWarmPush);
-    o->SetNumericValue("warm_start_bound_frac", kWarmPush);
-    o->SetNumericValue("warm_start_slack_bound_push", kWarmPush);
-    o->SetNumericValue("warm_start_slack_bound_frac", kWarmPush);
-    o->SetNumericValue("warm_start_mult_bound_push", kWarmPush);
-    o->SetNumericValue("mu_init", kWarmMu);
-  }
-  if (!Ipopt::IsValid(shared->tnlp)) shared->tnlp = new CoiTnlp();
-  CoiTnlp* tnlp = Ipopt::GetRawPtr(shared->tnlp);
-  // The bound problem is let go on every way out, so that nothing of it
-  // outlives the solve in the shared object.
-  struct Unbind {
-    CoiTnlp* t;
-    ~Unbind() { t->unbind(); }
-  } unbind{tnlp};
-  tnlp->bind(pb, run, spare, warm);
-  const bool again = shared->reusable && shared->built == shape;
-  // Until this run ends its own way the algorithm is in no state to run again.
-  shared->reusable = false;
-  const Ipopt::SmartPtr<Ipopt::TNLP> problem = shared->tnlp;
-  reset_ordering_random();
-  const Ipopt::ApplicationReturnStatus st =
-      again ? app->ReOptimizeTNLP(problem) : app->OptimizeTNLP(problem);
-  run.ipopt_status = st;
-  if (runs_again_after(st)) {
-    shared->built = std::move(shape);
-    shared->reusable = true;
-  }
-  return st != Ipopt::Insufficient_Memory;
+  std::lock_guard<std::mutex> hold(coi_ipopt_lock());
+  delete solver;
 }

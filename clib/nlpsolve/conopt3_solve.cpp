@@ -17,6 +17,7 @@
 #include "clib/nlp/devhescal_program.h"
 #include "clib/base/nlp_params.h"
 #include "clib/nlpsolve/coi_layer.h"
+#include "clib/nlpsolve/coi_solver.h"
 #include "clib/nlpsolve/conopt3_model.h"
 #include "clib/nlpsolve/conopt3_report.h"
 #include "clib/nlpsolve/ctrylle.h"
@@ -514,6 +515,9 @@ namespace {
 int run_layer(QuorvModel* m, const std::function<void()>& compile) {
   int* vector = nullptr;
   int rc = conopt3_build_control_vector(m, &vector);
+  // The model's own solver instance: its later solves of the same shape
+  // run on the algorithm this one builds.
+  if (rc == QVERR_OK && coi_define_solver(vector, &m->localSolver) != 0) rc = QVERR_INTERNAL;
   if (rc == QVERR_OK) {
     compile();
     const int r = COI_SOLVE(vector);

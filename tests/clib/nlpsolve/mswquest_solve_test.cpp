@@ -214,9 +214,8 @@ int record_local_solve(QuorvModel* m, int location, void* data) {
 }
 
 // Goldstein-Price's function on [-2, 2]^2 (global minimum 3 at (0, -1)):
-// from (1, 1), with differences and approximated second derivatives, the
-// first local solve crawls for some two hundred iterations and ends on a
-// stall.
+// from (1, 1), with differences and approximated second derivatives and a
+// stall limit of two iterations, the first local solve ends on a stall.
 Lists goldstein_price() {
   Lists l;
   l.numbers = {1, 19, 14, 3, 6, 30, 2, 18, 32, 12, 48, 36, 27, 10};
@@ -264,6 +263,7 @@ struct MswReuseCase {
   int crash;   // QV_IPARAM_NLP_USE_QUORV_CRASH
   int maxLocal;
   int32_t among;  // a status one of the local solves ends with (0: any)
+  int stall = 0;  // QV_IPARAM_NLP_STALL_ITRLMT (0: the default)
 };
 
 void PrintTo(const MswReuseCase& c, std::ostream* os) { *os << c.name; }
@@ -276,6 +276,9 @@ class MswReuseTest : public LoadFixture, public ::testing::WithParamInterface<Ms
       ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_AUTOHESS, 1), 0);
     }
     ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_USE_QUORV_CRASH, c.crash), 0);
+    if (c.stall > 0) {
+      ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_STALL_ITRLMT, c.stall), 0);
+    }
     ASSERT_EQ(c.lists().load(m, c.n, c.lo, c.up, nullptr, start), 0);
   }
   // min (x - 1)^2 over [-5, 5] with one row: a shape of its own.
@@ -339,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
                      0},
         MswReuseCase{"camel_exact", camel, 2, {-3, -2}, {3, 2}, {-1.7, 0.8}, true, 0, 10, 0},
         MswReuseCase{"goldstein_price_stalls", goldstein_price, 2, {-2, -2}, {2, 2}, {1, 1}, false,
-                     0, 6, QV_STATUS_FEASIBLE},
+                     0, 6, QV_STATUS_FEASIBLE, 2},
         MswReuseCase{"haverly_with_the_heuristic", nlpsolvetest::haverly_pooling, 7,
                      {0, 0, 0, 0, 0, 0, 1}, {300, 300, 100, 200, 100, 200, 3},
                      {50, 50, 20, 20, 50, 50, 2}, false, 1, 10, 0},

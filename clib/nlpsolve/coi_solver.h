@@ -1,0 +1,25 @@
+// The local solver instance of a model: the Ipopt application its local
+// solves run on, with the algorithm built for the shape of its last solve.
+// A model gets its instance from its first local solve (QuorvModel's
+// `localSolver`, filled by the solver layer); every later local solve of the
+// model runs on it, and one of the same shape (columns, kept rows,
+// patterns, bounds, options but the limits) runs again on the algorithm
+// built before instead of building it anew. Interleaved solves of several
+// models (a search's working models) each keep their own build. The instance
+// lives until the model is freed or QVfreeSolverMemory releases it.
+//
+// An instance changes only what a solve costs, never where it ends: a
+// solve on an instance ends as a solve on a fresh one does.
+#pragma once
+
+struct CoiSolver;
+
+// Frees the instance in *slot (none: nothing) and clears the slot; under the
+// solver lock, so safe while another model solves.
+void coi_solver_release(CoiSolver** slot);
+
+// Hands the model's slot to the control vector that COI_SOLVE reads, so
+// that the solve runs on the model's instance (made there on the first
+// solve). A vector without a slot runs on the process's own instance.
+// Nonzero for a vector COIDEF_INI has not prepared.
+int coi_define_solver(int* cntvect, CoiSolver** slot);
