@@ -4,8 +4,9 @@
 // here, hidden inside the engine, and hands its arguments to telvdb3's
 // routine of the same name; telvdb3 is looked for in the engine library's
 // own folder. Without it, a connection fails as one to a data source that
-// cannot be reached, with the loader's words as the link's message (the
-// engine's message 38 shows them): ODBCINIT hands out a handle of its own
+// cannot be reached, with the loader's words on the standard error and,
+// from the file's name on, as the link's message (the engine's message 38
+// shows them): ODBCINIT hands out a handle of its own
 // that every routine here answers for as the link does for a connection
 // not made.
 #include <algorithm>
@@ -69,12 +70,20 @@ void ODBCDSRC(void** h, const char* dataSource, int32_t dataSourceLength, const 
   const auto real =
       reinterpret_cast<decltype(&::ODBCDSRC)>(lazylib_symbol(telvdb3, "ODBCDSRC", slot, &why));
   if (real == nullptr || unlinked(h)) {
-    // The loader's words from the file on, which the engine's message line
-    // shows first. Found by now after all: the handle is still one of a
-    // link never made.
-    const std::size_t kind = why.find(": ");
-    why = kind != std::string::npos ? why.substr(kind + 2) : "Could not initialize database object.";
-    return unconnected(status, message, messageLength, why.c_str());
+    // Found by now after all: the handle is still one of a link never made.
+    if (why.empty()) return unconnected(status, message, messageLength,
+                                        "Could not initialize database object.");
+    // The loader's words go whole to the standard error; the link's message,
+    // which the engine shows as far as its line has room, gives them from
+    // the file's name on, so that a long folder never cuts the name off.
+    lazylib_tell(why);
+    std::string words = why;
+    const std::size_t kind = words.find(": ");
+    if (kind != std::string::npos) words.erase(0, kind + 2);
+    const std::size_t file = words.find(": ");
+    const std::size_t slash = words.rfind('/', file);
+    if (file != std::string::npos && slash != std::string::npos) words.erase(0, slash + 1);
+    return unconnected(status, message, messageLength, words.c_str());
   }
   real(h, dataSource, dataSourceLength, userId, userIdLength, password, passwordLength, status,
        message, messageLength);

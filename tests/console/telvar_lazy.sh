@@ -56,10 +56,12 @@ missing "$nonlinear" \
   "The QUORV API returned the following error code: 2029" "$work/lib"
 missing "$workbook" "$telvar: error while loading shared libraries: $work/lib/libtelvxl3.so: $lost" \
   "A general failure occurred while attempting a link to Excel." "$work/lib"
-# The database link's words are its message, which the engine shows from the
-# file on, as far as its line has room.
-missing "$database" "  $work/lib/libtelvdb3.so: cannot open" \
+# The database link's words go whole to the standard error, and from the
+# file's name on to its message, which the engine shows as far as its line
+# has room: the name whatever the length of the build's folder.
+missing "$database" "$telvar: error while loading shared libraries: $work/lib/libtelvdb3.so: $lost" \
   "The ODBC server returned the following error message:" "$work/lib"
+echo "$out" | grep -qxF "  libtelvdb3.so: $lost" || fail "the database link's message"
 missing "$barrier" "$telvar: symbol lookup error: $work/cholmod/$soname: undefined symbol: cholmod_l_start" \
   "The QUORV API returned the following error code: 2029" "$work/cholmod:$work/lib"
 echo "stacks loaded on first use"
