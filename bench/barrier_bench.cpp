@@ -9,8 +9,10 @@
 // crossover (1 for an optimum of its own) with its objective's relative
 // error against optima.csv. CLP's figures are the iterations and solve time it
 // prints; GLPK's is the wall time of its process. All our times and CLP's are
-// processor seconds. Ratios are ours over the peer's; the last line gives
-// their geometric means over the models both solved to the optimum.
+// processor seconds. Ratios are ours over the peer's; the last lines give
+// their geometric means over the models both solved to the optimum, and
+// that of CLP's over those where CLP takes at least kClpMeasured seconds
+// (below that its printed time is a few ticks of its clock).
 //
 // Usage: barrier_bench [--data DIR] [--timeout S] [--no-peers] [model ...]
 // Peers come from scripts/install-deps --bench (coinor-clp, glpk-utils).
@@ -36,6 +38,7 @@
 namespace {
 
 constexpr double kRelTol = 1e-6;
+constexpr double kClpMeasured = 0.05;
 
 struct Ours {
   std::string status = "error";
@@ -152,7 +155,7 @@ int main(int argc, char** argv) {
   std::printf("%-10s %5s %8s %3s %9s %7s %8s %10s %-8s | %5s %8s %7s | %8s %7s\n", "model",
               "iter", "ipm s", "ipm", "ipm err", "pivots", "xover s", "factor nz", "ours", "clp it",
               "clp s", "ratio", "glpk s", "ratio");
-  Mean clpMean, glpkMean;
+  Mean clpMean, clpLongMean, glpkMean;
   for (const auto& [name, optimum] : optima) {
     if (!only.empty() && std::find(only.begin(), only.end(), name) == only.end()) continue;
     const std::string path = (tmp / (name + ".mps")).string();
@@ -173,6 +176,7 @@ int main(int argc, char** argv) {
       const bool clpOk = clp.status == "optimal" && near(clp.obj, optimum);
       const double clpRatio = clpOk && oursOk ? ours / std::max(clp.solveSeconds, 1e-3) : NAN;
       if (std::isfinite(clpRatio)) clpMean.add(clpRatio);
+      if (std::isfinite(clpRatio) && clp.solveSeconds >= kClpMeasured) clpLongMean.add(clpRatio);
       std::printf(" %5ld %8.3f %7.2f |", clp.iters, clp.solveSeconds, clpRatio);
       RunResult glpk = run_program({"glpsol", "--interior", "--mps", path}, timeout);
       const bool glpkOk = glpk.ran && glpk.output.find("OPTIMAL SOLUTION FOUND") != std::string::npos;
@@ -186,6 +190,8 @@ int main(int argc, char** argv) {
   }
   std::printf("geometric means: ours/clp %.3f over %d models, ours/glpk %.3f over %d models\n",
               clpMean.value(), clpMean.count, glpkMean.value(), glpkMean.count);
+  std::printf("geometric mean where clp takes at least %.2f s: ours/clp %.3f over %d models\n",
+              kClpMeasured, clpLongMean.value(), clpLongMean.count);
   std::error_code ec;
   std::filesystem::remove_all(tmp, ec);
   return 0;

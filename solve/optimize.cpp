@@ -158,7 +158,19 @@ int optimize_linearized(QuorvModel* m) {
   return rc;
 }
 
-int optimize(QuorvModel* model, int method, int* status) {
+// The routes a solve may take before its class's frame.
+enum class Routes {
+  // A model solved on its own: the dual model, the search of a linearized
+  // model's integers, the decomposition into blocks.
+  kAll,
+  // The MIP search's relaxation: only the dual model that the model's own
+  // setting asks for. The search of a linearized model's integers and the
+  // decomposition would put another search or the blocks of the working
+  // model in the place of the relaxation the search asked for.
+  kSearchLp,
+};
+
+int optimize(QuorvModel* model, int method, int* status, Routes routes) {
   const Timestamp entry = timer_now();
   if (model == nullptr) return QVERR_NULL_POINTER;
   CutPool* entryPool = model->cutPool;
@@ -235,13 +247,14 @@ int optimize(QuorvModel* model, int method, int* status) {
     }
 
     bool done = false;
-    if (needs_linearized_search(model, p)) {
+    const bool onItsOwn = routes == Routes::kAll;
+    if (onItsOwn && needs_linearized_search(model, p)) {
       result = optimize_linearized(model);
       // The search keeps a cut pool of its own making on the model.
       entryPool = model->cutPool;
       done = true;
     }
-    if (!done && p->flagInnerNlp == 0 && !mipActive && model->blockNumber == 0) {
+    if (onItsOwn && !done && p->flagInnerNlp == 0 && !mipActive && model->blockNumber == 0) {
       int solved = 0;
       result = optimize_try_decomposition(model, method, &solved);
       done = result != QVERR_OK || solved != 0;
@@ -458,14 +471,27 @@ int optimize_decompose(QuorvModel* model, int method, int type, int* solved) {
   return rc;
 }
 
-extern "C" QV_API int QVoptimize(QuorvModel* pModel, int nMethod, int* pnStatus) {
+namespace {
+
+// A solve that throws ends with 2001 or 2015, kept as the model's last error.
+int optimize_guarded(QuorvModel* model, int method, int* status, Routes routes) {
   try {
-    return optimize(pModel, nMethod, pnStatus);
+    return optimize(model, method, status, routes);
   } catch (const std::bad_alloc&) {
-    if (pModel != nullptr) pModel->lastError = QVERR_NO_MEMORY;
+    if (model != nullptr) model->lastError = QVERR_NO_MEMORY;
     return QVERR_NO_MEMORY;
   } catch (...) {
-    if (pModel != nullptr) pModel->lastError = QVERR_INTERNAL;
+    if (model != nullptr) model->lastError = QVERR_INTERNAL;
     return QVERR_INTERNAL;
   }
+}
+
+}  // namespace
+
+int optimize_search_lp(QuorvModel* model, int method) {
+  return optimize_guarded(model, method, nullptr, Routes::kSearchLp);
+}
+
+extern "C" QV_API int QVoptimize(QuorvModel* pModel, int nMethod, int* pnStatus) {
+  return optimize_guarded(pModel, nMethod, pnStatus, Routes::kAll);
 }

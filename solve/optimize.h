@@ -15,3 +15,12 @@ int optimize_try_decomposition(QuorvModel* model, int method, int* done);
 // quadratic, cone or nonlinear terms, without row or column names, or with
 // fewer than two blocks is left to the frames (0).
 int optimize_decompose(QuorvModel* model, int method, int type, int* solved);
+// The MIP search's relaxation as it stands (bnb/search/search_lp.h): what
+// QVoptimize shares with every solve (the cut rows of the search joined to
+// the model's rows, the solution record, the end steps) and the frame of
+// the model's class, through the dual model only when the model asks for
+// it; no search of a linearized model's integers, no decomposition. The
+// frames presolve nothing here: the search solves its LPs at
+// QV_IPARAM_LP_PRELEVEL 0 and the nonlinear presolve stays out of a search.
+// Returns 0 or an error code; a solve that throws ends with 2001 or 2015.
+int optimize_search_lp(QuorvModel* model, int method);

@@ -30,6 +30,7 @@
 #include "clib/simplex/spx_work.h"
 #include "clib/simplex/spx_work_link.h"
 #include "pnplib/lp/genpre.h"
+#include "solve/solve_frame.h"
 
 namespace {
 
@@ -119,12 +120,6 @@ class InLpFrame {
   LpParamBlock* p_;
   int32_t kept_;
 };
-
-void free_record(PresolveRecord* record) {
-  if (record == nullptr) return;
-  mippresl_free_record(record);
-  mem_free(record);
-}
 
 // Hands the model's solve state to the presolved child before its solve.
 int prepare_child(QuorvModel* m, QuorvModel* child, bool carryNlp) {
@@ -398,17 +393,19 @@ int optimize_presolved_lp(QuorvModel* m, int method) {
     if (rc != QVERR_OK) return rc;
   }
 
-  if (m->presolveRecord != nullptr &&
-      (m->presolveRecord->level_built != p->preLevel || m->presolveRecord->rebuild != 0))
+  const PresolveRecord* kept = solve_frame_presolve_record(m);
+  if (kept != nullptr && (kept->level_built != p->preLevel || kept->rebuild != 0))
     advanced_drop_presolved_model(m);
 
-  if (m->presolveRecord == nullptr && p->preLevel > 0) {
+  if (solve_frame_presolve_record(m) == nullptr && p->preLevel > 0) {
+    SolveFrame* frame = solve_frame_make(m);
+    if (frame == nullptr) return QVERR_NO_MEMORY;
     PresolveRecord* record = nullptr;
     if (mem_calloc(&record, 1) != QVERR_OK) return QVERR_NO_MEMORY;
     int32_t outcome = PRESOLVE_NOTHING_REDUCED;
     GenpreArgs args{};
     args.model = m;
-    args.child = &m->presolvedChild;
+    args.child = &frame->presolvedChild;
     args.record = record;
     args.level = p->preLevel;
     args.fill = p->preElimFill;
@@ -422,32 +419,33 @@ int optimize_presolved_lp(QuorvModel* m, int method) {
     if (rc != QVERR_OK) {
       // No record is kept yet, so the drop deletes only the child.
       advanced_drop_presolved_model(m);
-      free_record(record);
+      solve_frame_free_record(record);
       return rc;
     }
     if (outcome < 0 && p->iuSol == 0) {
       m->sol->model_status = presolve_settled_status(m, outcome);
       m->sol->primalStatus = m->sol->model_status;
       m->sol->method = kMethodWordPresolve;
-      free_record(record);
+      solve_frame_free_record(record);
       return QVERR_OK;
     }
     if (outcome == PRESOLVE_SOLVED && p->iuSol == 0) {
-      const int b = genpre_postsolve_lp(m->presolvedChild, m, record, 0);
+      const int b = genpre_postsolve_lp(frame->presolvedChild, m, record, 0);
       const bool doubtful = b == QVERR_OK && postsolved_point_doubtful(m, record);
-      free_record(record);
+      solve_frame_free_record(record);
       if (doubtful) return reoptimize_postsolved(m);
       return optimize_refuse_unchecked(m, p->feasTol, b);
     }
     if (outcome <= 0)
-      free_record(record);
+      solve_frame_free_record(record);
     else
-      m->presolveRecord = record;
+      frame->presolveRecord = record;
   }
 
-  if (m->presolveRecord == nullptr) return optimize_lp(m, method);
+  PresolveRecord* record = solve_frame_presolve_record(m);
+  if (record == nullptr) return optimize_lp(m, method);
 
-  QuorvModel* child = m->presolvedChild;
+  QuorvModel* child = solve_frame_presolved_child(m);
   LpSolution* sol = m->sol;
   if (child != nullptr) {
     const int rc = prepare_child(m, child, false);
@@ -466,9 +464,8 @@ int optimize_presolved_lp(QuorvModel* m, int method) {
     sol->carryBarIter = child->sol->carryBarIter;
   }
 
-  const int b = genpre_postsolve_lp(child, m, m->presolveRecord, r);
-  if (b != QVERR_OK ||
-      (p->iuSol == 0 && !postsolved_point_doubtful(m, m->presolveRecord)))
+  const int b = genpre_postsolve_lp(child, m, record, r);
+  if (b != QVERR_OK || (p->iuSol == 0 && !postsolved_point_doubtful(m, record)))
     return optimize_refuse_unchecked(m, p->feasTol, b);
   // With IUSOL set, and for a postsolved point that breaks the tolerances,
   // the postsolved basis is re-optimized by the primal.
@@ -987,13 +984,15 @@ bool has_nonlinear_rows(const QuorvModel* m) {
 int presolve_nonlinear(QuorvModel* m, int32_t level, bool* settled) {
   *settled = false;
   LpParamBlock* p = m->LPPam;
+  SolveFrame* frame = solve_frame_make(m);
+  if (frame == nullptr) return QVERR_NO_MEMORY;
   PresolveRecord* record = nullptr;
   if (mem_calloc(&record, 1) != QVERR_OK) return QVERR_NO_MEMORY;
   record->rebuild = 1;
   int32_t outcome = PRESOLVE_NOTHING_REDUCED;
   GenpreArgs args{};
   args.model = m;
-  args.child = &m->presolvedChild;
+  args.child = &frame->presolvedChild;
   args.record = record;
   args.level = level;
   args.fill = p->preElimFill;
@@ -1010,7 +1009,7 @@ int presolve_nonlinear(QuorvModel* m, int32_t level, bool* settled) {
   if (rc != QVERR_OK || outcome == PRESOLVE_NOTHING_REDUCED ||
       outcome == PRESOLVE_INFEASIBLE_OR_UNBOUNDED || (outcome < 0 && p->iuSol != 0)) {
     advanced_drop_presolved_model(m);
-    free_record(record);
+    solve_frame_free_record(record);
     return rc;
   }
   if (outcome < 0) {
@@ -1023,18 +1022,18 @@ int presolve_nonlinear(QuorvModel* m, int32_t level, bool* settled) {
     m->sol->primalStatus = m->sol->model_status;
     m->sol->method = kMethodWordPresolve;
     advanced_drop_presolved_model(m);
-    free_record(record);
+    solve_frame_free_record(record);
     *settled = true;
     return QVERR_OK;
   }
   if (outcome == PRESOLVE_SOLVED && p->iuSol == 0) {
-    const int b = genpre_postsolve_lp(m->presolvedChild, m, record, 0);
+    const int b = genpre_postsolve_lp(frame->presolvedChild, m, record, 0);
     advanced_drop_presolved_model(m);
-    free_record(record);
+    solve_frame_free_record(record);
     *settled = true;
     return b;
   }
-  m->presolveRecord = record;
+  frame->presolveRecord = record;
   return QVERR_OK;
 }
 
@@ -1055,20 +1054,21 @@ int optimize_presolved_nlp(QuorvModel* m, int method) {
   const bool quadratic = has_qc_or_cones(m);
   const int32_t level = quadratic || m->NLPPam == nullptr ? m->LPPam->preLevel
                                                           : m->NLPPam->NLP_PRELEVEL;
-  if (m->presolveRecord != nullptr &&
-      (m->presolveRecord->level_built != level || m->presolveRecord->rebuild == 0))
+  const PresolveRecord* kept = solve_frame_presolve_record(m);
+  if (kept != nullptr && (kept->level_built != level || kept->rebuild == 0))
     advanced_drop_presolved_model(m);
   // Inside a MIP search (a cut pool on the model's rows) the model is solved
   // as it stands.
-  if (m->presolveRecord == nullptr && level > 0 && m->LPPam->mipActive == 0 &&
+  if (solve_frame_presolve_record(m) == nullptr && level > 0 && m->LPPam->mipActive == 0 &&
       m->cutRowsAttached == 0) {
     bool settled = false;
     const int rc = presolve_nonlinear(m, level, &settled);
     if (rc != QVERR_OK || settled) return rc;
   }
-  if (m->presolveRecord == nullptr) return optimize_nlp(m, method, level);
+  PresolveRecord* record = solve_frame_presolve_record(m);
+  if (record == nullptr) return optimize_nlp(m, method, level);
 
-  QuorvModel* child = m->presolvedChild;
+  QuorvModel* child = solve_frame_presolved_child(m);
   LpSolution* sol = m->sol;
   int r = QVERR_OK;
   if (child != nullptr) {
@@ -1092,7 +1092,7 @@ int optimize_presolved_nlp(QuorvModel* m, int method) {
     sol->carryBarIter = child->sol->carryBarIter;
     sol->carryNlpIter = child->sol->carryNlpIter;
   }
-  int b = genpre_postsolve_lp(child, m, m->presolveRecord, r);
+  int b = genpre_postsolve_lp(child, m, record, r);
   // The barrier checked its optimum in the presolved model's data; the
   // point restored from it must hold the model's own rows and bounds too.
   const bool barrier = quadratic && (method == 0 || method == 3);
@@ -1105,7 +1105,7 @@ int optimize_presolved_nlp(QuorvModel* m, int method) {
     // the restored point: the child is solved again with its rows held that
     // many times tighter (within what the barrier's arithmetic reaches) and
     // restored again. Its interior iterations count with the first solve's.
-    const double gain = genpre_substitution_gain(m->presolveRecord);
+    const double gain = genpre_substitution_gain(record);
     bool mended = false;
     if (child != nullptr && gain > kChildFeasMargin) {
       if (m->LPPam->lpPrintLevel > 0 && m->logDispatch != nullptr)
@@ -1122,7 +1122,7 @@ int optimize_presolved_nlp(QuorvModel* m, int method) {
       sol->carryBarIter = cs->carryBarIter;
       sol->carryNlpIter = cs->carryNlpIter;
       if (r == QVERR_OK && cs->model_status == QV_STATUS_GLOBAL_OPTIMUM) {
-        b = genpre_postsolve_lp(child, m, m->presolveRecord, r);
+        b = genpre_postsolve_lp(child, m, record, r);
         mended = b == QVERR_OK && sol->model_status == QV_STATUS_GLOBAL_OPTIMUM &&
                  optimize_model_violation(m, m->LPPam->feasTol) == 0.0;
       }

@@ -3,6 +3,7 @@
 // the layer that owns the record it acts on.
 #include "solve/solve_hooks.h"
 
+#include "bnb/search/search_lp.h"
 #include "clib/base/solver_hooks.h"
 #include "clib/dazor/msk_env.h"
 #include "clib/dazor/msk_task.h"
@@ -13,7 +14,8 @@
 #include "clib/nlpsolve/nlp_fd.h"
 #include "clib/simplex/spx_work.h"
 #include "clib/simplex/spx_work_link.h"
-#include "pnplib/lp/mippresl_record.h"
+#include "solve/optimize.h"
+#include "solve/solve_frame.h"
 #include "solve/solve_iis.h"
 
 extern "C" void quorv_install_solver_hooks() {
@@ -58,10 +60,13 @@ extern "C" void quorv_install_solver_hooks() {
   hooks.kit.intInfo = MSK_getnaintinf;
   hooks.kit.douInfo = MSK_getnadouinf;
 
-  hooks.freePresolveRecord = mippresl_free_record;
+  hooks.frame.release = solve_frame_release;
+  hooks.frame.presolvedModel = solve_frame_presolved_child;
   hooks.writeBasisMps = mpswrite_basis_as_mps;
   hooks.writeBasisText = mpswrite_basis_as_text;
   hooks.iisSubSolve = solve_iis_subsolve;
+  // The MIP search solves its relaxations through the frame, not the public entry.
+  search_lp_install_solve(optimize_search_lp);
 
   solver_hooks_install(hooks);
 }

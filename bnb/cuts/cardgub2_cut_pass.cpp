@@ -21,6 +21,7 @@
 #include "bnb/cuts/divbandb_pass_context.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
+#include "bnb/search/search_lp.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
@@ -62,13 +63,13 @@ int save_basis(Pass* p) {
   cutpool_get_count(p->model, &count, nullptr);
   p->cstat.assign(static_cast<size_t>(p->model->numCols), 0);
   p->rstat.assign(static_cast<size_t>(p->model->numRows) + count + 1, 0);
-  p->saved = QVgetBasis(p->model, p->cstat.data(), p->rstat.data()) == 0;
+  p->saved = SearchLp(p->model).get_basis(p->cstat.data(), p->rstat.data()) == 0;
   return 0;
 }
 
 int load_basis(Pass* p) {
   if (!p->saved) return 0;
-  const int rc = QVloadBasis(p->model, p->cstat.data(), p->rstat.data());
+  const int rc = SearchLp(p->model).load_basis(p->cstat.data(), p->rstat.data());
   if (rc == 0) p->s->basis_state = 1;
   return rc;
 }
@@ -345,7 +346,7 @@ int cardgub2_cut_pass(BnbState* s, CutPassContext* ctx, int32_t buckets, int32_t
     return 0;
   QuorvModel* model = s->model;
   int st = 0;
-  QVgetInfo(model, QV_IINFO_MODEL_STATUS, &st);
+  SearchLp(model).info(QV_IINFO_MODEL_STATUS, &st);
   if (st != QV_STATUS_OPTIMUM) {
     int32_t doubtful = 0;
     bandb_solve_relaxation(s, &st, s->has_time_limit != 0 ? s->time_limit : -1, kWhere,

@@ -23,6 +23,7 @@
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
 #include "bnb/search/mip_neighbours.h"
+#include "bnb/search/search_lp.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/model.h"
 #include "clib/base/query_solution.h"
@@ -471,7 +472,7 @@ void Loop::run() {
           int32_t cuts_now = 0;
           cutpool_get_count(model, &cuts_now, nullptr);
           basis.assign(static_cast<size_t>(n) + rows_now + cuts_now, 0);
-          if (QVgetBasis(model, basis.data(), basis.data() + n) != 0) basis.clear();
+          if (SearchLp(model).get_basis(basis.data(), basis.data() + n) != 0) basis.clear();
           cutpool_update_cut_slack_bounds(model, pass_started_pool, divbandb_cut_lower(s),
                                           divbandb_cut_upper(s));
         }
@@ -538,7 +539,8 @@ void Loop::run() {
             for (int32_t k = c - static_cast<int32_t>(last.size()); k < c; ++k)
               if (n + m + k < s->ip.map_cap) s->ip.col_to_int[n + m + k] = -1;
           }
-                  if (!basis.empty()) (void)QVloadBasis(model, basis.data(), basis.data() + n);
+                  if (!basis.empty())
+                    (void)SearchLp(model).load_basis(basis.data(), basis.data() + n);
           int st = 0;
           int32_t doubtful = 0;
           bandb_solve_relaxation(s, &st, -1, 4, s->work_f64, 0, &doubtful, 0);

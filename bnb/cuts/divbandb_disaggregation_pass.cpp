@@ -21,6 +21,7 @@
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
+#include "bnb/search/search_lp.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
@@ -336,7 +337,7 @@ void divbandb_retire_disaggregated_rows(BnbState* s) {
     if (!unfixed || other != 1) continue;
     if (!(std::fabs(sigma * rest - (len - 1)) < s->zero_tol)) continue;
     if (!implied_by_switch_cuts(s, r)) continue;
-    if (QVmodifyConstraintType(s->model, 1, &p.row, &type) == 0) p.cuts = -p.cuts;
+    if (SearchLp(s->model).set_row_types(1, &p.row, &type) == 0) p.cuts = -p.cuts;
   }
   for (int32_t t = 0; t < lists.disagg_count; ++t) {
     RowCutPair& p = lists.disagg_rows[t];
@@ -349,7 +350,7 @@ void divbandb_retire_disaggregated_rows(BnbState* s) {
     const int32_t len = rm->start[r + 1] - rm->start[r];
     if (len != p.cuts + 1) continue;
     if (!implied_by_switch_cuts(s, r)) continue;
-    if (QVmodifyConstraintType(s->model, 1, &p.row, &type) == 0) p.cuts = -p.cuts;
+    if (SearchLp(s->model).set_row_types(1, &p.row, &type) == 0) p.cuts = -p.cuts;
   }
 }
 
@@ -375,7 +376,7 @@ int divbandb_disaggregation_pass(BnbState* s, int32_t* cuts_added, int32_t* disa
     std::vector<int> saved;
     if (s->basis_state != 0) {
       saved.assign(static_cast<size_t>(ncols) + mrows + first, 0);
-      if (QVgetBasis(model, saved.data(), saved.data() + ncols) != 0) saved.clear();
+      if (SearchLp(model).get_basis(saved.data(), saved.data() + ncols) != 0) saved.clear();
     }
     std::vector<int32_t> source;
     int32_t count = 0;
@@ -404,11 +405,11 @@ int divbandb_disaggregation_pass(BnbState* s, int32_t* cuts_added, int32_t* disa
     if (!saved.empty()) {
       const size_t head = static_cast<size_t>(ncols) + mrows;
       std::vector<int> now(head + pool_count(model), 0);
-      if (QVgetBasis(model, now.data(), now.data() + ncols) == 0 &&
+      if (SearchLp(model).get_basis(now.data(), now.data() + ncols) == 0 &&
           !std::equal(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(head),
                       now.begin())) {
         std::copy(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(head), now.begin());
-        (void)QVloadBasis(model, now.data(), now.data() + ncols);
+        (void)SearchLp(model).load_basis(now.data(), now.data() + ncols);
       }
     }
     s->basis_state =
@@ -443,7 +444,7 @@ int divbandb_disaggregation_pass(BnbState* s, int32_t* cuts_added, int32_t* disa
       for (int32_t t = 0; t < lists.disagg_count; ++t)
         if (lists.disagg_rows[t].cuts > 0) lists.disagg_rows[t].cuts = 0;
       s->basis_state = 2;
-      if (saved.empty() || QVloadBasis(model, saved.data(), saved.data() + ncols) != 0)
+      if (saved.empty() || SearchLp(model).load_basis(saved.data(), saved.data() + ncols) != 0)
         s->basis_state = 0;
       int st = 0;
       int32_t doubtful = 0;
@@ -525,7 +526,7 @@ int divbandb_disaggregation_pass(BnbState* s, int32_t* cuts_added, int32_t* disa
     if (k > 0 && model->mipsol != nullptr) ++model->mipsol->cutPassCount;
     if (k > 0 && s->print_level > 1 && s->is_sub_mip == 0 && model->logDispatch != nullptr) {
       double mul = 1.0;
-      QVgetModelDouParameter(model, QV_DPARAM_OBJPRINTMUL, &mul);
+      SearchLp(model).dou_param(QV_DPARAM_OBJPRINTMUL, &mul);
       bb_log_format(model, "\n CUT PASS=DISAGG NROWS=%-8u NUMCUT=%-6u BEST BOUND=%e",
                     static_cast<unsigned>(s->lp.nrows + pool_count(model)),
                     static_cast<unsigned>(k), s->snapshot.objective * mul);

@@ -12,6 +12,7 @@
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/lp_snapshot.h"
 #include "bnb/search/mip_neighbours.h"
+#include "bnb/search/search_lp.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
@@ -172,7 +173,7 @@ int divbandb_add_objective_cut(BnbState* s, int32_t force, int32_t fixing, int32
       // The basis arrays cover the model's rows and the pool's cuts.
       cstat.assign(static_cast<size_t>(model->numCols), 0);
       rstat.assign(static_cast<size_t>(model->numRows) + pool + 1, 0);
-      saved = QVgetBasis(model, cstat.data(), rstat.data()) == 0;
+      saved = SearchLp(model).get_basis(cstat.data(), rstat.data()) == 0;
     }
     if (divbandb_add_cut(s, *budget, -1, kZeroTol, r, static_cast<int32_t>(index.size()),
                          index.data(), value.data(), count, 0, nullptr, 0, CUT_TAG_OBJCUT) != 1)
@@ -187,7 +188,7 @@ int divbandb_add_objective_cut(BnbState* s, int32_t force, int32_t fixing, int32
     if (node != 0) cutpool_deactivate_cuts(model, 1, &pos);
     if (saved) {
       rstat[static_cast<size_t>(model->numRows) + pos] = 1;  // the new row starts basic
-      if (QVloadBasis(model, cstat.data(), rstat.data()) == 0) s->basis_state = 1;
+      if (SearchLp(model).load_basis(cstat.data(), rstat.data()) == 0) s->basis_state = 1;
     }
     s->objcut_bound = sm * k0 + r;
     s->objcut_flags |= kCutInForce;

@@ -8,6 +8,7 @@
 #include "bnb/cuts/divbandb_cut_families.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
+#include "bnb/search/search_lp.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/model.h"
 #include "mipbase/bblpdata.h"
@@ -248,7 +249,7 @@ int divbandb_propagate_pool_cuts(BnbState* s, int32_t delete_flag, int32_t tight
   }
   if (zeroed && s->work_i32 != nullptr &&
       s->work_i32_len >= s->lp.ncols + s->lp.nrows + count &&
-      QVgetBasis(model, s->work_i32, s->work_i32 + s->lp.ncols) == 0)
+      SearchLp(model).get_basis(s->work_i32, s->work_i32 + s->lp.ncols) == 0)
     (void)cutpool_drop_fixed_columns(model, count, s->col_lower, s->col_upper, s->work_i32, -1);
   return result;
 }

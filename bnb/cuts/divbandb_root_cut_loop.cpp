@@ -19,6 +19,7 @@
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
 #include "bnb/search/mip_neighbours.h"
+#include "bnb/search/search_lp.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
@@ -366,7 +367,7 @@ int divbandb_root_cut_loop(BnbState* s, int32_t room, int32_t disagg_allowance,
     // Fixed columns leave the pool's cuts while the root's bounds hold.
     {
       std::vector<int32_t> cstat(static_cast<size_t>(n) + model->numRows + pool_count_of(model) + 1, 0);
-      if (QVgetBasis(model, cstat.data(), cstat.data() + n) == 0)
+      if (SearchLp(model).get_basis(cstat.data(), cstat.data() + n) == 0)
         (void)cutpool_drop_fixed_columns(model, pool_count_of(model), s->col_lower,
                                          s->col_upper, cstat.data(), 1);
     }

@@ -15,6 +15,7 @@
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/lp_snapshot.h"
+#include "bnb/search/search_lp.h"
 #include "clib/base/callback.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/lmatrix.h"
@@ -273,33 +274,33 @@ int divbandb_separate_tableau_cuts(BnbState* s, CutPassContext* ctx, int32_t* fo
   if (!query_has_basis_factor(model) || s->lp_refactor != 0) {
     const Timestamp t0 = timer_now();
     std::vector<int> cbasis(n), rbasis(static_cast<size_t>(m) + cuts);
-    if (QVgetBasis(model, cbasis.data(), rbasis.data()) != 0) return 0;
+    if (SearchLp(model).get_basis(cbasis.data(), rbasis.data()) != 0) return 0;
     s->lp_refactor = 0;
     int saved_limit = 0;
     double saved_tol = 0.0;
-    QVgetModelIntParameter(model, QV_IPARAM_SOLVER_TIMLMT, &saved_limit);
-    QVgetModelDouParameter(model, QV_DPARAM_SOLVER_FEASTOL, &saved_tol);
+    SearchLp(model).int_param(QV_IPARAM_SOLVER_TIMLMT, &saved_limit);
+    SearchLp(model).dou_param(QV_DPARAM_SOLVER_FEASTOL, &saved_tol);
     int32_t T = s->lp_time_max.seconds + 2;
     int32_t remaining = -1;
     if (s->has_time_limit != 0) {
       remaining = s->time_limit - timer_diff(bandb_clock(s), s->start_time).seconds;
       T = std::max(0, std::min(T, remaining));
     }
-    QVsetModelIntParameter(model, QV_IPARAM_SOLVER_TIMLMT, T);
+    SearchLp(model).set_int_param(QV_IPARAM_SOLVER_TIMLMT, T);
     int rc = bandb_solve_lp(s, 1);
     int status = 0;
-    if (QVgetSolutionStatus(model, &status) != 0) status = 13;
+    if (SearchLp(model).solution_status(&status) != 0) status = 13;
     if (status != QV_STATUS_OPTIMUM && rc == 0) rc = QVERR_NUMERIC;
     if (rc == QVERR_TIME_LIMIT && (remaining < 0 || remaining > 2 * T)) {
-      QVloadBasis(model, cbasis.data(), rbasis.data());
+      SearchLp(model).load_basis(cbasis.data(), rbasis.data());
       rc = bandb_solve_lp(s, 2);
-      if (QVgetSolutionStatus(model, &status) != 0) status = 13;
+      if (SearchLp(model).solution_status(&status) != 0) status = 13;
       if (status != QV_STATUS_OPTIMUM && rc == 0) rc = QVERR_NUMERIC;
     }
-    QVsetModelIntParameter(model, QV_IPARAM_SOLVER_TIMLMT, saved_limit);
-    QVsetModelDouParameter(model, QV_DPARAM_SOLVER_FEASTOL, saved_tol);
+    SearchLp(model).set_int_param(QV_IPARAM_SOLVER_TIMLMT, saved_limit);
+    SearchLp(model).set_dou_param(QV_DPARAM_SOLVER_FEASTOL, saved_tol);
     if (rc != 0 || status != QV_STATUS_OPTIMUM) {
-      QVloadBasis(model, cbasis.data(), rbasis.data());
+      SearchLp(model).load_basis(cbasis.data(), rbasis.data());
       return rc == QVERR_INTERRUPT ? QVERR_INTERRUPT : 0;
     }
     s->cut_resolve_time = timer_add(s->cut_resolve_time, timer_diff(timer_now(), t0));
@@ -320,7 +321,7 @@ int divbandb_separate_tableau_cuts(BnbState* s, CutPassContext* ctx, int32_t* fo
 
   // 6. Candidates.
   std::vector<int> cstat(n), rstat(static_cast<size_t>(m) + cuts);
-  if (QVgetBasis(model, cstat.data(), rstat.data()) != 0) return 0;
+  if (SearchLp(model).get_basis(cstat.data(), rstat.data()) != 0) return 0;
   const double f0 = divbandb_tableau_threshold(s->int_tol);
   std::vector<TableauCandidate> cand;
   // While the search solves one tree at a time, only its columns.
@@ -402,7 +403,8 @@ int divbandb_separate_tableau_cuts(BnbState* s, CutPassContext* ctx, int32_t* fo
     int32_t len = 0;
     const int in_idx = cstat[V];
     const double one = 1.0;
-    if (QVdoBTRAN(model, 1, &in_idx, &one, &len, out_idx.data(), out_val.data()) != 0) continue;
+    if (SearchLp(model).btran(1, &in_idx, &one, &len, out_idx.data(), out_val.data()) != 0)
+      continue;
     int32_t k = 0;
     int64_t E = 0;
     for (int32_t e = 0; e < len; ++e) {

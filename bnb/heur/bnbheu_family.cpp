@@ -9,6 +9,7 @@
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bnbsolve_submip.h"
+#include "bnb/search/search_lp.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/model.h"
 #include "mipbase/bb_format.h"
@@ -61,7 +62,7 @@ bool bnbheu_point_admissible(BnbState* s, const double* x, BnbheuGateResult* why
     return refuse(why, BNBHEU_POINT_EVALUATION, -1, 0.0);
   }
   int errors = 0;
-  if (QVcalSlacks(m, x, slack.data(), &errors, 0, 0) != 0 || errors != 0)
+  if (SearchLp(m).slacks_at(x, slack.data(), &errors, 0, 0) != 0 || errors != 0)
     return refuse(why, BNBHEU_POINT_EVALUATION, -1, 0.0);
   const int32_t rows = model_rows(m);
   for (int32_t i = 0; i < rows; ++i) {
@@ -109,33 +110,33 @@ int BnbheuScope::record(const Entry& e) {
 int BnbheuScope::set_int_param(int32_t id, int32_t value) {
   QuorvModel* m = state_->model;
   int old = 0;
-  int rc = QVgetModelIntParameter(m, id, &old);
+  int rc = SearchLp(m).int_param(id, &old);
   if (rc != 0) return rc;
   if ((rc = record({Kind::kIntParam, id, old, 0.0, nullptr})) != 0) return rc;
-  return QVsetModelIntParameter(m, id, value);
+  return SearchLp(m).set_int_param(id, value);
 }
 
 int BnbheuScope::set_dou_param(int32_t id, double value) {
   QuorvModel* m = state_->model;
   double old = 0;
-  int rc = QVgetModelDouParameter(m, id, &old);
+  int rc = SearchLp(m).dou_param(id, &old);
   if (rc != 0) return rc;
   if ((rc = record({Kind::kDouParam, id, 0, old, nullptr})) != 0) return rc;
-  return QVsetModelDouParameter(m, id, value);
+  return SearchLp(m).set_dou_param(id, value);
 }
 
 int BnbheuScope::set_col_lower(int32_t col, double value) {
   QuorvModel* m = state_->model;
   int rc = record({Kind::kLower, col, 0, m->lower[col], nullptr});
   if (rc != 0) return rc;
-  return QVmodifyLowerBounds(m, 1, &col, &value);
+  return SearchLp(m).set_lower(1, &col, &value);
 }
 
 int BnbheuScope::set_col_upper(int32_t col, double value) {
   QuorvModel* m = state_->model;
   int rc = record({Kind::kUpper, col, 0, m->upper[col], nullptr});
   if (rc != 0) return rc;
-  return QVmodifyUpperBounds(m, 1, &col, &value);
+  return SearchLp(m).set_upper(1, &col, &value);
 }
 
 int BnbheuScope::set_col_type(int32_t col, char type) {
@@ -143,14 +144,14 @@ int BnbheuScope::set_col_type(int32_t col, char type) {
   const char old = m->colTypes != nullptr ? m->colTypes[col] : 'C';
   int rc = record({Kind::kType, col, static_cast<int32_t>(old), 0.0, nullptr});
   if (rc != 0) return rc;
-  return QVmodifyVariableType(m, 1, &col, &type);
+  return SearchLp(m).set_col_types(1, &col, &type);
 }
 
 int BnbheuScope::set_objective(int32_t col, double value) {
   QuorvModel* m = state_->model;
   int rc = record({Kind::kObjective, col, 0, m->objCoef[col], nullptr});
   if (rc != 0) return rc;
-  return QVmodifyObjective(m, 1, &col, &value);
+  return SearchLp(m).set_objective(1, &col, &value);
 }
 
 int BnbheuScope::set_int_lower(int32_t k, int32_t value) {
@@ -212,11 +213,11 @@ static int write_back_bounds(QuorvModel* m, const std::vector<double>& copy, int
     const double lo = copy[static_cast<size_t>(j)];
     const double up = copy[static_cast<size_t>(n + j)];
     if (m->lower[j] != lo) {
-      const int rc = QVmodifyLowerBounds(m, 1, &j, &lo);
+      const int rc = SearchLp(m).set_lower(1, &j, &lo);
       if (first == 0) first = rc;
     }
     if (m->upper[j] != up) {
-      const int rc = QVmodifyUpperBounds(m, 1, &j, &up);
+      const int rc = SearchLp(m).set_upper(1, &j, &up);
       if (first == 0) first = rc;
     }
   }
@@ -236,24 +237,24 @@ int BnbheuScope::restore() {
     int32_t col = e.index;
     switch (e.kind) {
       case Kind::kIntParam:
-        keep(QVsetModelIntParameter(m, e.index, e.old_int));
+        keep(SearchLp(m).set_int_param(e.index, e.old_int));
         break;
       case Kind::kDouParam:
-        keep(QVsetModelDouParameter(m, e.index, e.old_double));
+        keep(SearchLp(m).set_dou_param(e.index, e.old_double));
         break;
       case Kind::kLower:
-        keep(QVmodifyLowerBounds(m, 1, &col, &e.old_double));
+        keep(SearchLp(m).set_lower(1, &col, &e.old_double));
         break;
       case Kind::kUpper:
-        keep(QVmodifyUpperBounds(m, 1, &col, &e.old_double));
+        keep(SearchLp(m).set_upper(1, &col, &e.old_double));
         break;
       case Kind::kType: {
         const char t = static_cast<char>(e.old_int);
-        keep(QVmodifyVariableType(m, 1, &col, &t));
+        keep(SearchLp(m).set_col_types(1, &col, &t));
         break;
       }
       case Kind::kObjective:
-        keep(QVmodifyObjective(m, 1, &col, &e.old_double));
+        keep(SearchLp(m).set_objective(1, &col, &e.old_double));
         break;
       case Kind::kIntLower:
         bblpdata_change_int_lower(&s->lp, s->ip.int_list[e.index], s->ip.int_lower[e.index],
@@ -292,7 +293,7 @@ int bnbheu_solve_sub_mip(BnbState* s, BnbheuScope* scope, const BnbheuSubMipArgs
   const int32_t cut_time = a.cut_time_limit != BNBHEU_FROM_STATE
                                ? a.cut_time_limit
                                : (a.time_limit >= 0 ? a.time_limit / 4 : -1);
-  int rc = QVgetModelIntParameter(m, QV_IPARAM_MIP_HEUMINTIMLIM, &h0);
+  int rc = SearchLp(m).int_param(QV_IPARAM_MIP_HEUMINTIMLIM, &h0);
   if (rc == 0) rc = scope->set_int_param(QV_IPARAM_MIP_HEUMINTIMLIM, h0 / 2);
   if (rc == 0) rc = scope->set_int_param(QV_IPARAM_MIP_MAXNONIMP_CUTPASS, 0);
   if (rc == 0) rc = scope->set_int_param(QV_IPARAM_MIP_CUTTIMLIM, cut_time);

@@ -14,6 +14,7 @@
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
 #include "bnb/search/bnbsolve_submip.h"
+#include "bnb/search/search_lp.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
@@ -118,17 +119,17 @@ int bnbheu_node_subsearch(BnbState* s, int32_t* reason, int32_t level) {
 
   // 6. Lighter settings for the sub-run.
   int kept_params[5] = {0, 0, 0, 0, 0};
-  for (int k = 0; k < 5; ++k) QVgetModelIntParameter(model, kParamIds[k], &kept_params[k]);
+  for (int k = 0; k < 5; ++k) SearchLp(model).int_param(kParamIds[k], &kept_params[k]);
   const int heu_level = kept_params[0];
   if (heu_level > 1 && level < 0) {
-    QVsetModelIntParameter(model, QV_IPARAM_MIP_HEULEVEL, heu_level + 1);
+    SearchLp(model).set_int_param(QV_IPARAM_MIP_HEULEVEL, heu_level + 1);
   } else {
-    QVsetModelIntParameter(model, QV_IPARAM_MIP_HEULEVEL, level);
+    SearchLp(model).set_int_param(QV_IPARAM_MIP_HEULEVEL, level);
     if (level == 1) {
-      QVsetModelIntParameter(model, QV_IPARAM_MIP_STRONGBRANCHLEVEL,
+      SearchLp(model).set_int_param(QV_IPARAM_MIP_STRONGBRANCHLEVEL,
                              std::min(kept_params[1], 1));
-      QVsetModelIntParameter(model, QV_IPARAM_MIP_TREEREORDERLEVEL, std::min(kept_params[2], 1));
-      QVsetModelIntParameter(model, QV_IPARAM_MIP_CUTLEVEL_TREE, 0);
+      SearchLp(model).set_int_param(QV_IPARAM_MIP_TREEREORDERLEVEL, std::min(kept_params[2], 1));
+      SearchLp(model).set_int_param(QV_IPARAM_MIP_CUTLEVEL_TREE, 0);
     }
   }
 
@@ -196,7 +197,7 @@ int bnbheu_node_subsearch(BnbState* s, int32_t* reason, int32_t level) {
   model->cutPool = pool;
   model->cutPoolInSync = 1;
   cutpool_detach_from_lp(model);
-  for (int k = 0; k < 5; ++k) QVsetModelIntParameter(model, kParamIds[k], kept_params[k]);
+  for (int k = 0; k < 5; ++k) SearchLp(model).set_int_param(kParamIds[k], kept_params[k]);
 
   // 14.
   mip->LP_count = s->lp_count;

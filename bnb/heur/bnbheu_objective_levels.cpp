@@ -19,6 +19,7 @@
 #include "bnb/search/bandb_state.h"
 #include "mipbase/bblpdata.h"
 #include "bnb/search/bandb_tree.h"
+#include "bnb/search/search_lp.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
@@ -159,7 +160,7 @@ int bnbheu_objective_heuristic(BnbState* s, int32_t time, int32_t /*mode*/, int3
   {
     BnbheuScope settings(s);
     int32_t sb = 0;
-    QVgetModelIntParameter(model, QV_IPARAM_MIP_STRONGBRANCHLEVEL, &sb);
+    SearchLp(model).int_param(QV_IPARAM_MIP_STRONGBRANCHLEVEL, &sb);
     code = settings.set_int_param(QV_IPARAM_MIP_HEULEVEL, 1);
     if (code == 0) code = settings.set_int_param(QV_IPARAM_MIP_BRANCHRULE, kLevelBranchRule);
     if (code == 0) code = settings.set_int_param(QV_IPARAM_MIP_NODESELRULE, kLevelNodeRule);
@@ -302,7 +303,7 @@ int bnbheu_objective_heuristic(BnbState* s, int32_t time, int32_t /*mode*/, int3
     cutpool_set_cut_senses(model, 1, &pos, &at_least);
     if (!tree_cuts.empty())
       cutpool_activate_cuts(model, static_cast<int32_t>(tree_cuts.size()), tree_cuts.data());
-    if (model->objConst != kept_constant) QVmodifyObjConstant(model, kept_constant);
+    if (model->objConst != kept_constant) SearchLp(model).set_obj_constant(kept_constant);
   }
   return code;
 }

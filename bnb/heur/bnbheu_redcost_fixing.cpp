@@ -17,6 +17,7 @@
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/lp_snapshot.h"
 #include "bnb/search/mip_neighbours.h"
+#include "bnb/search/search_lp.h"
 #include "clib/base/callback.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
@@ -43,10 +44,10 @@ struct SavedBasis {
     if (s->no_basis != 0) return;
     col.assign(static_cast<size_t>(s->model->numCols) + 1, 0);
     row.assign(static_cast<size_t>(s->model->numRows) + bandb_cut_count(s) + 10, 0);
-    held = QVgetBasis(s->model, col.data(), row.data()) == 0;
+    held = SearchLp(s->model).get_basis(col.data(), row.data()) == 0;
   }
   void load(BnbState* s) const {
-    if (held) (void)QVloadBasis(s->model, col.data(), row.data());
+    if (held) (void)SearchLp(s->model).load_basis(col.data(), row.data());
   }
 };
 
@@ -213,7 +214,7 @@ int fixing_passes(Pass& P) {
   bi.is_sub_mip = s->is_sub_mip;
   bi.heu_level_state = s->heu_level;
   bi.heu_level = s->heu_level;
-  QVgetModelIntParameter(model, QV_IPARAM_MIP_HEULEVEL, &bi.heu_level);
+  SearchLp(model).int_param(QV_IPARAM_MIP_HEULEVEL, &bi.heu_level);
   bi.s_lp = s->lp_time_max.seconds;
   bi.s_pre = s->presolve_time.seconds;
   bi.gub_rows = count_gub_rows(s);
@@ -250,7 +251,7 @@ int fixing_passes(Pass& P) {
     // 3. The restricted solve with lighter strong branching.
     const Timestamp started = timer_work_now();
     int sb_level = 0;
-    QVgetModelIntParameter(model, QV_IPARAM_MIP_STRONGBRANCHLEVEL, &sb_level);
+    SearchLp(model).int_param(QV_IPARAM_MIP_STRONGBRANCHLEVEL, &sb_level);
     restriction.set_int_param(QV_IPARAM_MIP_STRONGBRANCHLEVEL, std::min(sb_level, 3));
     restriction.set_int_param(QV_IPARAM_MIP_STRONGBRANCHDONUM, 0);
     int32_t err = 0, optimal = 0, early = 0, none = 0, better = 0;
@@ -260,7 +261,7 @@ int fixing_passes(Pass& P) {
     if (err != 0) *P.status = err;
     // 4. Gap test.
     double rel = 0.0;
-    QVgetModelDouParameter(model, QV_DPARAM_MIP_RELOPTTOL, &rel);
+    SearchLp(model).dou_param(QV_DPARAM_MIP_RELOPTTOL, &rel);
     const double T = s->best_bound + rel * (std::fabs(s->best_bound) + 1.0);
     const double sm = s->lp.sense_mult;
     if ((s->use_cutoff_obj != 0 && s->cutoff_obj * sm < T) || s->cutoff < T) *P.gap_closed = 2;

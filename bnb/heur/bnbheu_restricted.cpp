@@ -10,6 +10,7 @@
 
 #include "bnb/heur/bnbheu_family.h"
 #include "bnb/search/bandb_state.h"
+#include "bnb/search/search_lp.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
@@ -297,9 +298,9 @@ void bnbheu_solve_restricted_in_place(BnbState* s, int32_t* /*work*/, int32_t bu
 
   // 2. Settings and the time limit.
   int h0 = 0;
-  QVgetModelIntParameter(model, QV_IPARAM_MIP_HEUMINTIMLIM, &h0);
-  QVfreeSolverMemory(model);
-  QVfreeHashMemory(model);
+  SearchLp(model).int_param(QV_IPARAM_MIP_HEUMINTIMLIM, &h0);
+  SearchLp(model).release_work();
+  SearchLp(model).release_name_tables();
   bblpdata_free_row_matrix(&s->lp);
   const int32_t L = bnbheu_restricted_time_limit(h0, budget, time_left);
 
@@ -334,12 +335,12 @@ void bnbheu_solve_restricted_in_place(BnbState* s, int32_t* /*work*/, int32_t bu
       ai.time_limit = L;
       ai.lp_hundredths = timer_hundredths(s->lp_time_max);
       ai.user_aopt = -1;
-      QVgetModelIntParameter(model, QV_IPARAM_MIP_AOPTTIMLIM, &ai.user_aopt);
-      QVgetModelDouParameter(model, QV_DPARAM_MIP_PEROPTTOL, &ai.user_gap);
+      SearchLp(model).int_param(QV_IPARAM_MIP_AOPTTIMLIM, &ai.user_aopt);
+      SearchLp(model).dou_param(QV_DPARAM_MIP_PEROPTTOL, &ai.user_gap);
       ai.target = s->cutoff;
       ai.best_bound = s->best_bound;
       ai.has_components = per_component ? 1 : 0;
-      QVgetModelDouParameter(model, QV_DPARAM_MIP_RELOPTTOL, &ai.rel_opt_tol);
+      SearchLp(model).dou_param(QV_DPARAM_MIP_RELOPTTOL, &ai.rel_opt_tol);
       int32_t aopt = -1;
       double tol = 0.0;
       bnbheu_restricted_aopt(ai, &aopt, &tol);

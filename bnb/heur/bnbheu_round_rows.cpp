@@ -13,6 +13,7 @@
 
 #include "bnb/heur/bnbheu_rounding.h"
 #include "bnb/search/bandb_state.h"
+#include "bnb/search/search_lp.h"
 #include "mipbase/bbipdata.h"
 #include "mipbase/bblpdata.h"
 #include "mipbase/cut_arith.h"
@@ -420,8 +421,7 @@ int bnbheu_rounding_final(BnbheuRounding& w) {
   }
   if (any_violated(w)) return 0;
   std::vector<double> c(static_cast<size_t>(w.n) + 1, 0.0);
-  if (QVgetLPData(w.model, nullptr, nullptr, c.data(), nullptr, nullptr, nullptr, nullptr, nullptr,
-                  nullptr, nullptr, nullptr) != 0)
+  if (SearchLp(w.model).objective_coefs(c.data()) != 0)
     return 0;
   objective_push(w, c);
   if (any_violated(w)) return 0;

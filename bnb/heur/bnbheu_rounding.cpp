@@ -14,6 +14,7 @@
 #include "bnb/heur/bnbheu_family.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
+#include "bnb/search/search_lp.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
 #include "mipbase/bblpdata.h"
@@ -360,7 +361,7 @@ int bnbheu_rounding_heuristic(BnbState* s, double tol) {
     const int found = rounding_core(w, lp.row_matrix);
     if (found != 1) return 0;
     int err = 0;
-    const double obj = QVcalObjective(model, s->snapshot.x, &err);
+    const double obj = SearchLp(model).objective_at(s->snapshot.x, &err);
     const double sm = w.sense;
     const bool better =
         s->status == 0 || (s->status == kIncumbentKnown && obj * sm < s->incumbent_obj * sm);

@@ -18,6 +18,7 @@
 #include "bnb/search/bandb_tree.h"
 #include "bnb/search/lp_snapshot.h"
 #include "bnb/search/mip_neighbours.h"
+#include "bnb/search/search_lp.h"
 #include "bnb/tree/node_pool.h"
 #include "bnb/tree/node_tree.h"
 #include "clib/base/cutpool.h"
@@ -514,10 +515,10 @@ BnbheuRun node_subsearch_run(BnbheuPhaseContext* c) {
   const int32_t n = s->lp.ncols;
   // The basis covers the pool's cut rows too while they are in the LP.
   std::vector<int> saved(static_cast<size_t>(n) + query_solution_rows(model) + 1);
-  QVgetBasis(model, saved.data(), saved.data() + n);
+  SearchLp(model).get_basis(saved.data(), saved.data() + n);
   int32_t done = 0;
   const int e = bnbheu_node_subsearch(s, &done, 1);
-  if (e != 0 || done != 0) QVloadBasis(model, saved.data(), saved.data() + n);
+  if (e != 0 || done != 0) SearchLp(model).load_basis(saved.data(), saved.data() + n);
   ++*c->node_searches;
   if (e == QVERR_INTERRUPT) *c->lp_status = QVERR_INTERRUPT;
   if (e == QVERR_BRANCH_LIMIT || e == QVERR_ITER_LIMIT) {

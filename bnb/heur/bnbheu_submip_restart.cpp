@@ -14,6 +14,7 @@
 #include "bnb/heur/bnbheu_family.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/mip_neighbours.h"
+#include "bnb/search/search_lp.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
@@ -177,7 +178,7 @@ int bnbheu_submip_heuristic(BnbState* s) {
 
   // 1. The node's bounds into the working model; the time left.
   int h0 = 0;
-  QVgetModelIntParameter(model, QV_IPARAM_MIP_HEULEVEL, &h0);
+  SearchLp(model).int_param(QV_IPARAM_MIP_HEULEVEL, &h0);
   if (s->work_f64 != nullptr) node_push_bounds_to_lp(s, s->work_f64);
   int32_t time_left = -1;
   if (s->has_time_limit != 0)
@@ -207,8 +208,8 @@ int bnbheu_submip_heuristic(BnbState* s) {
     BnbheuScope scope(s);
     int rc = h0 > 1 ? scope.set_int_param(QV_IPARAM_MIP_HEULEVEL, h) : 0;
     // 6. Solver memory, the cuts the fresh solve must not see.
-    QVfreeSolverMemory(model);
-    QVfreeHashMemory(model);
+    SearchLp(model).release_work();
+    SearchLp(model).release_name_tables();
     switch_off_parent_cuts(s, &tree_cuts);
     // 7. The root method, the mode of the fresh solve, the gap words, the
     // rows the search had made equalities (they stay inequalities).

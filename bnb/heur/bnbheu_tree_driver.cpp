@@ -15,6 +15,7 @@
 #include "bnb/heur/bnbheu_tree_pass.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
+#include "bnb/search/search_lp.h"
 #include "clib/base/model.h"
 #include "clib/base/timer.h"
 #include "mipbase/bblpdata.h"
@@ -422,7 +423,7 @@ int bnbheu_tree_heuristic(BnbState* s, int32_t* col_status, int32_t work_len, in
     } catch (const std::bad_alloc&) {
       return leave(0);
     }
-    if (QVgetBasis(model, col_status, rows.data()) != 0) {
+    if (SearchLp(model).get_basis(col_status, rows.data()) != 0) {
       if (!nonlinear) return leave(0);
       classify_from_point(s, col_status);
     }
@@ -433,7 +434,7 @@ int bnbheu_tree_heuristic(BnbState* s, int32_t* col_status, int32_t work_len, in
   sh.m = m;
   sh.nint = s->ip.nint;
   sh.nbin = s->ip.nbin;
-  QVgetModelIntParameter(model, QV_IPARAM_MIP_HEULEVEL, &sh.heu_level);
+  SearchLp(model).int_param(QV_IPARAM_MIP_HEULEVEL, &sh.heu_level);
   sh.is_sub_mip = s->is_sub_mip;
   sh.nonlinear = nonlinear ? 1 : 0;
   for (int32_t k = 0; k < s->ip.nint; ++k) {

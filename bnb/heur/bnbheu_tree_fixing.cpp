@@ -19,6 +19,7 @@
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
 #include "bnb/search/lp_snapshot.h"
+#include "bnb/search/search_lp.h"
 #include "clib/base/callback.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
@@ -144,7 +145,7 @@ int read_statuses(TreePassContext* c, int32_t* dst) {
     return 0;
   }
   if (s->lp.qc_rows > 0 && s->lp.nlp_convex != 0) return 0;
-  if (QVgetBasis(s->model, dst, dst + c->n) == 0) return 0;
+  if (SearchLp(s->model).get_basis(dst, dst + c->n) == 0) return 0;
   if (!has_nonlinear_data(s)) return 1;
   classify_from_point(s, dst);
   return 0;
@@ -664,7 +665,7 @@ int bnbheu_tree_pass(BnbState* s, const TreePassShared& shared, const TreePassSe
       lp->has_col_matrix = 0;
     }
   } drop_columns{&s->lp, !had_cols};
-  QVgetModelIntParameter(model, QV_IPARAM_MIP_HEULEVEL, &c.heu_level);
+  SearchLp(model).int_param(QV_IPARAM_MIP_HEULEVEL, &c.heu_level);
   c.rounding_level = set.rounding_level;
   c.light_search = set.light_search;
   c.tol = std::max(s->int_tol, set.int_tol);

@@ -22,6 +22,7 @@
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
 #include "bnb/search/lp_snapshot.h"
+#include "bnb/search/search_lp.h"
 #include "clib/base/callback.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
@@ -90,12 +91,12 @@ class Finish {
   }
   void load_start_basis(int32_t mark) {
     if (s_->no_basis != 0) return;
-    if (QVloadBasis(s_->model, c_.start_status, c_.start_status + c_.n) == 0)
+    if (SearchLp(s_->model).load_basis(c_.start_status, c_.start_status + c_.n) == 0)
       s_->basis_state = mark;
   }
   void heu_level_back() {
     if (level_changed_) {
-      QVsetModelIntParameter(s_->model, QV_IPARAM_MIP_HEULEVEL, c_.heu_level);
+      SearchLp(s_->model).set_int_param(QV_IPARAM_MIP_HEULEVEL, c_.heu_level);
       level_changed_ = false;
     }
   }
@@ -174,7 +175,7 @@ void Finish::choose_heu_level(int32_t fixed, int32_t remaining, int32_t* tl) {
   c_.restricted_level_bonus = ch.level_bonus;
   *tl = ch.time_limit;
   if (ch.level >= 0 && ch.level != c_.heu_level) {
-    if (QVsetModelIntParameter(s_->model, QV_IPARAM_MIP_HEULEVEL, ch.level) == 0)
+    if (SearchLp(s_->model).set_int_param(QV_IPARAM_MIP_HEULEVEL, ch.level) == 0)
       level_changed_ = true;
   }
 }

@@ -15,6 +15,7 @@
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_trees.h"
 #include "bnb/search/mip_neighbours.h"
+#include "bnb/search/search_lp.h"
 #include "clib/base/callback.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
@@ -604,7 +605,7 @@ int tklsknap_solve_components(BnbState* s, int32_t* more, int32_t time_limit) {
         const char free_type = 'N';
         for (int32_t i : cr) {
           s->lp.row_sense[i] = BB_SENSE_FREE;
-          QVmodifyConstraintType(s->model, 1, &i, &free_type);
+          SearchLp(s->model).set_row_types(1, &i, &free_type);
         }
       }
     } else {

@@ -12,6 +12,7 @@
 
 #include "bnb/heur/bnbheu_family.h"
 #include "bnb/search/bandb_state.h"
+#include "bnb/search/search_lp.h"
 #include "clib/base/callback.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/lmatrix.h"
@@ -700,7 +701,7 @@ int tklsknap_fix_and_propagate_search(BnbState* s, const double* x, const double
     if (done < 0) doubt = true;
     if (done != 1) continue;
     int errors = 0;
-    const double v = QVcalObjective(model, dwork, &errors);
+    const double v = SearchLp(model).objective_at(dwork, &errors);
     if (errors != 0 || !std::isfinite(v)) {
       doubt = true;
       continue;

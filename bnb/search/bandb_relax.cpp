@@ -10,6 +10,7 @@
 #include "bnb/cuts/cutpool_mip.h"
 #include "bnb/cuts/divbandb_reactivate_cuts.h"
 #include "bnb/search/bandb_state.h"
+#include "bnb/search/search_lp.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/model.h"
 #include "clib/base/query_solution.h"
@@ -25,7 +26,7 @@ void* g_optimize_data = nullptr;
 
 int run_optimize(QuorvModel* model, int method) {
   if (g_optimize != nullptr) return g_optimize(model, method, g_optimize_data);
-  return QVoptimize(model, method, nullptr);
+  return SearchLp(model).solve(method);
 }
 
 int get_int_param(QuorvModel* m, int id) {

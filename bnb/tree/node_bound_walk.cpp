@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "bnb/search/bandb_state.h"
+#include "bnb/search/search_lp.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/mem.h"
 #include "quorv.h"
@@ -83,18 +84,19 @@ int node_propagate_bound_up(BnbState* state, int32_t node, int32_t* out_top_node
 
 int bnb_modify_lower_bounds(BnbState* state, int32_t count, const int32_t* columns,
                             const double* values) {
-  return QVmodifyLowerBounds(state->model, count, columns, values);
+  return SearchLp(state->model).set_lower(count, columns, values);
 }
 
 int bnb_modify_upper_bounds(BnbState* state, int32_t count, const int32_t* columns,
                             const double* values) {
-  return QVmodifyUpperBounds(state->model, count, columns, values);
+  return SearchLp(state->model).set_upper(count, columns, values);
 }
 
 int32_t bnb_make_flagged_rows_equal(BnbState* state) {
   const char type = 'E';
   for (int32_t i = 0; i < state->lp.nrows; ++i)
-    if (state->lp.row_flags[i] & BB_ROW_MAKE_EQUAL) QVmodifyConstraintType(state->model, 1, &i, &type);
+    if (state->lp.row_flags[i] & BB_ROW_MAKE_EQUAL)
+      SearchLp(state->model).set_row_types(1, &i, &type);
   return state->lp.nrows;
 }
 
@@ -103,7 +105,7 @@ int bnb_restore_flagged_rows(BnbState* state) {
   for (int32_t i = 0; i < state->lp.nrows; ++i) {
     if (!(state->lp.row_flags[i] & BB_ROW_MAKE_EQUAL)) continue;
     const char type = state->lp.row_sense[i] < 1 ? 'G' : 'L';
-    QVmodifyConstraintType(state->model, 1, &i, &type);
+    SearchLp(state->model).set_row_types(1, &i, &type);
     any = 1;
   }
   return any;

@@ -9,6 +9,7 @@
 
 #include "bnb/search/bandb_state.h"
 #include "bnb/cuts/cutpool_mip.h"
+#include "bnb/search/search_lp.h"
 #include "clib/base/model.h"
 #include "quorv.h"
 
@@ -175,7 +176,7 @@ int node_apply_row_change(ChangeRecord* record, BnbState* state, int, int) {
   const int32_t r = record->column;
   if (r < state->lp.nrows) {
     const char type = 'E';
-    QVmodifyConstraintType(state->model, 1, &r, &type);
+    SearchLp(state->model).set_row_types(1, &r, &type);
   } else {
     const int32_t k = r - state->lp.nrows;
     cutpool_activate_cuts(state->model, 1, &k);
@@ -188,7 +189,7 @@ int node_undo_row_change(ChangeRecord* record, BnbState* state, int, int) {
   if (r < state->lp.nrows) {
     if (row_guard(state, r)) {
       const char type = state->lp.row_sense[r] < 0 ? 'G' : 'L';
-      QVmodifyConstraintType(state->model, 1, &r, &type);
+      SearchLp(state->model).set_row_types(1, &r, &type);
     }
   } else {
     const int32_t k = r - state->lp.nrows;

@@ -12,6 +12,7 @@
 #include "bnb/search/bandb_propagate.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
+#include "bnb/search/search_lp.h"
 #include "bnb/tree/branching.h"
 #include "bnb/tree/heap.h"
 #include "bnb/tree/node_side.h"
@@ -60,7 +61,7 @@ int32_t node_hoist_branch_change(BnbState* state, int32_t C, int32_t T, int32_t 
     path = path_area + n + nrows_all;
     plen = path_len - n - nrows_all;
     stat.resize(static_cast<size_t>(n + nrows_all) + 1);
-    statuses = QVgetBasis(s->model, stat.data(), stat.data() + n) == QVERR_OK;
+    statuses = SearchLp(s->model).get_basis(stat.data(), stat.data() + n) == QVERR_OK;
   }
   int32_t* copy_lo = bound_area;
   int32_t* copy_up = bound_area + nint;
@@ -267,7 +268,7 @@ int32_t node_hoist_branch_change(BnbState* state, int32_t C, int32_t T, int32_t 
         tn->bound = t_bound;
         tn->old_bound = node_side_bound(s, x, ttype);
         tn->depth = pr->depth + 1;
-        if (statuses && QVgetBasis(s->model, stat.data(), stat.data() + n) == QVERR_OK) {
+        if (statuses && SearchLp(s->model).get_basis(stat.data(), stat.data() + n) == QVERR_OK) {
           tn->basis_slot = -1;
           bandb_save_node_basis(s, T, stat.data());
         }

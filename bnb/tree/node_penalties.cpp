@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bnb/search/bandb_state.h"
+#include "bnb/search/search_lp.h"
 #include "bnb/tree/branching.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/lmatrix.h"
@@ -134,8 +135,8 @@ int32_t node_select_by_penalties(BnbState* state, int32_t k, int32_t* cols, doub
   double* alpha = dbl_work;
   double* tval = alpha + n;
   double* duals = tval + mc;
-  if (QVgetBasis(model, cstat, rstat) != 0) return -1;
-  if (QVgetDualSolution(model, duals) != 0) std::fill(duals, duals + mc, 0.0);
+  if (SearchLp(model).get_basis(cstat, rstat) != 0) return -1;
+  if (SearchLp(model).duals(duals) != 0) std::fill(duals, duals + mc, 0.0);
   std::fill(alpha, alpha + n, 0.0);
   std::fill(mark, mark + n, 0);
   for (int32_t j = 0; j < n; ++j) {
@@ -180,7 +181,7 @@ int32_t node_select_by_penalties(BnbState* state, int32_t k, int32_t* cols, doub
     int32_t len = 0;
     const int32_t in_idx = cstat[col];
     const double one = 1.0;
-    if (QVdoBTRAN(model, 1, &in_idx, &one, &len, tidx, tval) != 0) continue;
+    if (SearchLp(model).btran(1, &in_idx, &one, &len, tidx, tval) != 0) continue;
     if (t > 10 && len >= dense_row) continue;
 
     // 4.3 The tableau row, formed sparsely.

@@ -12,6 +12,7 @@
 #include "bnb/search/bandb_propagate.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
+#include "bnb/search/search_lp.h"
 #include "bnb/tree/branching.h"
 #include "bnb/tree/node_tree.h"
 #include "clib/base/model.h"
@@ -245,10 +246,10 @@ int32_t node_sb_select(BnbState* state, int32_t* k_inout, int32_t* cols, double*
   for (int32_t i = 0; i < k; ++i) cand_marks[ip.col_to_int[cols[i]]] = 1 + i;
 
   // The node's basis, loaded again after each trial.
-  const bool basis_ok = s->no_basis == 0 && QVgetBasis(s->model, colstat.data(),
+  const bool basis_ok = s->no_basis == 0 && SearchLp(s->model).get_basis(colstat.data(),
                                                        rowstat.data()) == QVERR_OK;
   auto reload_basis = [&]() {
-    if (basis_ok) QVloadBasis(s->model, colstat.data(), rowstat.data());
+    if (basis_ok) SearchLp(s->model).load_basis(colstat.data(), rowstat.data());
   };
   bool lp_changed = false;
 

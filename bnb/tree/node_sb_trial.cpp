@@ -13,6 +13,7 @@
 #include "bnb/search/bandb_propagate.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
+#include "bnb/search/search_lp.h"
 #include "bnb/tree/branching.h"
 #include "bnb/tree/node_tree.h"
 #include "clib/base/cutpool.h"
@@ -209,7 +210,7 @@ int32_t node_sb_probe_binary(BnbState* state, int32_t column, int32_t status,
     else
       T = s->cutoff_obj;
     double obj = 0.0;
-    if (QVgetObjective(s->model, &obj) == QVERR_OK) {
+    if (SearchLp(s->model).objective(&obj) == QVERR_OK) {
       g = std::fabs(T - obj);
       phi = bandb_gap_fraction(g / (std::fabs(T) + 1.0));
       if (s->lp.has_nonlinear != 0) phi -= 0.2;
@@ -241,8 +242,8 @@ int32_t node_sb_probe_binary(BnbState* state, int32_t column, int32_t status,
   std::vector<uint8_t> by_rc(static_cast<size_t>(nint), 0);
   if (phi > 0) {
     std::vector<double> d(n), x(n);
-    if (QVgetReducedCosts(s->model, d.data()) == QVERR_OK &&
-        QVgetPrimalSolution(s->model, x.data()) == QVERR_OK) {
+    if (SearchLp(s->model).reduced_costs(d.data()) == QVERR_OK &&
+        SearchLp(s->model).primal(x.data()) == QVERR_OK) {
       const SemicontList& sc = s->semicont;
       for (int32_t e = 0; e < sc.count; ++e) {
         const SemicontPair& pr = sc.pairs[e];
@@ -445,7 +446,7 @@ int node_sb_trial(BnbState* state, int32_t column, int32_t value, int32_t side,
           s->sim_iter - sim_before < kReactivateIterations && s->lp.has_nonlinear == 0 &&
           solved_status(status)) {
         std::vector<double> x(n);
-        if (QVgetPrimalSolution(s->model, x.data()) == QVERR_OK) {
+        if (SearchLp(s->model).primal(x.data()) == QVERR_OK) {
           int rc = 0;
           int32_t pool = 0;
           cutpool_get_count(s->model, &pool, nullptr);

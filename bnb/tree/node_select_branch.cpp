@@ -14,6 +14,7 @@
 
 #include "bnb/search/bandb_propagate.h"
 #include "bnb/search/bandb_state.h"
+#include "bnb/search/search_lp.h"
 #include "bnb/tree/branching.h"
 #include "bnb/tree/node_tree.h"
 #include "clib/base/cutpool.h"
@@ -70,10 +71,10 @@ void learn_by_strong_branching(BnbState* s, int32_t n, int32_t* cols, double* fr
     for (int32_t p = 0; p < unknown; ++p) order[p] = base + words[p];
   }
   const int32_t K = std::min(unknown, kVisitFloor);
-  const bool basis_ok = s->no_basis == 0 && QVgetBasis(s->model, colstat.data(),
+  const bool basis_ok = s->no_basis == 0 && SearchLp(s->model).get_basis(colstat.data(),
                                                        rowstat.data()) == QVERR_OK;
   auto reload_basis = [&]() {
-    if (basis_ok) QVloadBasis(s->model, colstat.data(), rowstat.data());
+    if (basis_ok) SearchLp(s->model).load_basis(colstat.data(), rowstat.data());
   };
   bool lp_changed = false;
 

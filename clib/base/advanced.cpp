@@ -195,23 +195,8 @@ int calinfeas_mip_solution(QuorvModel* m, double* intPfeas, double* consPfeas,
 }  // namespace
 
 void advanced_drop_presolved_model(QuorvModel* model) {
-  if (model == nullptr) return;
-  if (model->presolvedChild != nullptr) {
-    QuorvModel* child = model->presolvedChild;
-    model->presolvedChild = nullptr;
-    // Presolve builds its child through QVcreateModel, so the child sits in
-    // its environment's list and leaves it with QVdeleteModel. One that is in
-    // no list is released directly rather than lost.
-    if (QVdeleteModel(&child) != QVERR_OK && child != nullptr) {
-      model_free_all(child);
-      mem_free(child);
-    }
-  }
-  if (model->presolveRecord != nullptr) {
-    solver_hooks().freePresolveRecord(model->presolveRecord);
-    mem_free(model->presolveRecord);
-    model->presolveRecord = nullptr;
-  }
+  if (model == nullptr || model->solveFrame == nullptr) return;
+  solver_hooks().frame.release(model);
 }
 
 void advanced_drop_row_names_hash(QuorvModel* model) {

@@ -6,9 +6,10 @@
 
 struct QuorvModel;
 
-// Deletes the presolved child model and releases the presolve's undo record.
-// Every change of rows, columns, coefficients or bounds calls it: the child
-// and the record describe the model as it was.
+// Releases what the solve frame keeps on the model (its presolved child and
+// the undo record), through the frame's own release. Every change of rows,
+// columns, coefficients or bounds calls it: the child and the record
+// describe the model as it was.
 void advanced_drop_presolved_model(QuorvModel* model);
 // Releases the row-name table; its readers rebuild it on demand.
 void advanced_drop_row_names_hash(QuorvModel* model);

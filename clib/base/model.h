@@ -16,7 +16,7 @@ struct NlpParamBlock;
 struct GopParamBlock;
 struct IisParamBlock;
 struct SimplexWork;
-struct PresolveRecord;
+struct SolveFrame;
 struct CutPool;
 struct InstructionData;
 struct LMatrix;
@@ -296,8 +296,10 @@ struct QuorvModel {
   NlpParamBlock* NLPPam;
   GopParamBlock* GOPPam;
   IisParamBlock* IISPam;
-  QuorvModel* presolvedChild;
-  PresolveRecord* presolveRecord;
+  // What the solve frame keeps between solves (the presolved child and its
+  // undo record), opaque to the ground: released through
+  // solver_hooks().frame whenever the solver memory goes.
+  SolveFrame* solveFrame;
   // A presolved nonlinear model: the evaluation state through which its
   // callbacks reach the model it was reduced from; owned by that model's
   // presolve record.

@@ -714,9 +714,8 @@ int param_set_model(QuorvModel* model, int32_t id, void* value) {
   if (code != QVERR_OK) return code;
 
   // The presolved model follows its parent; its own answer does not matter.
-  if (model->presolvedChild != nullptr && model->presolvedChild != model) {
-    param_set_model(model->presolvedChild, id, value);
-  }
+  QuorvModel* child = solver_hooks().frame.presolvedModel(model);
+  if (child != nullptr && child != model) param_set_model(child, id, value);
   return QVERR_OK;
 }
 

@@ -18,6 +18,7 @@
 #include "clib/base/model_numbers.h"
 #include "model.h"
 #include "qverr.h"
+#include "solver_hooks.h"
 
 namespace {
 
@@ -437,7 +438,8 @@ int linear_ranges(QuorvModel* m, Which which, double* dec, double* inc) {
         return nlp_ranges(m, nullptr, nullptr, nullptr, dec, inc, nullptr, nullptr);
       case Which::Bound: {
         const int32_t iuSol = m->LPPam != nullptr ? m->LPPam->iuSol : 0;
-        if (m->presolvedChild != nullptr && iuSol == 0) return QVERR_NOT_AVAILABLE;
+        if (solver_hooks().frame.presolvedModel(m) != nullptr && iuSol == 0)
+          return QVERR_NOT_AVAILABLE;
         return nlp_ranges(m, nullptr, nullptr, nullptr, nullptr, nullptr, dec, inc);
       }
     }
@@ -475,11 +477,9 @@ class NlpRangeState {
 
   int set_aside() {
     keptSol_ = m_->sol;
-    keptChild_ = m_->presolvedChild;
-    keptRecord_ = m_->presolveRecord;
+    keptFrame_ = m_->solveFrame;
     m_->sol = nullptr;
-    m_->presolvedChild = nullptr;
-    m_->presolveRecord = nullptr;
+    m_->solveFrame = nullptr;
     asideSet_ = true;
     return model_ensure_solution(m_);
   }
@@ -545,16 +545,16 @@ class NlpRangeState {
     model_free_solution(m_);
     advanced_drop_presolved_model(m_);
     m_->sol = keptSol_;
-    m_->presolvedChild = keptChild_;
-    m_->presolveRecord = keptRecord_;
+    m_->solveFrame = keptFrame_;
     asideSet_ = false;
   }
 
  private:
   QuorvModel* m_;
   LpSolution* keptSol_ = nullptr;
-  QuorvModel* keptChild_ = nullptr;
-  PresolveRecord* keptRecord_ = nullptr;
+  // What the frame kept for the model's own solve, set aside for the
+  // linearization's solves.
+  SolveFrame* keptFrame_ = nullptr;
   bool asideSet_ = false;
   bool dataRead_ = false;
   bool paramsSaved_ = false;

@@ -48,7 +48,7 @@ int no_kit_env_deleted(KitEnv**) { return kKitRefuses; }
 int no_int_info(KitTask*, const char*, int32_t*) { return kKitRefuses; }
 int no_dou_info(KitTask*, const char*, double*) { return kKitRefuses; }
 
-void no_presolve_record(PresolveRecord*) {}
+QuorvModel* no_presolved_model(const QuorvModel*) { return nullptr; }
 int no_basis_file(QuorvModel*, const char*) { return QVERR_INTERNAL; }
 int no_iis_sub_solve(QuorvModel*, const IisWorkRecord*, IisResult*, int, int*) {
   return QVERR_INTERNAL;
@@ -62,7 +62,7 @@ constexpr SolverHooks kStandIns = {
      no_row_types_copy, no_start_copy, no_added_columns, no_deletion, no_deletion, no_row_kinds},
     {no_model_work, no_fd_jacobian},
     {no_kit_env, no_kit_env_deleted, no_int_info, no_dou_info},
-    no_presolve_record,
+    {no_model_work, no_presolved_model},
     no_basis_file,
     no_basis_file,
     no_iis_sub_solve,

@@ -1,8 +1,8 @@
 // The routines of the layers above the ground that the ground calls on the
 // records it holds for them but does not read: the simplex work object kept
-// on a model, the instruction lists, the presolve record, the nonlinear
-// solver's restart work, the interior-point kit's environment and task, and
-// the solve frame's sub-solves. Nothing in clib/base includes a solver's
+// on a model, the instruction lists, the nonlinear solver's restart work,
+// the interior-point kit's environment and task, and the solve frame's kept
+// presolved model and sub-solves. Nothing in clib/base includes a solver's
 // header: the solve frame installs these routines when the library is loaded
 // (solve/solve_hooks.cpp). Until then each is an inert stand-in that reports
 // an internal error, finds nothing or does nothing.
@@ -14,7 +14,6 @@
 struct QuorvModel;
 struct SimplexWork;
 struct InstructionData;
-struct PresolveRecord;
 struct KitEnv;
 struct KitTask;
 struct IisWorkRecord;
@@ -154,14 +153,21 @@ struct KitHooks {
   int (*douInfo)(KitTask* task, const char* name, double* value);
 };
 
+// What the solve frame keeps on a model between solves (solve/solve_frame.h),
+// behind QuorvModel::solveFrame.
+struct FrameHooks {
+  // Releases it whole; the model's handle is null afterwards.
+  void (*release)(QuorvModel* model);
+  // The presolved model it keeps in the model's place, or null.
+  QuorvModel* (*presolvedModel)(const QuorvModel* model);
+};
+
 struct SolverHooks {
   SimplexHooks simplex;
   InstructionHooks instructions;
   NonlinearHooks nonlinear;
   KitHooks kit;
-  // Releases a presolve record's contents (pnplib/lp); the record itself
-  // stays with its owner.
-  void (*freePresolveRecord)(PresolveRecord* record);
+  FrameHooks frame;
   // A basis written as an MPS basis file or as text (clib/io); 0 or an
   // error code.
   int (*writeBasisMps)(QuorvModel* model, const char* fileName);

@@ -12,6 +12,7 @@
 #include "clib/base/qverr.h"
 #include "clib/base/spx_params.h"
 #include "clib/dazor/ipm_elim.h"
+#include "clib/dazor/ipm_luelim.h"
 #include "clib/dazor/msk_task.h"
 #include "quorv.h"
 
@@ -20,6 +21,10 @@ namespace {
 // A candidate column joins the basis when its largest remaining entry is at
 // least this share of its largest original entry.
 constexpr double kPivotShare = 1e-7;
+// The primal simplex cleans up when the basic variables that look nonbasic
+// outnumber the nonbasic ones that look basic by more than this factor.
+constexpr int64_t kPrimalShare = 4;
+constexpr double kPrimalPivotsPerRow = 1.0;
 
 void key_bounds(int32_t key, double lo, double up, double* l, double* u) {
   *l = (key == KIT_BK_LO || key == KIT_BK_FX || key == KIT_BK_RA) ? lo : -IPM_INFINITY;
@@ -57,14 +62,11 @@ struct CopyGuard {
   }
 };
 
-}  // namespace
-
-std::vector<char> ipm_pick_basis(const KitLp& lp, const KitSolution& itr) {
+// The score of every variable, the columns then the rows' slacks.
+std::vector<double> basic_scores(const KitLp& lp, const KitSolution& itr) {
   const int32_t m = lp.numRows;
   const int32_t n = lp.numCols;
   std::vector<double> score(n + m);
-  std::vector<int32_t> order;
-  order.reserve(n + m);
   for (int32_t j = 0; j < n; ++j) {
     double l, u;
     key_bounds(lp.colKey[j], lp.colLo[j], lp.colUp[j], &l, &u);
@@ -75,6 +77,34 @@ std::vector<char> ipm_pick_basis(const KitLp& lp, const KitSolution& itr) {
     key_bounds(lp.rowKey[i], lp.rowLo[i], lp.rowUp[i], &l, &u);
     score[n + i] = basic_score(l, u, itr.xc[i], itr.slc[i] - itr.suc[i]);
   }
+  return score;
+}
+
+// Whether the primal simplex cleans up from the basis picked. Each basic
+// variable that lies nearer its bound than its dual is large leaves the
+// basis's duals off the interior ones (a degenerate optimum fills the basis
+// with such variables), and each nonbasic one that lies farther leaves its
+// move to the bound to the basic values. When the first kind outnumbers
+// the second many times over, the start is nearly primal feasible and far
+// from dual feasible, and the primal simplex needs far fewer pivots; else
+// the dual does.
+bool primal_cleans_up(const std::vector<double>& score, const std::vector<char>& basic) {
+  int64_t offDual = 0, offPrimal = 0;
+  for (size_t v = 0; v < score.size(); ++v) {
+    if (basic[v] && score[v] < 1.0) ++offDual;
+    if (!basic[v] && score[v] > 1.0) ++offPrimal;
+  }
+  return offDual > kPrimalShare * offPrimal;
+}
+
+}  // namespace
+
+std::vector<char> ipm_pick_basis(const KitLp& lp, const KitSolution& itr) {
+  const int32_t m = lp.numRows;
+  const int32_t n = lp.numCols;
+  const std::vector<double> score = basic_scores(lp, itr);
+  std::vector<int32_t> order;
+  order.reserve(n + m);
   // Free rows first (their slacks must be basic), then by falling score,
   // ties by index.
   for (int32_t i = 0; i < m; ++i)
@@ -87,22 +117,29 @@ std::vector<char> ipm_pick_basis(const KitLp& lp, const KitSolution& itr) {
   order.insert(order.end(), rest.begin(), rest.end());
 
   std::vector<char> basic(n + m, 0);
+  {
+    IpmLuElimination builder(m, m, kPivotShare, n, lp.colBegin.data(), lp.rowIdx.data(),
+                             lp.val.data());
+    bool failed = false;
+    for (int32_t v : order) {
+      if (builder.pivots() == m) break;
+      const int rc = builder.offer(v);
+      if (rc < 0) {
+        failed = true;
+        break;
+      }
+      if (rc > 0) basic[v] = 1;
+    }
+    if (!failed) return basic;
+  }
+  // The factor could not be had: the same test by sparse elimination.
+  std::fill(basic.begin(), basic.end(), 0);
   IpmElimination builder(m, m, kPivotShare);
   std::vector<int32_t> rows;
   std::vector<double> vals;
   for (int32_t v : order) {
     if (builder.pivots() == m) break;
-    rows.clear();
-    vals.clear();
-    if (v < n) {
-      for (int64_t e = lp.colBegin[v]; e < lp.colBegin[v + 1]; ++e) {
-        rows.push_back(lp.rowIdx[e]);
-        vals.push_back(lp.val[e]);
-      }
-    } else {
-      rows.push_back(v - n);
-      vals.push_back(1.0);
-    }
+    ipm_variable_entries(lp, v, &rows, &vals);
     if (builder.offer(rows, vals)) basic[v] = 1;
   }
   return basic;
@@ -196,14 +233,35 @@ int ipm_crossover(KitTask* task, const KitSolution& itr, KitSolution* bas, int32
                            static_cast<int>(std::min(std::ceil(secondsLeft), 1e9)));
   CrossCtx ctx{task};
   if (task->callback != nullptr) QVsetCallback(cm, copy_progress, &ctx);
-  // A basis the copy rejects leaves the simplex its own start. The dual
-  // simplex cleans up: the point is near optimal on both sides, and on the
-  // hard models the dual needs far fewer pivots from it than the primal.
+  // A basis the copy rejects leaves the simplex its own start. The point
+  // is near optimal on both sides; the dual simplex cleans up (on most hard
+  // models it needs far fewer pivots from the point than the primal) unless
+  // the basis is far from dual feasible and near primal feasible.
   (void)QVloadBasis(cm, cstat.data(), rstat.data());
   int status = QV_STATUS_UNKNOWN;
-  const int rc = QVoptimize(cm, 2, &status);
+  int rc = 0;
   int simIter = 0;
-  QVgetInfo(cm, QV_IINFO_SIM_ITER, &simIter);
+  if (primal_cleans_up(basic_scores(lp, itr), basic)) {
+    // The primal may wander from a start that the counts misjudge (qiu's
+    // relaxation: 7354 primal pivots against the dual's 848; its MIP root
+    // 78,068 against 589): past kPrimalPivotsPerRow pivots per row the dual
+    // starts again from the basis picked, and the pivots spent count.
+    QVsetModelIntParameter(cm, QV_IPARAM_SPLEX_ITRLMT,
+                           static_cast<int>(kPrimalPivotsPerRow * std::max<int32_t>(m, 1)));
+    rc = QVoptimize(cm, 1, &status);
+    QVgetInfo(cm, QV_IINFO_SIM_ITER, &simIter);
+    QVsetModelIntParameter(cm, QV_IPARAM_SPLEX_ITRLMT, -1);
+    if (rc == QVERR_ITER_LIMIT) {
+      (void)QVloadBasis(cm, cstat.data(), rstat.data());
+      rc = QVoptimize(cm, 2, &status);
+      int more = 0;
+      QVgetInfo(cm, QV_IINFO_SIM_ITER, &more);
+      simIter += more;
+    }
+  } else {
+    rc = QVoptimize(cm, 2, &status);
+    QVgetInfo(cm, QV_IINFO_SIM_ITER, &simIter);
+  }
   *pivots = simIter;
   if (rc == QVERR_NO_MEMORY) return MSK_RES_ERR_SPACE;
   if (rc == QVERR_INTERRUPT) return MSK_RES_TRM_USER_CALLBACK;

@@ -55,6 +55,7 @@ bool IpmElimination::offer(const std::vector<int32_t>& coords, const std::vector
     const double t = work_[pivotAt_[p]];
     if (t == 0.0) continue;
     const double f = t / pivotVal_[p];
+    applied_ += vecStart_[p + 1] - vecStart_[p];
     for (int64_t e = vecStart_[p]; e < vecStart_[p + 1]; ++e) {
       const int32_t r = elimAt_[e];
       if (r == pivotAt_[p]) {

@@ -23,6 +23,8 @@ class IpmElimination {
   int32_t pivots() const { return static_cast<int32_t>(pivotAt_.size()); }
   // Entries held by the eliminated forms.
   int64_t entries() const { return static_cast<int64_t>(elimAt_.size()); }
+  // Entries of the eliminated forms applied to the vectors offered so far.
+  int64_t applied() const { return applied_; }
 
  private:
   void touch(int32_t r);
@@ -39,4 +41,5 @@ class IpmElimination {
   std::vector<char> mark_;
   std::vector<int32_t> nz_;
   std::vector<std::pair<int32_t, double>> last_;  // remainder of the last offer
+  int64_t applied_ = 0;
 };

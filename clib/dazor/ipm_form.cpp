@@ -2,6 +2,7 @@
 #include "clib/dazor/ipm_form.h"
 
 #include "clib/dazor/ipm_elim.h"
+#include "clib/dazor/ipm_luelim.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,6 +62,10 @@ constexpr double kConsistent = 1e-9;
 // entries per matrix entry (and a floor).
 constexpr int64_t kFillPerEntry = 10;
 constexpr int64_t kFillFloor = 1000000;
+// The elimination hands the search to the test over the LU factor once it
+// has applied this many entries of its eliminated forms per entry of the
+// equations.
+constexpr int64_t kHandOver = 200;
 
 // Drops the equations (rows without a slack column) that are consistent
 // combinations of earlier ones: they leave the normal equations singular.
@@ -75,30 +80,68 @@ void drop_dependent_rows(IpmForm* f) {
   for (int32_t j = 0; j < n; ++j)
     for (int64_t e = f->colBegin[j]; e < f->colBegin[j + 1]; ++e)
       if (equation[f->rowIdx[e]]) rows[f->rowIdx[e]].emplace_back(j, f->val[e]);
-  IpmElimination elim(n + 1, n, kDependentShare);
-  const int64_t cap = kFillPerEntry * static_cast<int64_t>(f->val.size()) + kFillFloor;
-  std::vector<char> drop(m, 0);
+  // The equations as vectors over the columns, the right-hand side last.
+  std::vector<int32_t> eqRow;
+  std::vector<int64_t> begin{0};
   std::vector<int32_t> coords;
   std::vector<double> vals;
-  bool any = false;
   for (int32_t r = 0; r < m; ++r) {
     if (!equation[r]) continue;
-    if (elim.entries() > cap) break;
-    coords.clear();
-    vals.clear();
+    eqRow.push_back(r);
     for (const auto& [j, v] : rows[r]) {
       coords.push_back(j);
       vals.push_back(v);
     }
     coords.push_back(n);
     vals.push_back(f->b[r]);
-    if (elim.offer(coords, vals)) continue;
-    if (std::fabs(elim.remainder(n)) <= kConsistent * std::max(1.0, std::fabs(f->b[r]))) {
-      drop[r] = 1;
-      any = true;
-    }
+    begin.push_back(static_cast<int64_t>(coords.size()));
   }
-  if (!any) return;
+  const int64_t cap = kFillPerEntry * static_cast<int64_t>(f->val.size()) + kFillFloor;
+  std::vector<char> drop(m, 0);
+  // Each equation in order until the work passes the cap: 1 when done, 0
+  // when `hand_over` said so first, -1 when the test failed. `offer`
+  // answers 1 (it joins), 0 (it does not) or -1.
+  auto search = [&](auto& elim, auto offer, auto hand_over) {
+    std::fill(drop.begin(), drop.end(), 0);
+    for (size_t k = 0; k < eqRow.size(); ++k) {
+      if (elim.entries() > cap) break;
+      if (hand_over()) return 0;
+      const int rc = offer(k);
+      if (rc < 0) return -1;
+      const int32_t r = eqRow[k];
+      if (rc == 0 &&
+          std::fabs(elim.remainder(n)) <= kConsistent * std::max(1.0, std::fabs(f->b[r])))
+        drop[r] = 1;
+    }
+    return 1;
+  };
+  auto by_elimination = [&](int64_t handOverAt) {
+    IpmElimination elim(n + 1, n, kDependentShare);
+    std::vector<int32_t> c;
+    std::vector<double> v;
+    return search(
+        elim,
+        [&](size_t k) {
+          c.assign(coords.begin() + begin[k], coords.begin() + begin[k + 1]);
+          v.assign(vals.begin() + begin[k], vals.begin() + begin[k + 1]);
+          return elim.offer(c, v) ? 1 : 0;
+        },
+        [&] { return elim.applied() > handOverAt; });
+  };
+  // The elimination is the cheaper test while each offer walks through few
+  // eliminated forms; once it has applied kHandOver entries per entry of the
+  // equations, the test over the LU factor starts again from the first
+  // equation (the elimination once more, to the end, where the factor
+  // cannot be had).
+  constexpr int64_t kNoLimit = std::numeric_limits<int64_t>::max();
+  if (by_elimination(kHandOver * static_cast<int64_t>(coords.size())) == 0) {
+    IpmLuElimination byLu(n + 1, n, kDependentShare, static_cast<int32_t>(eqRow.size()),
+                          begin.data(), coords.data(), vals.data());
+    if (search(byLu, [&](size_t k) { return byLu.offer(static_cast<int32_t>(k)); },
+               [] { return false; }) < 0)
+      by_elimination(kNoLimit);
+  }
+  if (std::find(drop.begin(), drop.end(), 1) == drop.end()) return;
   std::vector<int32_t> newRow(m, -1);
   int32_t kept = 0;
   for (int32_t r = 0; r < m; ++r)

@@ -234,11 +234,19 @@ int QuasiDefiniteLdl::analyze(cholmod_sparse* k, cholmod_common* cm) {
   return 0;
 }
 
-QuasiDefiniteLdl::Factor QuasiDefiniteLdl::factor(const cholmod_sparse* k) {
+QuasiDefiniteLdl::Factor QuasiDefiniteLdl::factor(const cholmod_sparse* k, bool positive) {
   if (simplicial_ != nullptr) {
     const int ok = cholmod_l_factorize(const_cast<cholmod_sparse*>(k), simplicial_, cm_);
     if (cm_->status == CHOLMOD_OUT_OF_MEMORY) return Factor::NoMemory;
-    if (ok && cm_->status == CHOLMOD_OK) return Factor::Ok;
+    if (ok && cm_->status == CHOLMOD_OK) {
+      if (positive) {
+        const auto* lp = static_cast<const SuiteSparse_long*>(simplicial_->p);
+        const auto* lx = static_cast<const double*>(simplicial_->x);
+        for (size_t j = 0; j < simplicial_->n; ++j)
+          if (!(lx[lp[j]] > 0.0)) return Factor::NotPositive;
+      }
+      return Factor::Ok;
+    }
     return cm_->status < CHOLMOD_OK ? Factor::Failed : Factor::ZeroPivot;
   }
   std::fill(lx_.begin(), lx_.end(), 0.0);
@@ -290,6 +298,7 @@ QuasiDefiniteLdl::Factor QuasiDefiniteLdl::factor(const cholmod_sparse* k) {
         double* cj = ls + j * nrow;
         const double dj = cj[j];
         if (dj == 0.0 || !std::isfinite(dj)) return Factor::ZeroPivot;
+        if (positive && !(dj > 0.0)) return Factor::NotPositive;
         d_[k1 + j] = dj;
         const double inv = 1.0 / dj;
         for (int64_t i = j + 1; i < nrow; ++i) cj[i] *= inv;

@@ -14,7 +14,9 @@
 
 class QuasiDefiniteLdl {
  public:
-  enum class Factor { Ok, ZeroPivot, NoMemory, Failed };
+  // ZeroPivot: a pivot is zero or not finite; NotPositive: a pivot of a
+  // factor asked to be positive definite is not above zero.
+  enum class Factor { Ok, ZeroPivot, NotPositive, NoMemory, Failed };
   QuasiDefiniteLdl() = default;
   ~QuasiDefiniteLdl() { release(); }
   QuasiDefiniteLdl(const QuasiDefiniteLdl&) = delete;
@@ -25,9 +27,10 @@ class QuasiDefiniteLdl {
   // supernodal switch gains nothing from dense blocks: it stays CHOLMOD's
   // simplicial LDLᵀ. 0 on success, 1 out of memory, 2 otherwise.
   int analyze(cholmod_sparse* k, cholmod_common* cm);
-  // The numeric factor of a matrix with the analysed pattern; ZeroPivot
-  // when a pivot is zero or not finite.
-  Factor factor(const cholmod_sparse* k);
+  // The numeric factor of a matrix with the analysed pattern. With
+  // `positive` the matrix is taken as positive definite (the normal
+  // equations): a pivot at or below zero ends the factor with NotPositive.
+  Factor factor(const cholmod_sparse* k, bool positive = false);
   // x := K⁻¹ x in place (x of the matrix's order); false when the solve
   // could not be made.
   bool solve(double* x) const;

@@ -2,21 +2,25 @@
 //
 // The sparse columns of A go through CHOLMOD: one symbolic analysis with a
 // fixed fill-reducing ordering when the task is set up, one numeric
-// factorization per iteration. Dense columns stay out of the factor (they
+// factorization per iteration. A factor with few flops per entry is
+// CHOLMOD's simplicial one of A Θ Aᵀ straight from the columns; a denser
+// one forms A Θ Aᵀ on its fixed pattern and factors it supernodally
+// (ipm_ldl), dense column blocks through one product kernel, with CHOLMOD's
+// ordering and pattern. Dense columns stay out of the factor (they
 // would fill it completely) and come back through a small dense system (the
 // Sherman-Morrison-Woodbury form). The solves run a preconditioned conjugate
 // gradient on the whole system with that as preconditioner, which is also
-// the iterative refinement of each solve.
+// the iterative refinement of each solve. Where the sparse part is near
+// singular without the dense columns (rows that only they reach, near the
+// end), that system cancels away a solve's digits: the dense columns then
+// join the factor for the rest of the task, if it stays affordable.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "clib/dazor/ipm_form.h"
-
-struct cholmod_common_struct;
-struct cholmod_sparse_struct;
-struct cholmod_factor_struct;
+#include "clib/dazor/ipm_ldl.h"
 
 // Outcomes of the factorization.
 constexpr int IPM_NORMAL_OK = 0;
@@ -35,14 +39,28 @@ class IpmNormal {
   // Factorizes with the scaling Θ (one entry per column of A).
   int factor(const std::vector<double>& theta);
   // Solves the system for r into v; returns the final relative residual.
+  // A solve that the dense columns' small system leaves inaccurate takes
+  // them into the factor (tried once per task) and is made again.
   double solve(const std::vector<double>& r, std::vector<double>& v);
 
   int64_t factorNonzeros() const { return factorNnz_; }
   int32_t denseColumns() const { return static_cast<int32_t>(dense_.size()); }
+  // Whether the factor is the supernodal one of the formed A Θ Aᵀ.
+  bool supernodal() const { return formed_ != nullptr; }
 
  private:
   void multiply(const std::vector<double>& v, std::vector<double>& out) const;
   bool precondition(const std::vector<double>& r, std::vector<double>& out);
+  double solve_iterative(const std::vector<double>& r, std::vector<double>& v);
+  int analyse();
+  bool fold();
+  double dense_work() const;
+  double folded_work(double limit) const;
+  // F⁻¹ on k columns of m in place, F the factor made last.
+  bool factor_solve(double* x, size_t k);
+  int setup_formed();
+  void form_normal();
+  int factorize(double delta);
   void release();
 
   const IpmForm* form_ = nullptr;
@@ -59,7 +77,19 @@ class IpmNormal {
   double epsFactor_ = 0.0;            // the last relative one
   bool relative_ = false;             // regularisation relative to the rows' diagonals
   int64_t factorNnz_ = 0;
-  cholmod_common_struct* common_ = nullptr;
-  cholmod_sparse_struct* sparse_ = nullptr;  // sparse columns, values scaled by √Θ
-  cholmod_factor_struct* factor_ = nullptr;
+  double flops_ = 0.0;                // of the analysed factor
+  bool folded_ = false;               // the dense columns are in the factor
+  bool foldTried_ = false;
+  cholmod_common* common_ = nullptr;
+  cholmod_sparse* sparse_ = nullptr;  // sparse columns, values scaled by √Θ
+  cholmod_factor* factor_ = nullptr;  // the simplicial factor, or null
+  // The formed A Θ Aᵀ (upper triangle by columns) and its supernodal factor.
+  cholmod_sparse* formed_ = nullptr;
+  QuasiDefiniteLdl ldl_;
+  std::vector<int64_t> rowBegin_;     // the sparse columns by rows: per row,
+  std::vector<int64_t> rowEntry_;     // the positions of its entries in sparse_
+  std::vector<int64_t> rowCol_;       // and their columns there
+  std::vector<int64_t> diagAt_;       // position of each diagonal in formed_
+  std::vector<double> diagFormed_;    // the diagonal before regularisation
+  std::vector<double> accum_;         // one column of the product
 };

@@ -9,6 +9,7 @@
 #include "clib/base/callback.h"
 #include "clib/base/model.h"
 #include "clib/base/rng.h"
+#include "solve/solve_frame.h"
 #include "solve/solve_frames.h"
 #include "clib/base/nlp_params.h"
 #include "clib/base/spx_params.h"
@@ -517,7 +518,7 @@ TEST_F(OptimizeTest, PresolveOutcomesMapToModelStatuses) {
     ASSERT_EQ(QVoptimize(model_, 2, &status), 0);
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(model_->sol->method, -1);
-    EXPECT_EQ(model_->presolveRecord, nullptr);
+    EXPECT_EQ(solve_frame_presolve_record(model_), nullptr);
     EXPECT_EQ(model_->spxWork, nullptr);
   }
 }

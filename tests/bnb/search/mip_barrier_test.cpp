@@ -221,11 +221,12 @@ TEST(MipBarrier, WideRowGoesToTheBarrierByItsShape) {
     EXPECT_EQ(s.status, QV_STATUS_GLOBAL_OPTIMUM);
     ASSERT_FALSE(methods.empty());
     // The root: the simplex at TOPOPT 1, the barrier by the size rule at 0.
-    if (top == 1)
+    if (top == 1) {
       EXPECT_NE(methods[0], 3);
-    else
+    } else {
       EXPECT_EQ(methods[0], 3);
-    if (top == 0) EXPECT_GT(info_int(s.h.get(), QV_IINFO_MIP_BAR_ITER), 0);
+      EXPECT_GT(info_int(s.h.get(), QV_IINFO_MIP_BAR_ITER), 0);
+    }
     optimum[top] = info_dou(s.h.get(), QV_DINFO_MIP_OBJ);
   }
   EXPECT_NEAR(optimum[0], optimum[1], 1e-6);

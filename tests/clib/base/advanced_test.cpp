@@ -13,6 +13,7 @@
 #include "clib/base/hashtabl.h"
 #include "clib/simplex/spx_work_link.h"
 #include "pnplib/lp/genpre.h"
+#include "solve/solve_frame.h"
 
 namespace {
 
@@ -184,10 +185,12 @@ TEST_F(AdvancedTest, FreeSolverMemoryReleasesWorkAreasAndKeepsTheData) {
   QuorvModel* child = QVcreateModel(env_, &code);
   QuorvModel* grandchild = QVcreateModel(env_, &code);
   ASSERT_TRUE(child && grandchild);
-  child->presolvedChild = grandchild;
-  model_->presolvedChild = child;
-  ASSERT_EQ(mem_calloc(&model_->presolveRecord, 1), 0);
-  model_->presolveRecord->level_built = 3;
+  solve_frame_make(child)->presolvedChild = grandchild;
+  SolveFrame* frame = solve_frame_make(model_);
+  ASSERT_NE(frame, nullptr);
+  frame->presolvedChild = child;
+  ASSERT_EQ(mem_calloc(&frame->presolveRecord, 1), 0);
+  frame->presolveRecord->level_built = 3;
   ASSERT_EQ(listed(), 3);
 
   ASSERT_EQ(mem_calloc_ints(&model_->rowCursor, 2, "test", __LINE__), 0);
@@ -208,8 +211,7 @@ TEST_F(AdvancedTest, FreeSolverMemoryReleasesWorkAreasAndKeepsTheData) {
   model_->kitTask = reinterpret_cast<KitTask*>(&kitTask);
 
   EXPECT_EQ(QVfreeSolverMemory(model_), 0);
-  EXPECT_EQ(model_->presolvedChild, nullptr);
-  EXPECT_EQ(model_->presolveRecord, nullptr);
+  EXPECT_EQ(model_->solveFrame, nullptr);
   EXPECT_EQ(listed(), 1);  // both presolved models left the environment
   EXPECT_EQ(model_->rowCursor, nullptr);
   EXPECT_EQ(model_->rowNnz, nullptr);
@@ -232,7 +234,7 @@ TEST_F(AdvancedTest, DeletingAModelDeletesItsPresolvedChild) {
   int code = -1;
   QuorvModel* child = QVcreateModel(env_, &code);
   ASSERT_NE(child, nullptr);
-  model_->presolvedChild = child;
+  solve_frame_make(model_)->presolvedChild = child;
   ASSERT_EQ(listed(), 2);
   EXPECT_EQ(QVdeleteModel(&model_), 0);
   EXPECT_EQ(listed(), 0);

@@ -17,6 +17,7 @@
 #include "clib/base/gop_params.h"
 #include "clib/base/nlp_params.h"
 #include "clib/base/spx_params.h"
+#include "solve/solve_frame.h"
 
 namespace {
 
@@ -184,7 +185,7 @@ TEST(Env, DeletionReleasesPresolvedChildrenAndWorkingModels) {
   ASSERT_TRUE(parent && child && worker);
   model_make_working(child, parent);
   model_make_working(worker, child);
-  parent->presolvedChild = child;
+  solve_frame_make(parent)->presolvedChild = child;
   EXPECT_EQ(worker->owner, parent);
   EXPECT_EQ(worker->iterCounters, parent->iterCounters);
   EXPECT_EQ(worker->cbQueryState, -1);

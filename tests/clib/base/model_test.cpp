@@ -15,6 +15,7 @@
 #include "clib/base/gop_params.h"
 #include "clib/base/nlp_params.h"
 #include "clib/base/spx_params.h"
+#include "solve/solve_frame.h"
 
 namespace {
 
@@ -240,7 +241,7 @@ TEST_F(ModelTest, DeletingAModelDeletesItsPresolvedChild) {
   QuorvModel* child = QVcreateModel(env_, &code);
   ASSERT_NE(child, nullptr);
   model_make_working(child, model_);
-  model_->presolvedChild = child;
+  solve_frame_make(model_)->presolvedChild = child;
   ASSERT_EQ(QVdeleteModel(&model_), 0);
   EXPECT_EQ(env_->models, nullptr);
 }

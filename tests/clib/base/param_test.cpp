@@ -17,6 +17,7 @@
 #include "clib/base/param_table.h"
 #include "clib/base/runctl.h"
 #include "clib/base/spx_params.h"
+#include "solve/solve_frame.h"
 #include "quorv.h"
 
 namespace {
@@ -735,13 +736,13 @@ TEST_F(ParamTest, ObjectiveSenseReleasesSolverMemoryOnlyOnAChange) {
   // A presolved model is part of what the solvers keep.
   QuorvModel* child = new_model();
   ASSERT_NE(child, nullptr);
-  model_->presolvedChild = child;
+  solve_frame_make(model_)->presolvedChild = child;
 
   EXPECT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_OBJSENSE, 1), 0);
-  EXPECT_EQ(model_->presolvedChild, child);
+  EXPECT_EQ(solve_frame_presolved_child(model_), child);
 
   EXPECT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_OBJSENSE, -1), 0);
-  EXPECT_EQ(model_->presolvedChild, nullptr);  // released with the old sense
+  EXPECT_EQ(model_->solveFrame, nullptr);  // released with the old sense
   EXPECT_EQ(model_value(model_, QV_IPARAM_OBJSENSE), -1);
   EXPECT_EQ(model_->objSense, -1);
 }
@@ -912,13 +913,13 @@ class ParamChainTest : public ParamTest {
     grandchild_ = new_model();
     ASSERT_NE(child_, nullptr);
     ASSERT_NE(grandchild_, nullptr);
-    model_->presolvedChild = child_;
-    child_->presolvedChild = grandchild_;
+    solve_frame_make(model_)->presolvedChild = child_;
+    solve_frame_make(child_)->presolvedChild = grandchild_;
   }
   void TearDown() override {
     // The models are ours, not presolve's: detach them before they go.
-    if (model_ != nullptr) model_->presolvedChild = nullptr;
-    if (child_ != nullptr) child_->presolvedChild = nullptr;
+    for (QuorvModel* m : {model_, child_})
+      if (solve_frame_of(m) != nullptr) solve_frame_of(m)->presolvedChild = nullptr;
     EXPECT_EQ(QVdeleteModel(&grandchild_), 0);
     EXPECT_EQ(QVdeleteModel(&child_), 0);
     ParamTest::TearDown();

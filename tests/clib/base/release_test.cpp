@@ -11,6 +11,7 @@
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
 #include "clib/base/query_release.h"
+#include "solve/solve_frame.h"
 
 namespace {
 
@@ -291,11 +292,11 @@ TEST_F(ReleaseTest, SolverWorkGoesWithThePresolvedModel) {
   int code = 0;
   QuorvModel* child = QVcreateModel(env_, &code);
   ASSERT_NE(child, nullptr);
-  model_->presolvedChild = child;
+  solve_frame_make(model_)->presolvedChild = child;
   int task = 0;
   model_->kitTask = reinterpret_cast<KitTask*>(&task);
   query_free_solver_work(model_);
-  EXPECT_EQ(model_->presolvedChild, nullptr);
+  EXPECT_EQ(model_->solveFrame, nullptr);
   EXPECT_EQ(model_->kitTask, nullptr);
   EXPECT_EQ(model_->spxWork, nullptr);
   // The child left the environment's list: only the model is in it.

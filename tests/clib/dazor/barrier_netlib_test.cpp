@@ -1,6 +1,10 @@
 // The barrier on every shared Netlib model, presolve off: the optimum of
-// optima.csv, reached by the interior method itself, an optimal basis loaded that the simplex takes as it is, and
-// interior iterations counted beside the clean-up pivots.
+// optima.csv, reached by the interior method itself, an optimal basis loaded
+// that the simplex takes as it is, and interior iterations counted beside
+// the clean-up pivots; with crossover off, the interior method's own status
+// and objective. With the presolve at its default as well: the presolved
+// models have longer columns (pilot4's 26 and pilot87's 200 dense ones),
+// and the interior method must reach their optimum too.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -67,6 +71,62 @@ TEST_P(BarrierNetlib, ReachesTheOptimumWithAnOptimalBasis) {
   EXPECT_EQ(pivots, 0);
   ASSERT_EQ(QVgetInfo(model_, QV_DINFO_POBJ, &obj), 0);
   EXPECT_NEAR(obj, want, 1e-6 * std::max(1.0, std::fabs(want)));
+}
+
+// With crossover off the answer is the interior method's own: an optimum
+// of its own on every model, no basis and no simplex pivot behind it.
+TEST_P(BarrierNetlib, InteriorMethodAloneReachesTheOptimum) {
+  const double want = GetParam().optimum;
+  ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_SOLVER_IPMSOL, 1), 0);
+  int status = 0;
+  ASSERT_EQ(QVoptimize(model_, 3, &status), 0);
+  // The interior solution's optimum is reported as status 1.
+  EXPECT_EQ(status, 1);
+  int ipmStatus = 0, pivots = -1, barIter = 0;
+  ASSERT_EQ(QVgetInfo(model_, QV_IINFO_IPM_STATUS, &ipmStatus), 0);
+  ASSERT_EQ(QVgetInfo(model_, QV_IINFO_SIM_ITER, &pivots), 0);
+  ASSERT_EQ(QVgetInfo(model_, QV_IINFO_BAR_ITER, &barIter), 0);
+  EXPECT_EQ(ipmStatus, 1);
+  EXPECT_EQ(pivots, 0);
+  EXPECT_GT(barIter, 0);
+  double obj = 0.0, ipmObj = 0.0;
+  ASSERT_EQ(QVgetInfo(model_, QV_DINFO_POBJ, &obj), 0);
+  ASSERT_EQ(QVgetInfo(model_, QV_DINFO_IPM_POBJ, &ipmObj), 0);
+  EXPECT_NEAR(obj, want, 1e-6 * std::max(1.0, std::fabs(want)));
+  EXPECT_EQ(ipmObj, obj);
+  // The point is the interior one: no basic solution is kept.
+  int cols = 0;
+  ASSERT_EQ(QVgetInfo(model_, QV_IINFO_NUM_VARS, &cols), 0);
+  std::vector<double> x(cols);
+  EXPECT_EQ(QVgetSolution(model_, 11, x.data()), 2009);
+}
+
+// The presolve at the environment's default: the interior method's own
+// optimum on the presolved model before crossover, and with crossover off
+// the answer the presolve's way back gives (on the large models that way
+// back is a long simplex run from the interior point, left out here).
+TEST_P(BarrierNetlib, InteriorMethodReachesTheOptimumAfterThePresolve) {
+  const double want = GetParam().optimum;
+  int level = 0;
+  ASSERT_EQ(QVgetEnvIntParameter(env_, QV_IPARAM_LP_PRELEVEL, &level), 0);
+  ASSERT_NE(level, 0);
+  ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_LP_PRELEVEL, level), 0);
+  for (const int ipmSol : {0, 1}) {
+    if (ipmSol != 0 && kLarge.count(GetParam().name) != 0) continue;
+    SCOPED_TRACE(ipmSol != 0 ? "crossover off" : "crossover on");
+    ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_SOLVER_IPMSOL, ipmSol), 0);
+    int status = 0;
+    ASSERT_EQ(QVoptimize(model_, 3, &status), 0);
+    EXPECT_TRUE(status == 1 || status == 2) << status;
+    double obj = 0.0;
+    ASSERT_EQ(QVgetInfo(model_, QV_DINFO_POBJ, &obj), 0);
+    EXPECT_NEAR(obj, want, 1e-6 * std::max(1.0, std::fabs(want)));
+    if (ipmSol == 0) {
+      int ipmStatus = 0;
+      ASSERT_EQ(QVgetInfo(model_, QV_IINFO_IPM_STATUS, &ipmStatus), 0);
+      EXPECT_EQ(ipmStatus, 1);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shared, BarrierNetlib, ::testing::ValuesIn(mpstest::shared_cases("netlib")),

@@ -195,4 +195,33 @@ TEST(QuasiDefiniteLdl, ZeroPivotIsRefused) {
   }
 }
 
+// Asked for a positive definite factor (the normal equations), both the
+// simplicial and the supernodal factor refuse a negative pivot, which a
+// quasi-definite factor takes; the positive block alone passes.
+TEST(QuasiDefiniteLdl, NegativePivotIsRefusedWhenPositiveDefiniteIsAsked) {
+  const struct {
+    const char* name;
+    int64_t np, nn;
+    double share;
+    bool supernodal;
+  } cases[] = {{"simplicial", 40, 15, 0.05, false}, {"supernodal", 301, 37, 1.0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool indefinite : {true, false}) {
+      const int64_t n = c.np + (indefinite ? c.nn : 0);
+      Upper k(n, quasi_definite(c.np, indefinite ? c.nn : 0, c.share, 13));
+      QuasiDefiniteLdl ldl;
+      ASSERT_EQ(ldl.analyze(k.matrix(), k.common()), 0);
+      EXPECT_EQ(ldl.supernodal(), c.supernodal);
+      EXPECT_EQ(ldl.factor(k.matrix(), true),
+                indefinite ? QuasiDefiniteLdl::Factor::NotPositive : QuasiDefiniteLdl::Factor::Ok);
+    }
+    // The same matrix without the promise factors as it stands.
+    Upper k(c.np + c.nn, quasi_definite(c.np, c.nn, c.share, 13));
+    QuasiDefiniteLdl ldl;
+    ASSERT_EQ(ldl.analyze(k.matrix(), k.common()), 0);
+    EXPECT_EQ(ldl.factor(k.matrix()), QuasiDefiniteLdl::Factor::Ok);
+  }
+}
+
 }  // namespace

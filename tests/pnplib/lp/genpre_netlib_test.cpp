@@ -23,6 +23,7 @@
 #include "mps_test_reader.h"
 #include "pnplib/lp/genpre.h"
 #include "quorv.h"
+#include "solve/solve_frame.h"
 #include "tests/support/sanitized.h"
 
 namespace {
@@ -149,9 +150,9 @@ TEST_P(PresolvedNetlib, ReachesTheOptimumWithAConsistentSolution) {
   ASSERT_EQ(code, 0);
   ASSERT_EQ(status, QV_STATUS_OPTIMUM);
   EXPECT_NEAR(objective, nc.optimum, REL_TOL * std::max(1.0, std::fabs(nc.optimum)));
-  if (model->presolveRecord != nullptr) {
+  if (const PresolveRecord* kept = solve_frame_presolve_record(model)) {
     int32_t records = 0;
-    EXPECT_EQ(mippresl_walk_stack(model->presolveRecord, 1, &records), 1);
+    EXPECT_EQ(mippresl_walk_stack(kept, 1, &records), 1);
     EXPECT_GT(records, 0);
   }
 

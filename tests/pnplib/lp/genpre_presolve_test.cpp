@@ -14,6 +14,7 @@
 #include "pnplib/lp/genpre.h"
 #include "pnplib/lp/mippresl_record.h"
 #include "quorv.h"
+#include "solve/solve_frame.h"
 
 namespace {
 
@@ -527,7 +528,7 @@ TEST_F(Presolve, ProgressItemsAStopAndATimeLimitAtLocationTwelve) {
   ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_SOLVER_TIMLMT, 0), 0);
   int status = -1;
   EXPECT_EQ(QVoptimize(m, 0, &status), 2017);
-  EXPECT_EQ(m->presolveRecord, nullptr);
+  EXPECT_EQ(solve_frame_presolve_record(m), nullptr);
   QVdeleteModel(&m);
 }
 

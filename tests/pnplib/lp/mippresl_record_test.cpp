@@ -14,6 +14,7 @@
 #include "pnplib/lp/mippresl_record.h"
 #include "pnplib/mip/mippre.h"
 #include "quorv.h"
+#include "solve/solve_frame.h"
 
 namespace {
 
@@ -123,14 +124,14 @@ TEST(PresolveRecordStacks, FailedGrowthAbandonsThePresolve) {
     mippresl_fail_growth_after(0);
     if (rc == 2001) {
       sawFailure = true;
-      EXPECT_EQ(m->presolveRecord, nullptr);
-      EXPECT_EQ(m->presolvedChild, nullptr);
+      EXPECT_EQ(solve_frame_presolve_record(m), nullptr);
+      EXPECT_EQ(solve_frame_presolved_child(m), nullptr);
     } else {
       ASSERT_EQ(rc, 0);
       EXPECT_EQ(status, QV_STATUS_OPTIMUM);
       sawSuccess = true;
-      if (m->presolveRecord != nullptr) {
-        EXPECT_EQ(mippresl_walk_stack(m->presolveRecord, 1, nullptr), 1);
+      if (const PresolveRecord* kept = solve_frame_presolve_record(m)) {
+        EXPECT_EQ(mippresl_walk_stack(kept, 1, nullptr), 1);
       }
     }
     QVdeleteModel(&m);
