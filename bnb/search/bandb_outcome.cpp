@@ -56,6 +56,7 @@ int bandb_node_outcome(BnbState* state, int* status, int32_t* stop, NodeLoopArgs
       *stop = 1;
       return QVERR_ITER_LIMIT;
     case QVERR_NO_MEMORY: *stop = 1; return QVERR_NO_MEMORY;
+    case QVERR_NOT_SUPPORTED: *stop = 1; return QVERR_NOT_SUPPORTED;
     case BNB_RELAX_INTERNAL_FAILURE: *stop = 1; return QVERR_INTERNAL;
     case BNB_RELAX_UNBOUNDED:
     case BNB_RELAX_UNRELIABLE: {

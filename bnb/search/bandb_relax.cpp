@@ -179,7 +179,10 @@ int bandb_solve_lp(BnbState* state, int method) {
 void bandb_relaxation_status(BnbState* state, int model_status, int rc, double cutoff_value,
                              int* status, int cutoff_used) {
   if (rc != 0) {
-    *status = (rc == QVERR_INTERRUPT || rc == QVERR_TIME_LIMIT || rc == QVERR_NO_MEMORY)
+    // A solver the process cannot load (2029) fails every relaxation alike:
+    // it ends the search as running out of memory does.
+    *status = (rc == QVERR_INTERRUPT || rc == QVERR_TIME_LIMIT || rc == QVERR_NO_MEMORY ||
+               rc == QVERR_NOT_SUPPORTED)
                   ? rc
                   : BNB_RELAX_UNRELIABLE;
     return;
@@ -709,7 +712,9 @@ void bandb_solve_relaxation(BnbState* state, int* status, int32_t time_limit, in
       }
 
       bool retry = false;
-      if (*status == QVERR_TIME_LIMIT || *status == QVERR_NO_MEMORY) break;
+      if (*status == QVERR_TIME_LIMIT || *status == QVERR_NO_MEMORY ||
+          *status == QVERR_NOT_SUPPORTED)
+        break;
       if (cuts_reactivated) {
         if (pass < 3) continue;
         break;

@@ -222,6 +222,7 @@ BnbRootAnswer bandb_solve_root(BnbState* state, int lp_status, int first, int* e
       return restore(QVERR_ITER_LIMIT);
     case QVERR_TIME_LIMIT: state->stop_reason = BNB_STOP_TIME; return restore(QVERR_TIME_LIMIT);
     case QVERR_NO_MEMORY: return restore(QVERR_NO_MEMORY);
+    case QVERR_NOT_SUPPORTED: return restore(QVERR_NOT_SUPPORTED);
     case BNB_RELAX_INTERNAL_FAILURE: return restore(QVERR_INTERNAL);
     case BNB_RELAX_INFEASIBLE:
     case BNB_RELAX_CUTOFF:

@@ -15,6 +15,7 @@
 #include "clib/base/qverr.h"
 #include "clib/dazor/derov4.h"
 #include "clib/dazor/msk_task.h"
+#include "clib/load/stacks.h"
 #include "quorv.h"
 
 namespace {
@@ -497,6 +498,10 @@ int derov4_optimize(QuorvModel* m, int printLevel, int presolveLevel) {
     return kNoKitEnvironment;
   }
   if (m->LPPam == nullptr) return QVERR_INTERNAL;
+  // Every way through the kit factorizes with CHOLMOD: a program that cannot
+  // load it gets no barrier, and keeps going.
+  std::string why;
+  if (!cholmod_ready(&why)) return stack_missing(m, why);
   LinkState st{m};
   st.record = Derov4CallbackRecord{m, m->callbackData, m->callback, 0};
   m->inKitTask = 1;

@@ -3,30 +3,42 @@
 // coi_solver_release hands an instance back to the module that made it.
 #include "clib/load/coi_ipopt_host.h"
 #include "clib/load/lazylib.h"
+#include "clib/load/stacks.h"
 
 namespace {
 
-void* coi_ipopt_module() {
-  static void* const module = lazylib_open(
-      lazylib_beside(reinterpret_cast<const void*>(&coi_ipopt_run), QUORV_IPOPT_MODULE));
-  return module;
+std::string module_where() {
+  return lazylib_beside(reinterpret_cast<const void*>(&coi_ipopt_run), QUORV_IPOPT_MODULE);
+}
+
+LazyLib module{module_where};
+std::atomic<void*> module_run{nullptr};
+std::atomic<void*> module_release{nullptr};
+
+CoiIpoptModuleRun find_run(std::string* why) {
+  return reinterpret_cast<CoiIpoptModuleRun>(
+      lazylib_symbol(module, COI_IPOPT_MODULE_RUN, module_run, why));
 }
 
 }  // namespace
 
+bool coi_ipopt_ready(std::string* why) { return find_run(why) != nullptr; }
+
 bool coi_ipopt_run(CoiProblem& pb, CoiRun& run) {
-  static const CoiIpoptModuleRun module_run =
-      reinterpret_cast<CoiIpoptModuleRun>(lazylib_symbol(coi_ipopt_module(), COI_IPOPT_MODULE_RUN));
   static const CoiIpoptHost host{&CoiProblem::evaluate, &CoiProblem::runs_off,
                                  &CoiProblem::prepare_hessian, &CoiProblem::hessian,
                                  &CoiProblem::say};
-  return module_run(pb, run, host);
+  // The solver layer asks coi_ipopt_ready first.
+  const CoiIpoptModuleRun run_module = find_run(nullptr);
+  if (run_module == nullptr) return false;
+  return run_module(pb, run, host);
 }
 
 void coi_solver_release(CoiSolver** slot) {
-  // Only the module makes instances: without one there is nothing to load.
+  // Only the module makes instances: without one there is nothing to load,
+  // and an instance means the module was loaded.
   if (slot == nullptr || *slot == nullptr) return;
-  static const CoiIpoptModuleRelease module_release = reinterpret_cast<CoiIpoptModuleRelease>(
-      lazylib_symbol(coi_ipopt_module(), COI_IPOPT_MODULE_RELEASE));
-  module_release(slot);
+  const auto release = reinterpret_cast<CoiIpoptModuleRelease>(
+      lazylib_symbol(module, COI_IPOPT_MODULE_RELEASE, module_release, nullptr));
+  if (release != nullptr) release(slot);
 }

@@ -3,20 +3,15 @@
 
 #include <dlfcn.h>
 #include <errno.h>
-#include <unistd.h>
 
 #include <cstdio>
 
 namespace {
 
-// What the program loader prints, and its status, for a library or a symbol
-// it cannot find; what the program printed before goes out first.
-[[noreturn]] void lazylib_fail(const char* kind, const char* what) {
-  std::fflush(nullptr);
-  std::fprintf(stderr, "%s: %s: %s\n", program_invocation_name, kind,
-               what != nullptr ? what : "unknown failure");
-  std::fflush(stderr);
-  _exit(127);
+// The loader's words for a failure of `kind`: its message when it gave one.
+std::string loader_words(const char* kind) {
+  const char* what = dlerror();
+  return std::string(kind) + ": " + (what != nullptr ? what : "unknown failure");
 }
 
 }  // namespace
@@ -30,15 +25,43 @@ std::string lazylib_beside(const void* anchor, const char* file) {
   return path.substr(0, slash + 1) + file;
 }
 
-void* lazylib_open(const std::string& file) {
-  void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_GLOBAL);
-  if (library == nullptr) lazylib_fail("error while loading shared libraries", dlerror());
+void* lazylib_open(LazyLib& lib, std::string* why) {
+  void* library = lib.handle.load(std::memory_order_acquire);
+  if (library != nullptr) return library;
+  // One thread loads; the loader's message is read by the thread that
+  // failed, before another call of the loader replaces it.
+  std::lock_guard<std::mutex> hold(lib.loading);
+  library = lib.handle.load(std::memory_order_relaxed);
+  if (library != nullptr) return library;
+  library = dlopen(lib.where().c_str(), RTLD_NOW | RTLD_GLOBAL);
+  if (library == nullptr) {
+    const std::string words = loader_words("error while loading shared libraries");
+    if (why != nullptr) *why = words;
+    return nullptr;
+  }
+  lib.handle.store(library, std::memory_order_release);
   return library;
 }
 
-void* lazylib_symbol(void* library, const char* name) {
+void* lazylib_symbol(LazyLib& lib, const char* name, std::atomic<void*>& slot, std::string* why) {
+  void* address = slot.load(std::memory_order_acquire);
+  if (address != nullptr) return address;
+  void* library = lazylib_open(lib, why);
+  if (library == nullptr) return nullptr;
+  std::lock_guard<std::mutex> hold(lib.loading);
   dlerror();
-  void* address = dlsym(library, name);
-  if (address == nullptr) lazylib_fail("symbol lookup error", dlerror());
+  address = dlsym(library, name);
+  if (address == nullptr) {
+    const std::string words = loader_words("symbol lookup error");
+    if (why != nullptr) *why = words;
+    return nullptr;
+  }
+  slot.store(address, std::memory_order_release);
   return address;
+}
+
+void lazylib_tell(const std::string& why) {
+  std::fflush(nullptr);
+  std::fprintf(stderr, "%s: %s\n", program_invocation_name, why.c_str());
+  std::fflush(stderr);
 }

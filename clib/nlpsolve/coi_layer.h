@@ -58,6 +58,7 @@ inline constexpr int kCoiMessageRecord = 133;
 inline constexpr int kCoiMemory = 105;       // out of memory
 inline constexpr int kCoiSetupFault = 400;   // the control vector or the model read is unusable
 inline constexpr int kCoiInternal = 401;     // the solver failed in an unexpected way
+inline constexpr int kCoiNoSolver = 402;     // the solver's own library cannot be loaded
 
 // Solver status (second argument of the status callback).
 inline constexpr int kCoiSolverNormal = 1;

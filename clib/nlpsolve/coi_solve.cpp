@@ -13,6 +13,8 @@
 #include <cstring>
 #include <new>
 
+#include "clib/load/stacks.h"
+
 namespace {
 
 // Distance to a bound, relative to the bound, under which a column or row
@@ -231,6 +233,8 @@ int coi_solve(int* cntvect) {
     coi_solve_fixed(pb);
     return 0;
   }
+  // Only a run of Ipopt needs its driver's module.
+  if (!coi_ipopt_ready(nullptr)) return kCoiNoSolver;
   CoiRun run;
   if (!coi_ipopt_run(pb, run) && !run.have_point) return kCoiMemory;
   std::vector<double> x = run.have_point ? run.x : pb.start;

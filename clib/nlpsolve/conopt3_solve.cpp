@@ -14,6 +14,7 @@
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "clib/dazor/derov4.h"
+#include "clib/load/stacks.h"
 #include "clib/nlp/devhescal_program.h"
 #include "clib/base/nlp_params.h"
 #include "clib/nlpsolve/coi_layer.h"
@@ -275,6 +276,12 @@ bool feasible_attempt(const Conopt3Route& route, int32_t status) {
 
 }  // namespace
 
+int conopt3_no_solver(QuorvModel* m) {
+  std::string why;
+  (void)coi_ipopt_ready(&why);
+  return stack_missing(m, why);
+}
+
 bool conopt3_better_point(double bestViolation, double bestObjective, double violation,
                           double objective, double sense) {
   return bestViolation < 0.0 || bestViolation > violation ||
@@ -522,6 +529,7 @@ int run_layer(QuorvModel* m, const std::function<void()>& compile) {
     compile();
     const int r = COI_SOLVE(vector);
     if (r == kSolverNoMemory || r == kSolverNoMemoryToo) rc = QVERR_NO_MEMORY;
+    else if (r == kCoiNoSolver) rc = conopt3_no_solver(m);
     else if (r != 0) rc = QVERR_INTERNAL;
   }
   mem_free(vector);

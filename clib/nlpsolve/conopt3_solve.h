@@ -25,6 +25,11 @@ int conopt3_solve_attempt(QuorvModel* model, int* heurStatus, int* attempt, int*
                           double* best, double* bestViolation, double* bestObjective,
                           int restored, int* plainSolve);
 
+// The library's code for a component's answer that it has no solver
+// (kCoiNoSolver: Ipopt's driver cannot be loaded): 2029, with the loader's
+// words in the model's log (stack_missing).
+int conopt3_no_solver(QuorvModel* model);
+
 // Whether a feasible point (its largest violation and objective) replaces
 // the best one: when there is none yet, when it is less violated, or when its
 // objective is better in the sense given (1 minimize, -1 maximize).

@@ -59,6 +59,7 @@ int run_face(QuorvModel* m, int workSize, double* work) {
     mem_free(own);
   }
   if (r == kCoiMemory) return QVERR_NO_MEMORY;
+  if (r == kCoiNoSolver) return conopt3_no_solver(m);
   return r != 0 ? QVERR_INTERNAL : QVERR_OK;
 }
 

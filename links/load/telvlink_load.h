@@ -2,6 +2,10 @@
 // share (telvxl3_load.cpp, telvdb3_load.cpp). Included before the link's
 // own header: the engine's routines of the link's names stay hidden in the
 // engine library, never exports of it.
+//
+// A link library that cannot be loaded fails the link as the link fails
+// when it cannot be made, with the loader's words shown (each file says
+// how), and the engine goes on with its own message of a failed link.
 #pragma once
 
 #include "data/telvlink.h"
@@ -10,11 +14,9 @@
 
 #include "clib/load/lazylib.h"
 
-// FUNCTION() loads the link library FILE from the engine library's own
-// folder on its first call.
-#define TELVLINK_LIBRARY(function, file)                                                        \
-  void* function() {                                                                           \
-    static void* const library =                                                               \
-        lazylib_open(lazylib_beside(reinterpret_cast<const void*>(&function), file));          \
-    return library;                                                                            \
-  }
+// LIB, the link library FILE in the engine library's own folder.
+#define TELVLINK_LIBRARY(lib, file)                                                   \
+  std::string lib##_where() {                                                        \
+    return lazylib_beside(reinterpret_cast<const void*>(&lib##_where), file);        \
+  }                                                                                  \
+  LazyLib lib{lib##_where};

@@ -8,12 +8,6 @@ namespace {
 using ApiSet = EngineTest;
 using V = std::vector<std::string>;
 
-std::vector<int32_t> errorNumbers() {
-  std::vector<int32_t> n;
-  for (const ErrorCall &e : fakeHost().errors) n.push_back(e.number);
-  return n;
-}
-
 TEST_F(ApiSet, StoreListsTheSettings) {
   const auto lines = run("APISET 1234 INT 5\nQUIT\n");
   const int at = findLine(lines, " Custom Quorv API Parameter Settings:");
@@ -34,14 +28,14 @@ TEST_F(ApiSet, StoringANumberAgainReplacesItsEntry) {
   EXPECT_EQ(lines[last + 1], "       77    double      -2.50000");
 }
 
-struct ErrorCase {
+struct AnswerCase {
   const char *script;
   std::vector<int32_t> errors;
   int32_t entries;
 };
 
 TEST_F(ApiSet, InvalidAnswersAreAskedAgain) {
-  const ErrorCase cases[] = {
+  const AnswerCase cases[] = {
       {"APISET 0\n", {228}, 0},
       {"APISET 1.5\n", {228}, 0},
       {"APISET XYZ\n", {228}, 0},
@@ -54,7 +48,7 @@ TEST_F(ApiSet, InvalidAnswersAreAskedAgain) {
       {"APISET 1234 DOUBLE -2.5\n", {}, 1},
       {"APISET 1234\n", {}, 0},
   };
-  for (const ErrorCase &c : cases) {
+  for (const AnswerCase &c : cases) {
     fakeHost().errors.clear();
     run(c.script);
     EXPECT_EQ(errorNumbers(), c.errors) << c.script;

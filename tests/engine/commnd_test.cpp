@@ -44,12 +44,6 @@ TEST(CommandTable, CountsNamesAndCategories) {
 
 using Commands = EngineTest;
 
-std::vector<int32_t> errorNumbers() {
-  std::vector<int32_t> v;
-  for (const ErrorCall &e : fakeHost().errors) v.push_back(e.number);
-  return v;
-}
-
 TEST_F(Commands, UnknownAndAmbiguousWords) {
   const auto lines = run("FOO\nG\nGE NOW\n! a comment\n   \nQUIT\n");
   EXPECT_EQ(errorNumbers(), (std::vector<int32_t>{117, 118, 118}));

@@ -42,6 +42,9 @@ class CompileTest : public EngineTest {
   bool logOpen_ = false;
 };
 
+// The three-row profit model that the generation tests build.
+inline constexpr const char *kM1 = "[PROFIT] MAX = 2*X + 3*Y; X + Y <= 4; X + 3*Y <= 6;";
+
 }  // namespace enginetest
 
 #endif

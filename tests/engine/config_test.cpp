@@ -14,12 +14,6 @@ namespace {
 
 using Config = EngineTest;
 
-std::vector<int32_t> errorNumbers() {
-  std::vector<int32_t> n;
-  for (const ErrorCall &e : fakeHost().errors) n.push_back(e.number);
-  return n;
-}
-
 TEST_F(Config, FreezeSavesChangedOptionsForTheNextRun) {
   const auto lines = run("SET TIMLIM 100\nFREEZE\nQUIT\n");
   EXPECT_TRUE(hasLine(lines, " Parameters successfully saved."));

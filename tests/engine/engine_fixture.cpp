@@ -57,6 +57,12 @@ void useFakeHost() {
   TLVSETHOSTSERVICES(&s);
 }
 
+std::vector<int32_t> errorNumbers() {
+  std::vector<int32_t> n;
+  for (const ErrorCall &e : fakeHost().errors) n.push_back(e.number);
+  return n;
+}
+
 std::vector<std::string> splitLines(const std::string &text) {
   std::vector<std::string> out;
   std::stringstream s(text);

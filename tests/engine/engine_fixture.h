@@ -37,6 +37,8 @@ struct FakeHost {
 FakeHost &fakeHost();
 // Registers the fake host's services with the engine.
 void useFakeHost();
+// The numbers of the errors the fake host was shown, in order.
+std::vector<int32_t> errorNumbers();
 
 std::vector<std::string> splitLines(const std::string &text);
 std::string readFile(const std::string &path);

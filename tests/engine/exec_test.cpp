@@ -173,7 +173,7 @@ void number(std::vector<int32_t> &w, double x) {
   w.insert(w.end(), {kCodePushn, two[0], two[1]});
 }
 
-struct RowCase {
+struct TranslatedRow {
   const char *text;
   int32_t sMembers;
   double xFixed;  // NAN: X stays free
@@ -181,7 +181,7 @@ struct RowCase {
 };
 
 TEST_F(RowTranslator, RowsOfScalarAndSetModels) {
-  const RowCase cases[] = {
+  const TranslatedRow cases[] = {
       {"MIN = 2*X + 3*Y;", 3, NAN, "N2 V0 MULTIPLY N3 V1 MULTIPLY PLUS"},
       // A known variable is a new number, even of a value already pushed.
       {"MIN = 2*X + 3*Y;", 3, 2.0, "N2 N2 MULTIPLY N3 V1 MULTIPLY PLUS"},
@@ -202,7 +202,7 @@ TEST_F(RowTranslator, RowsOfScalarAndSetModels) {
       {"MIN = @SUM(S(I): @SUM(T(J) | J #EQ# I: X));", 3, NAN,
        "N0 N0 V0 PLUS U1 U41 PLUS N0 V0 PLUS U1 U41 PLUS N0 U1 U41 PLUS U1 U41"},
   };
-  for (const RowCase &c : cases) {
+  for (const TranslatedRow &c : cases) {
     SCOPED_TRACE(c.text);
     ASSERT_EQ(statement(c.text), 0);
     members(c.sMembers);

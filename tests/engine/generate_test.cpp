@@ -81,8 +81,6 @@ class Generation : public CompileTest {
   QuorvEnv *env_ = nullptr;
 };
 
-constexpr const char *kM1 = "[PROFIT] MAX = 2*X + 3*Y; X + Y <= 4; X + 3*Y <= 6;";
-
 TEST_F(Generation, LinearModelBothWays) {
   for (int32_t linear : {0, 1}) {
     SCOPED_TRACE(linear);

@@ -24,8 +24,6 @@ using namespace telvar;
 
 using Scalarize = GeneratedModelTest;
 
-constexpr const char *kM1 = "[PROFIT] MAX = 2*X + 3*Y; X + Y <= 4; X + 3*Y <= 6;";
-
 TEST_F(Scalarize, WholeModelListsObjectiveFirstThenConstraints) {
   // The objective written last swaps places with the first row.
   generate("X + Y <= 4; X + 3*Y <= 6; [PROFIT] MAX = 2*X + 3*Y;");

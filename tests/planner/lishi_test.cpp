@@ -35,7 +35,7 @@ class LishiPrompter : public Prompter {
   QString path;
 };
 
-struct Coal {
+struct PlanCoal {
   const char* name;
   const char* perShovel;
 };
@@ -55,11 +55,11 @@ class LishiTest : public PlanDbTest {
     PlanDbTest::TearDown();
   }
   // A stored plan: its row, its coals, its solutions (ratios, price).
-  int plan(const QString& text, const std::vector<Coal>& coals,
+  int plan(const QString& text, const std::vector<PlanCoal>& coals,
            const std::vector<std::pair<std::vector<int>, double>>& solutions) {
     sql(("insert into lishi_fangan (xinxi) values ('" + text.toStdString() + "')").c_str());
     const int id = rows("select max(id) from lishi_fangan").value(0).toInt();
-    for (const Coal& c : coals)
+    for (const PlanCoal& c : coals)
       sql(("insert into lishi_meitan (followid, Name, Liu, G, meichan, JiaGe) values (" + std::to_string(id) + ", '" +
            c.name + "', '0.5', '80', '" + c.perShovel + "', 100)")
               .c_str());

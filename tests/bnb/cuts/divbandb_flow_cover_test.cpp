@@ -21,8 +21,6 @@
 #include "cut_test_state.h"
 #include "quorv.h"
 
-int bandb_classify_root_rows(BnbState* state);
-
 namespace {
 
 using bnbtest::Col;

@@ -14,8 +14,6 @@
 #include "clib/base/model.h"
 #include "quorv.h"
 
-int bandb_classify_root_rows(BnbState* state);
-
 namespace {
 
 using bnbtest::Col;
