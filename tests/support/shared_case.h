@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -65,7 +66,10 @@ class SharedFileTest : public ::testing::TestWithParam<SharedCase> {
   // `format`; skips (outside CI) or fails without the data.
   void open_case(const std::string& folder, const std::string& ext, int format) {
     const std::string& name = GetParam().name;
-    path_ = ::testing::TempDir() + "shared_" + folder + "_" + name + ext;
+    // One copy per process: test programs run side by side, and one
+    // that removed its copy must not take another's away mid-read.
+    path_ = ::testing::TempDir() + "shared_" + std::to_string(getpid()) + "_" + folder + "_" +
+            name + ext;
     std::string error;
     if (!unpack_to(test_data_dir() + "/" + folder + "/" + name + ext + ".gz", path_, &error)) {
       if (!in_ci()) GTEST_SKIP() << "no " << folder << " data: " << error;
