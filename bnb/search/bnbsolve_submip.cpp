@@ -326,7 +326,21 @@ int bnbsolve_solve_sub_mip(const BnbSubMipArgs& a) {
     }
     result = mippre_postsolve_point(&record, model, point.data(), nullptr, nullptr);
     int errors = 0;
+    // A presolve's point that the sub-model refuses proves nothing: no
+    // answer, as in the outermost search, and no bound for the caller.
+    double pfeas = 0.0, intfeas = 0.0;
+    const bool measured =
+        result == 0 &&
+        mippre_solution_infeasibilities(model, point.data(), &pfeas, &intfeas, nullptr) == 0;
     const double obj = QVcalObjective(model, point.data(), &errors);
+    const bool holds = measured && errors == 0 &&
+                       bandb_point_within(pfeas, intfeas, model->MIPPam->feasTol,
+                                          model->MIPPam->intTol);
+    if (!holds) {
+      if (!found_in_presolve) rec->MIPstatus = QV_STATUS_UNKNOWN;
+      mippresl_free_record(&record);
+      return result;
+    }
     const bool keep_found = found_in_presolve && s * obj > s * rec->MIPobjval;
     if (!keep_found && rec->x != nullptr) {
       std::copy(point.begin(), point.begin() + n, rec->x);

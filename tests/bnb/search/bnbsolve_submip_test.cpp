@@ -257,6 +257,29 @@ TEST(SubMip, PresolveWithoutAnUnboundedColumnIsNotSearched) {
   EXPECT_TRUE(s == QV_STATUS_UNBOUNDED || s == QV_STATUS_INFEASIBLE_OR_UNBOUNDED) << s;
 }
 
+// min x + 5y; 1e5x + y >= 200001.0135; y - x = -1; x integer in [0, 6], y
+// in [0, 10]: the presolve solves it at x = 2, a point that breaks the
+// first row by 0.0135. The inner search must not report that point as its
+// optimum, nor give the caller its objective as a bound.
+TEST(SubMip, PresolvePointTheModelRefusesIsNoAnswer) {
+  Lp lp;
+  lp.cols = {Col{0, 6, 1, 'I'}, Col{0, 10, 5}};
+  lp.rows = {Row{'G', 200001.0135, {{0, 1e5}, {1, 1}}}, Row{'E', -1, {{1, 1}, {0, -1}}}};
+  SubModel sm(lp);
+  SubMipCall call;
+  call.presolve_level = MIPPRE_LEVEL_DEFAULT;
+  call.outer_bound_mode = 2;
+  ASSERT_EQ(call.run(sm.m()), 0);
+  ASSERT_EQ(call.solved_in_presolve, 1);
+  const MipSolution* rec = sm.m()->mipsol;
+  if (rec->MIPstatus == QV_STATUS_GLOBAL_OPTIMUM || rec->MIPstatus == QV_STATUS_FEASIBLE) {
+    EXPECT_GE(1e5 * rec->x[0] + rec->x[1], 200001.0135 - 1e-6);
+  } else {
+    EXPECT_EQ(rec->MIPstatus, QV_STATUS_UNKNOWN);
+  }
+  EXPECT_LT(call.outer_bound, 6.0);
+}
+
 // A presolve that hands over a reduced model: a fresh copy of the same
 // knapsack, so that the point maps onto the sub-model's columns as it is.
 QuorvEnv* g_env = nullptr;
