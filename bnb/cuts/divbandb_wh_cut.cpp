@@ -76,8 +76,8 @@ struct WhRun {
   int32_t* count;
   bool below_root;
   bool stopped = false;  // below the root: an infinite bound or a negative room ends the run
-  std::vector<int32_t> index;
-  std::vector<double> value;
+  std::vector<int32_t> index{};
+  std::vector<double> value{};
 
   // Files the cut for column j through row r; true when the add routine
   // took it.

@@ -43,7 +43,7 @@ struct Tightening {
     const int32_t c = bblpdata_classify_row(&s->lp, i, s->feas_tol, s->zero_tol, 0,
                                             s->ip.col_to_int, &status, s->col_lower,
                                             s->col_upper, s->model->rhs, nullptr, &scratch);
-    lp().row_type[i] = status < 0 || c == 0 ? RC_MIXED : static_cast<uint8_t>(c);
+    lp().row_type[i] = status < 0 || c == 0 ? static_cast<uint8_t>(RC_MIXED) : static_cast<uint8_t>(c);
   }
   // The position of column j in row i of the row copy, or -1.
   int32_t find(int32_t i, int32_t j) const {
