@@ -214,7 +214,9 @@ int prepare_om(GopRunState* s) {
   s->nl_var_flag.assign(static_cast<size_t>(v.count), 0);
   s->incumbent.assign(static_cast<size_t>(v.count), 0.0);
   s->om_setup_done = 1;
-  return QVERR_OK;
+  // Om's nonlinear rows numbered and classified once, their constant
+  // Hessians cached for the second derivatives of its local solves.
+  return gopbbman_prepare_row_hessians(om);
 }
 
 // Auxiliaries of Am whose expressions take only whole values become

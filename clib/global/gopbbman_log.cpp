@@ -176,20 +176,17 @@ int gopbbman_operator_kinds(QuorvModel* model) {
 
 int gopbbman_prepare_row_hessians(QuorvModel* model) {
   InstructionData* d = model->instr;
-  for (int which = 0; which < 2; ++which) {
+  int rc = QVERR_OK;
+  for (int which = 0; which < 2 && rc == QVERR_OK; ++which) {
     const CodeBuffer& b = which == 0 ? d->objective : d->constraints;
-    for (int32_t r = 0; r < b.rowCount; ++r) {
-      if (b.nonlinear == nullptr || b.nonlinear[r] == 0) continue;
-      int32_t count = 0;
-      int rc = devhescal_collect_row_vars(model, r, which, 0, 0, d->variables.start,
-                                          &d->localIndex, &d->rowVars, &count);
-      if (rc != QVERR_OK) return rc;
-      if (b.nonlinear[r] == 0) continue;
-      rc = devhescal_quadratic_hessian(model, r, which, 0, nullptr);
-      if (rc != QVERR_OK) return rc;
-    }
+    for (int32_t r = 0; r < b.rowCount && rc == QVERR_OK; ++r)
+      if (b.nonlinear != nullptr && b.nonlinear[r] != 0)
+        rc = devhescal_prepare_row(model, r, which, nullptr);
   }
-  return QVERR_OK;
+  // The numbering of the last row is not left behind: the next evaluation
+  // numbers the row it is given.
+  devhescal_forget_row_vars(d);
+  return rc;
 }
 
 int gopbbman_phase_timer(QuorvModel* /*model*/, GopPhaseTimes* timer, int32_t type, int32_t stop,

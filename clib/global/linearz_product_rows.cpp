@@ -35,22 +35,17 @@ struct QuadRow {
 int read_quad_row(QuorvModel* s, int32_t which, int32_t row, QuadRow* out, bool* found) {
   InstructionData* d = s->instr;
   *found = false;
-  devhescal_forget_row_vars(d);
-  int32_t u = 0;
-  int rc = devhescal_collect_row_vars(s, which == 0 ? 0 : row, which, 0, 0, d->variables.start,
-                                      &d->localIndex, &d->rowVars, &u);
-  if (rc == QVERR_OK) {
-    d->rowVars.count = u;
-    int32_t hit = 0;
-    rc = devhescal_quadratic_hessian(s, which == 0 ? 0 : row, which, 0, &hit);
-    const double* slot = d->quadCache.slots != nullptr ? d->quadCache.slots[which == 0 ? 0 : row + 1]
-                                                       : nullptr;
-    if (rc == QVERR_OK && hit != 0 && slot != nullptr) {
-      out->vars.assign(d->rowVars.items, d->rowVars.items + u);
-      const int64_t tri = static_cast<int64_t>(u) * (u + 1) / 2;
-      out->hessian.assign(slot + DSTORE_HEAD + u, slot + DSTORE_HEAD + u + tri);
-      *found = true;
-    }
+  const int32_t r = which == 0 ? 0 : row;
+  int32_t hit = 0;
+  const int rc = devhescal_prepare_row(s, r, which, &hit);
+  const double* slot = d->quadCache.slots != nullptr ? d->quadCache.slots[which == 0 ? 0 : row + 1]
+                                                     : nullptr;
+  if (rc == QVERR_OK && hit != 0 && slot != nullptr) {
+    const int32_t u = d->rowVars.count;
+    out->vars.assign(d->rowVars.items, d->rowVars.items + u);
+    const int64_t tri = static_cast<int64_t>(u) * (u + 1) / 2;
+    out->hessian.assign(slot + DSTORE_HEAD + u, slot + DSTORE_HEAD + u + tri);
+    *found = true;
   }
   devhescal_forget_row_vars(d);
   return rc;

@@ -190,6 +190,14 @@ int devhescal_give_range_vars(QuorvModel* model, const int32_t* cols, int32_t co
 // interpreter's error.
 int devhescal_quadratic_hessian(QuorvModel* model, int32_t row, int32_t which, int32_t copy,
                                 int32_t* hit);
+// Numbers the variables of row `row` of list `which` (0 objective, 1
+// constraints) in the row-variable work record, which then belongs to the
+// row as after a Taylor evaluation of it, and, for a nonlinear row,
+// classifies it and caches its constant Hessian when it is quadratic (*hit,
+// may be null, as for devhescal_quadratic_hessian). 0, 2001, 2015 (row at or
+// beyond the constraint rows) or the interpreter's error; after an error
+// the record belongs to no row.
+int devhescal_prepare_row(QuorvModel* model, int32_t row, int32_t which, int32_t* hit);
 // Releases every cached Hessian and the slot array.
 void devhescal_quad_cache_free(QuadCache* cache);
 // Writes the tensor result's gradient into the columns of rowVars and the

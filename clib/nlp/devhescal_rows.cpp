@@ -337,6 +337,25 @@ int devhescal_quadratic_hessian(QuorvModel* model, int32_t row, int32_t which, i
   return QVERR_OK;
 }
 
+int devhescal_prepare_row(QuorvModel* model, int32_t row, int32_t which, int32_t* hit) {
+  InstructionData* d = model->instr;
+  if (hit != nullptr) *hit = 0;
+  devhescal_forget_row_vars(d);
+  int32_t u = 0;
+  int rc = devhescal_collect_row_vars(model, row, which, 0, 0, d->variables.start, &d->localIndex,
+                                      &d->rowVars, &u);
+  if (rc != QVERR_OK) {
+    devhescal_forget_row_vars(d);
+    return rc;
+  }
+  // The numbering is the row's, as a Taylor evaluation of the row keeps it.
+  d->rowVars.count = u;
+  d->rowVarsOwner = cache_slot(which, row);
+  const CodeBuffer* b = buffer_of(d, which);
+  if (b->nonlinear == nullptr || row >= b->rowCount || b->nonlinear[row] == 0) return QVERR_OK;
+  return devhescal_quadratic_hessian(model, row, which, 0, hit);
+}
+
 int devhescal_scatter_gradient(QuorvModel* model, int32_t which, int32_t row, double* gradient) {
   InstructionData* d = model->instr;
   const int32_t u = d->rowVars.count;

@@ -145,3 +145,57 @@ TEST_F(GopOperatorKinds, DefiningRowsAndUseCounts) {
 }
 
 }  // namespace
+
+class GopRowHessians : public GopModelTest {};
+
+// The row preparation numbers each nonlinear row's own variables, however
+// the work record was left, classifies the row and caches the constant
+// Hessian of a quadratic one; linear rows are left alone and no row's
+// numbering is left behind.
+TEST_F(GopRowHessians, ClassifiesNonlinearRowsAndCachesQuadraticHessians) {
+  Lists l;
+  const int three = num(l, 3.0), two = num(l, 2.0), five = num(l, 5.0);
+  // objective 3 x0 x1 + 2 x0 x0; row 0 exp(x1) - x2 <= 0; row 1 linear;
+  // row 2 x1 x2 <= 5.
+  l.objective(1, {N, three, V, 0, MUL, V, 1, MUL, N, two, V, 0, MUL, V, 0, MUL, ADD});
+  l.row('L', {V, 1, EP_EXP, V, 2, SUB});
+  l.row('L', {V, 0, V, 1, ADD, N, five, SUB});
+  l.row('L', {V, 1, V, 2, MUL, N, five, SUB});
+  QuorvModel* m = load(l, {-2, -2, -2}, {2, 2, 2});
+  InstructionData& d = *m->instr;
+  ASSERT_NE(d.constraints.nonlinear, nullptr);
+  ASSERT_EQ(d.constraints.nonlinear[1], 0);
+  // A Taylor evaluation of row 0 (one variable) leaves its numbering in
+  // the work record.
+  std::vector<double> x = {0.5, 0.25, 1.0}, grad(3);
+  double value = 0;
+  ASSERT_EQ(QVexecuteInstruct(m, 4, 1, 0, 0, 0, 0, x.data(), nullptr, nullptr, &value, grad.data(),
+                              nullptr, nullptr),
+            0);
+  ASSERT_EQ(d.rowVars.count, 1);
+
+  ASSERT_EQ(gopbbman_prepare_row_hessians(m), 0);
+  EXPECT_EQ(d.objective.nonlinear[0], 2);
+  EXPECT_EQ(d.constraints.nonlinear[0], 3);
+  EXPECT_EQ(d.constraints.nonlinear[1], 0);
+  EXPECT_EQ(d.constraints.nonlinear[2], 2);
+  ASSERT_NE(d.quadCache.slots, nullptr);
+  // Slot layout: state, value, u gradient places, then the lower triangle.
+  const double* obj = d.quadCache.slots[0];
+  ASSERT_NE(obj, nullptr);
+  const std::vector<double> objExpected = {0, 0, 0, 0, 4.0, 3.0, 0.0};  // u = 2
+  EXPECT_EQ(std::vector<double>(obj, obj + objExpected.size()), objExpected);
+  const double* row2 = d.quadCache.slots[3];
+  ASSERT_NE(row2, nullptr);
+  const std::vector<double> row2Expected = {0, 0, 0, 0, 0.0, 1.0, 0.0};
+  EXPECT_EQ(std::vector<double>(row2, row2 + row2Expected.size()), row2Expected);
+  EXPECT_EQ(d.quadCache.slots[1], nullptr);  // not quadratic
+  EXPECT_EQ(d.rowVars.count, 0);
+  EXPECT_EQ(d.rowVarsOwner, INSTR_NO_ROW_VARS);
+  for (int j = 0; j < 3; ++j) EXPECT_EQ(d.localIndex.items[j], -1) << j;
+
+  // A second preparation finds the rows classified and changes nothing.
+  ASSERT_EQ(gopbbman_prepare_row_hessians(m), 0);
+  EXPECT_EQ(std::vector<double>(obj, obj + objExpected.size()), objExpected);
+  EXPECT_EQ(d.constraints.nonlinear[0], 3);
+}
