@@ -31,6 +31,21 @@ set(QUORV_INSTALLED_LIBRARIES quorv4_1 quorv4_1_ipopt telvd10 telvfd10 telvf10 t
 set_target_properties(${QUORV_INSTALLED_LIBRARIES} PROPERTIES INSTALL_RPATH "${QUORV_LIB_RUNPATH}")
 set_target_properties(telvar PROPERTIES INSTALL_RPATH "${QUORV_BIN_RUNPATH}")
 set_target_properties(tolkdesk PROPERTIES INSTALL_RPATH "${QUORV_TOLKDESK_RUNPATH}")
+# A RUNPATH that the install rewrites is linked with a trailing empty entry
+# (and, when the install's is longer, more of them), and the loader reads an
+# empty entry as the current folder: a program of the build tree looked for
+# every library it needs in whatever folder it was started from, about 120
+# failed opens at each start of telvar. The build tree has the install's
+# layout for the libraries (one folder) and, with the usual folders, for
+# telvar (bin/ beside lib/): those are linked with their install RUNPATH at
+# once, which finds the same libraries in both trees and is not rewritten.
+set_target_properties(${QUORV_INSTALLED_LIBRARIES} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
+file(RELATIVE_PATH quorv_build_bin_to_lib ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
+  ${CMAKE_LIBRARY_OUTPUT_DIRECTORY})
+file(RELATIVE_PATH quorv_install_bin_to_lib /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
+if(quorv_build_bin_to_lib STREQUAL quorv_install_bin_to_lib)
+  set_target_properties(telvar PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
+endif()
 
 # The two libraries a C program builds against, and the libraries telvd10
 # stands on (an imported telvd10 names them for the linker). Their include

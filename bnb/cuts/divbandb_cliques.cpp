@@ -637,14 +637,19 @@ struct CliqueRun {
 
 }  // namespace
 
+bool divbandb_clique_cuts_can_start(const BnbState* s, int32_t depth) {
+  if (s->lp.row_type == nullptr || s->lp.row_matrix == nullptr) return false;
+  // Below the root only the conflict graph's cliques are looked for, and a
+  // search nested in another one works without them.
+  return depth == 0 || (s->is_sub_mip == 0 && s->conflict_graph != nullptr);
+}
+
 int divbandb_clique_cuts(BnbState* s, int32_t* count, double min_violation, int32_t limit,
                          const double* lower, const double* upper, const double* x,
                          BestCutSlot* holder, int32_t depth) {
   const double cand_thr = std::max(0.01, s->cuts.tol);
   const double start_thr = std::max(0.1, cand_thr);
-  // A search nested in another one works without the conflict graph's
-  // cliques.
-  if (s->lp.row_type == nullptr || s->lp.row_matrix == nullptr) return 0;
+  if (!divbandb_clique_cuts_can_start(s, depth)) return 0;
   CliqueRun run{s, x, lower, upper, holder, min_violation, cand_thr, limit, count,
                 s->lp.ncols, s->lp.nrows, depth, {}, {}, {}};
   run.mark.assign(static_cast<size_t>(run.n), 0);

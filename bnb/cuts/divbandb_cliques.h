@@ -15,6 +15,10 @@ struct CutPassContext;
 // column a pending bound in the holder (when given). Cuts are counted in
 // *count against limit. 1 when a cut was filed, the refusing answer of an
 // implication cut when nothing was filed, else 0.
+// Whether divbandb_clique_cuts at this depth has anything to look at: false
+// when it would return at once, finding nothing and changing nothing.
+bool divbandb_clique_cuts_can_start(const BnbState* state, int32_t depth);
+
 int divbandb_clique_cuts(BnbState* state, int32_t* count, double min_violation, int32_t limit,
                          const double* lower, const double* upper, const double* x,
                          BestCutSlot* holder, int32_t depth);

@@ -548,6 +548,10 @@ CutRunResult divbandb_cheap_row_families(BnbState* s, CutFamilyCall* call) {
 CutRunResult divbandb_cheap_cliques(BnbState* s, CutFamilyCall* call) {
   NodePassCall& c = *call->node_pass;
   if (c.room <= 0 || no_sound_bounds(s)) return CUT_RUN_NOTHING;
+  // The pass's arrays and the view cost many times what the separator does
+  // on a model without a conflict graph: they are made only when it can run.
+  const int32_t depth = needs_view(s) ? std::max(s->cuts.node_depth, 1) : s->cuts.node_depth;
+  if (!divbandb_clique_cuts_can_start(s, depth)) return CUT_RUN_NOTHING;
   PassArrays arr;
   if (arr.build(s, c.room, false) == 0) return CUT_RUN_NOTHING;
   int32_t saved_depth = 0;

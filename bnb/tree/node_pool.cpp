@@ -129,11 +129,6 @@ void node_pool_free(NodePool* pool) {
   std::memset(pool, 0, sizeof(*pool));
 }
 
-BnbNode* node_at(NodePool* pool, int32_t index) {
-  if (index < 0) return nullptr;
-  return pool->records + index;
-}
-
 int node_pool_grow(NodePool* pool, int32_t count) {
   if (count <= pool->capacity) return QVERR_OK;
   if (zero_block_grow(&pool->records, pool->capacity, count, pool->records_mapped) != QVERR_OK)

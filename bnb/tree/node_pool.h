@@ -76,8 +76,11 @@ struct NodePool {
 int node_pool_init(NodePool* pool, int32_t capacity, int32_t print_level, int32_t branch_dir,
                    int32_t aux_limit, int32_t nbin, QuorvModel* model);
 void node_pool_free(NodePool* pool);
-// The record of an index; null for -1.
-BnbNode* node_at(NodePool* pool, int32_t index);
+// The record of an index; null for -1. Inline: the tree walks call it tens
+// of millions of times on a small model.
+inline BnbNode* node_at(NodePool* pool, int32_t index) {
+  return index < 0 ? nullptr : pool->records + index;
+}
 // Hands out a record (free list first); 0 or 2001.
 int node_pool_alloc(NodePool* pool, int32_t* out_index);
 // Puts the node's change entries, then the record, on the free lists.
