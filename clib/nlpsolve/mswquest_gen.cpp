@@ -263,9 +263,12 @@ int mswquest_combine_pair(MswTrialPool* pool, const double* x, const double* y,
                           const double* lower, const double* upper,
                           const int32_t* designatedRow, int32_t n) {
   if (distance(x, y, n) / std::max(n, 1) < kPairTolerance) return -1;
-  std::vector<double> d(static_cast<size_t>(n));
-  std::vector<double> c1(static_cast<size_t>(n)), c2(static_cast<size_t>(n)),
-      c3(static_cast<size_t>(n));
+  // The half step and the three stretch ends, in one block.
+  std::vector<double> block(4 * static_cast<size_t>(n));
+  double* d = block.data();
+  double* c1 = d + n;
+  double* c2 = c1 + n;
+  double* c3 = c2 + n;
   double slack1 = HUGE_VAL, slack2 = HUGE_VAL, slack3 = HUGE_VAL;
   for (int32_t j = 0; j < n; ++j) {
     d[j] = sampled(designatedRow, j) ? (y[j] - x[j]) / 2.0 : 0.0;
@@ -276,12 +279,12 @@ int mswquest_combine_pair(MswTrialPool* pool, const double* x, const double* y,
     slack2 = std::min({slack2, c2[j] - lower[j], upper[j] - c2[j]});
     slack3 = std::min({slack3, c3[j] - lower[j], upper[j] - c3[j]});
   }
-  if (slack1 >= 0.0) add_pool_point(pool, c1.data(), d.data(), designatedRow, n);
+  if (slack1 >= 0.0) add_pool_point(pool, c1, d, designatedRow, n);
   if (slack2 >= 0.0) {
-    add_pool_point(pool, x, d.data(), designatedRow, n);
-    add_pool_point(pool, c2.data(), d.data(), designatedRow, n);
+    add_pool_point(pool, x, d, designatedRow, n);
+    add_pool_point(pool, c2, d, designatedRow, n);
   }
-  if (slack3 >= 0.0) add_pool_point(pool, y, d.data(), designatedRow, n);
+  if (slack3 >= 0.0) add_pool_point(pool, y, d, designatedRow, n);
   return QVERR_OK;
 }
 
