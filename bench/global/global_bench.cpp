@@ -14,7 +14,9 @@
 // lists. A model without a start point starts at 0 moved into its box.
 //
 // Arguments: a name filter (models whose name contains it) and the time
-// limit in seconds per solve (default 60).
+// limit in seconds per solve (default 60); `--ours-only` (anywhere) runs our
+// search alone, without the plain run and the peers, for a profile (e.g.
+// `valgrind --tool=callgrind global_bench camel 60 --ours-only`).
 #include <IpIpoptApplication.hpp>
 
 #include <BonBonminSetup.hpp>
@@ -615,8 +617,14 @@ std::string cell(const Answer& a, double ours) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string filter = argc > 1 ? argv[1] : "";
-  const int timeLimit = argc > 2 ? std::atoi(argv[2]) : 60;
+  std::vector<std::string> args;
+  bool oursOnly = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--ours-only") oursOnly = true;
+    else args.emplace_back(argv[i]);
+  }
+  const std::string filter = !args.empty() ? args[0] : "";
+  const int timeLimit = args.size() > 1 ? std::atoi(args[1].c_str()) : 60;
   int rc = 0;
   QuorvEnv* env = QVcreateEnv(&rc, nullptr);
   if (env == nullptr) {
@@ -643,14 +651,17 @@ int main(int argc, char** argv) {
     ++seed;
     if (!filter.empty() && c.name.find(filter) == std::string::npos) continue;
     const Ours o = run_ours(c, env, timeLimit);
-    const Ours plain = run_ours(c, env, timeLimit, true);
-    nlpbench::Model md = peer_model(c);
-    Answer ip, multi;
-    if (!c.integer()) {
-      ip = run_ipopt(c, md, start_of(c));
-      multi = run_ipopt_multi(c, md, seed);
+    Ours plain;
+    Answer ip, multi, bm;
+    if (!oursOnly) {
+      plain = run_ours(c, env, timeLimit, true);
+      nlpbench::Model md = peer_model(c);
+      if (!c.integer()) {
+        ip = run_ipopt(c, md, start_of(c));
+        multi = run_ipopt_multi(c, md, seed);
+      }
+      bm = run_bonmin(c, md, timeLimit);
     }
-    const Answer bm = run_bonmin(c, md, timeLimit);
     const bool fault = (o.status == QV_STATUS_GLOBAL_OPTIMUM && !o.optimal) ||
                        (plain.status == QV_STATUS_GLOBAL_OPTIMUM && !plain.optimal);
     char ours[96];

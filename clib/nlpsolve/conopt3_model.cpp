@@ -307,7 +307,9 @@ int conopt3_build_control_vector(QuorvModel* m, int** vector) {
   }
   bool ok = sum == 0;
   ok = ok && COIDEF_USRMEM(cnt, m) == 0;
-  ok = ok && COIDEF_MESSAGE(cnt, conopt3_message) == 0;
+  // Without a log that shows them the solver's lines are not asked for:
+  // Ipopt then formats none of them.
+  if (conopt3_shows_messages(m)) ok = ok && COIDEF_MESSAGE(cnt, conopt3_message) == 0;
   ok = ok && COIDEF_ERRMSG(cnt, conopt3_errmsg) == 0;
   ok = ok && COIDEF_STATUS(cnt, conopt3_status) == 0;
   ok = ok && COIDEF_SOLUTION(cnt, conopt3_solution) == 0;

@@ -197,11 +197,14 @@ void conopt3_store_solution(QuorvModel* m, const double* xval, const double* xma
   }
 }
 
+bool conopt3_shows_messages(const QuorvModel* m) {
+  return print_level(m) > 1 && m->logFunc != nullptr;
+}
+
 int conopt3_message(int, int dmsg, int nmsg, const int* llen, void* usrmem, const char* msgv) {
   QuorvModel* m = model_of(usrmem);
-  const int level = print_level(m);
-  if (level <= 1 || m->logFunc == nullptr) return 0;
-  const int lines = level >= 11 ? dmsg : nmsg;
+  if (!conopt3_shows_messages(m)) return 0;
+  const int lines = print_level(m) >= 11 ? dmsg : nmsg;
   for (int i = 0; i < lines; ++i)
     log_text(m, "\n" + std::string(msgv + static_cast<size_t>(i) * kCoiMessageRecord, llen[i]));
   return 0;
@@ -209,7 +212,7 @@ int conopt3_message(int, int dmsg, int nmsg, const int* llen, void* usrmem, cons
 
 int conopt3_errmsg(int rowno, int colno, int, int msglen, void* usrmem, const char* msg) {
   QuorvModel* m = model_of(usrmem);
-  if (print_level(m) <= 1 || m->logFunc == nullptr) return 0;
+  if (!conopt3_shows_messages(m)) return 0;
   if (rowno == -1) log_text(m, format("\nVariable %d : ", colno));
   else if (colno == -1) log_text(m, format("\nEquation %d : ", rowno));
   else log_text(m, format("\nVariable %d appearing in Equation %d : ", colno, rowno));

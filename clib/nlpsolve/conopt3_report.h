@@ -28,6 +28,9 @@ void conopt3_store_solution(QuorvModel* model, const double* xval, const double*
 // also marks the iteration counter negative and sets 2017).
 int conopt3_record_progress(QuorvModel* model, int iter, int ninf, double suminf,
                             double objective, double rgmax);
+// Whether the model's log shows the solver's own lines (the message and
+// error routines pass them on): a print level above 1 and a log routine.
+bool conopt3_shows_messages(const QuorvModel* model);
 int conopt3_message(int smsg, int dmsg, int nmsg, const int* llen, void* usrmem,
                     const char* msgv);
 int conopt3_errmsg(int rowno, int colno, int posno, int msglen, void* usrmem, const char* msg);

@@ -50,6 +50,9 @@ constexpr int32_t kInnerLocation = -999;
 // Pairs closer than this (distance over n) give no combined points.
 constexpr double kPairTolerance = 0.001;
 constexpr int32_t kMinCandidatesPerPoint = 25;
+// The max-min choice's mark of a chosen candidate, and where the farthest
+// distance of each round starts: below every distance.
+constexpr double kChosen = -1.0;
 
 bool sampled(const int32_t* designatedRow, int32_t j) {
   return designatedRow == nullptr || designatedRow[j] == MSW_SAMPLED;
@@ -209,20 +212,26 @@ int mswquest_diversify(MswSearch* search, double* const* seeds, int32_t seedCoun
     }
 
     // Max-min choice: each round appends the unused candidate farthest from
-    // the points already set. The smallest distances are kept up to date by
-    // the newest point only, which gives the same minima as a recount.
-    std::vector<char> used(static_cast<size_t>(total), 0);
+    // the points already set, the first one on ties. A candidate's smallest
+    // distance only falls as points are added, so the one it had when last
+    // brought up to date bounds it from above: a round brings a candidate up
+    // to date only when that bound beats the farthest found so far in the
+    // round (one it does not beat cannot be chosen, being no farther and
+    // later), and a distance brought up to date, folded point by point as a
+    // recount does, is the same number. A chosen candidate's distance
+    // becomes kChosen, below every distance, so that no round looks at it.
     std::vector<double> nearest(static_cast<size_t>(total), HUGE_VAL);
+    std::vector<int32_t> folded(static_cast<size_t>(total), 0);  // points in `nearest`
     int32_t set = seedCount;
-    int32_t last = 0;  // points already folded into `nearest`
     while (set < h) {
       int32_t pick = -1;
-      double far = -1.0;
+      double far = kChosen;
       for (int32_t c = 0; c < total; ++c) {
-        if (used[c]) continue;
+        if (nearest[c] <= far) continue;
         const double* pc = &cand[static_cast<size_t>(c) * n];
-        for (int32_t k = last; k < set; ++k)
+        for (int32_t k = folded[c]; k < set; ++k)
           nearest[c] = std::min(nearest[c], distance(pc, ref.points[k].data(), n));
+        folded[c] = set;
         if (nearest[c] > far) {
           far = nearest[c];
           pick = c;
@@ -232,9 +241,8 @@ int mswquest_diversify(MswSearch* search, double* const* seeds, int32_t seedCoun
       // beside the check itself, which resets the floating-point flags.
       const int progress = inner_progress(search->model);
       if (progress != QVERR_OK) return progress;
-      last = set;
       if (pick < 0) break;
-      used[pick] = 1;
+      nearest[pick] = kChosen;
       std::copy(&cand[static_cast<size_t>(pick) * n], &cand[static_cast<size_t>(pick) * n] + n,
                 ref.points[set].begin());
       ++set;
@@ -255,9 +263,12 @@ int mswquest_combine_pair(MswTrialPool* pool, const double* x, const double* y,
                           const double* lower, const double* upper,
                           const int32_t* designatedRow, int32_t n) {
   if (distance(x, y, n) / std::max(n, 1) < kPairTolerance) return -1;
-  std::vector<double> d(static_cast<size_t>(n));
-  std::vector<double> c1(static_cast<size_t>(n)), c2(static_cast<size_t>(n)),
-      c3(static_cast<size_t>(n));
+  // The half step and the three stretch ends, in one block.
+  std::vector<double> block(4 * static_cast<size_t>(n));
+  double* d = block.data();
+  double* c1 = d + n;
+  double* c2 = c1 + n;
+  double* c3 = c2 + n;
   double slack1 = HUGE_VAL, slack2 = HUGE_VAL, slack3 = HUGE_VAL;
   for (int32_t j = 0; j < n; ++j) {
     d[j] = sampled(designatedRow, j) ? (y[j] - x[j]) / 2.0 : 0.0;
@@ -268,12 +279,12 @@ int mswquest_combine_pair(MswTrialPool* pool, const double* x, const double* y,
     slack2 = std::min({slack2, c2[j] - lower[j], upper[j] - c2[j]});
     slack3 = std::min({slack3, c3[j] - lower[j], upper[j] - c3[j]});
   }
-  if (slack1 >= 0.0) add_pool_point(pool, c1.data(), d.data(), designatedRow, n);
+  if (slack1 >= 0.0) add_pool_point(pool, c1, d, designatedRow, n);
   if (slack2 >= 0.0) {
-    add_pool_point(pool, x, d.data(), designatedRow, n);
-    add_pool_point(pool, c2.data(), d.data(), designatedRow, n);
+    add_pool_point(pool, x, d, designatedRow, n);
+    add_pool_point(pool, c2, d, designatedRow, n);
   }
-  if (slack3 >= 0.0) add_pool_point(pool, y, d.data(), designatedRow, n);
+  if (slack3 >= 0.0) add_pool_point(pool, y, d, designatedRow, n);
   return QVERR_OK;
 }
 

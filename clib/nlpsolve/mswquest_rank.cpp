@@ -6,7 +6,9 @@
 #include <cmath>
 #include <new>
 
+#include "clib/base/model.h"
 #include "clib/base/model_numbers.h"
+#include "clib/base/nlp_params.h"
 #include "clib/base/qverr.h"
 #include "clib/nlpsolve/mswquest.h"
 #include "clib/nlpsolve/nlp_point_eval.h"
@@ -15,6 +17,16 @@ namespace {
 
 int read_double(QuorvModel* m, int id, double* value) {
   return QVgetModelDouParameter(m, id, value);
+}
+
+// The feasibility tolerance, read at every evaluation (a callback between
+// two may change it): from the model's block, where the parameter routine
+// reads it, without that routine's search for the parameter at every
+// trial point.
+int read_feastol(QuorvModel* m, double* value) {
+  if (m->NLPPam == nullptr) return read_double(m, QV_DPARAM_NLP_FEASTOL, value);
+  *value = m->NLPPam->NLP_FEASTOL;
+  return QVERR_OK;
 }
 
 int32_t column_end(const QuorvModel* m, int32_t j) {
@@ -81,7 +93,7 @@ int price_point(MswSearch* s, int32_t index, const double* rowWeight, double* pe
   QuorvModel* m = s->model;
   MswTrialPool& pool = s->pool;
   double t = 0.0;
-  const int tolAnswer = read_double(m, QV_DPARAM_NLP_FEASTOL, &t);
+  const int tolAnswer = read_feastol(m, &t);
   if (tolAnswer != QVERR_OK) return tolAnswer;
   double* x = pool.points[index].data();
   double* slacks = pool.scratch.data();
@@ -239,7 +251,7 @@ int mswquest_compute_filter_merit(MswSearch* search, int32_t index, const double
 int mswquest_update_best_point(MswSearch* search) {
   if (search == nullptr) return QVERR_NULL_POINTER;
   double t = 0.0;
-  const int tolAnswer = read_double(search->model, QV_DPARAM_NLP_FEASTOL, &t);
+  const int tolAnswer = read_feastol(search->model, &t);
   if (tolAnswer != QVERR_OK) return tolAnswer;
   MswTrialPool& pool = search->pool;
   if (pool.count <= 0) return QVERR_OK;

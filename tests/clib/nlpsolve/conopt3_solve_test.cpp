@@ -368,6 +368,45 @@ int count_line(QuorvModel*, char*, void* lines) {
   return 0;
 }
 
+int collect_line(QuorvModel*, char* text, void* lines) {
+  static_cast<std::vector<std::string>*>(lines)->emplace_back(text);
+  return 0;
+}
+
+// Ipopt's own lines (its summary among them) reach a log at a print level
+// above 1 and no log below, where the solve does not ask for them; the
+// progress lines come at either level, and the path is the same.
+TEST_F(LoadFixture, SolverLinesReachOnlyALogThatShowsThem) {
+  const std::vector<double> start = {-1.2, 1.0};
+  struct Case {
+    int level;
+    bool solverLines;
+  } cases[] = {{1, false}, {2, true}, {0, false}};
+  int iterations = -1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    QuorvModel* m = fresh_model();
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_AUTODERIV, 2), 0);
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_PRINTLEVEL, c.level), 0);
+    std::vector<std::string> log;
+    ASSERT_EQ(QVsetModelLogfunc(m, collect_line, &log), 0);
+    ASSERT_EQ(rosenbrock().load(m, 2, {-10, -10}, {10, 10}, nullptr, start.data()), 0);
+    int status = -1;
+    ASSERT_EQ(QVoptimize(m, 0, &status), 0);
+    EXPECT_EQ(status, QV_STATUS_LOCAL_OPTIMUM);
+    const bool exitLine = std::any_of(log.begin(), log.end(), [](const std::string& l) {
+      return l.find("EXIT: Optimal Solution Found.") != std::string::npos;
+    });
+    EXPECT_EQ(exitLine, c.solverLines);
+    const bool progress = std::any_of(log.begin(), log.end(), [](const std::string& l) {
+      return l.find(" Iter phase") != std::string::npos;
+    });
+    EXPECT_EQ(progress, c.level > 0);
+    if (iterations < 0) iterations = m->sol->nlpIter;
+    EXPECT_EQ(m->sol->nlpIter, iterations);
+  }
+}
+
 // Local solves one after the other in one process: nothing of one solve
 // (its limits, its log) may reach the next.
 TEST_F(LoadFixture, ConsecutiveSolvesKeepNothingOfTheOneBefore) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -172,6 +173,69 @@ TEST_F(MswDiversifyTest, ReferencePointsSpreadInsideTheBoxAndLeaveRepairedColumn
     EXPECT_EQ(p[2], 0.0);
     EXPECT_GE(p[0], 0.0);
     EXPECT_LE(p[0], 10.0);
+  }
+}
+
+// The reference set is the max-min choice over the candidates drawn, the
+// first candidate on ties, whatever shortcut the choice takes: replayed here
+// from the generator's state (x <- 742938285 x mod 2^31 - 1) by a recount of
+// every distance in every round.
+TEST_F(MswDiversifyTest, ReferenceSetIsTheMaxMinChoiceOfARecount) {
+  struct Case {
+    int32_t h, candidates;
+  };
+  const Case cases[] = {{5, 0}, {25, 0}, {12, 3000}, {40, 1000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "h " << c.h << ", candidates " << c.candidates);
+    mswquest_free_search(search_);
+    make_search(c.h, c.candidates);
+    search_->designatedRow[2] = MSW_NO_ENTRY_ROW;
+    int32_t count = 0;
+    std::vector<double> s0(3), s1(3), s2(3);
+    mswquest_make_seed_points(s0.data(), s1.data(), s2.data(), &count, lo_, up_, centre_, 3);
+    double* seeds[] = {s0.data(), s1.data(), s2.data()};
+    uint64_t state = mswquest_random_state();
+    ASSERT_EQ(mswquest_diversify(search_, seeds, count, lo_, up_), 0);
+
+    const int32_t total = search_->ref.candidates;
+    std::vector<std::vector<double>> cand(total, std::vector<double>(3, 0.0));
+    for (auto& p : cand)
+      for (int j = 0; j < 2; ++j) {
+        state = state * 742938285u % 2147483647u;
+        p[j] = static_cast<double>(state) * 4.656612875e-10;
+      }
+    std::vector<std::vector<double>> set;
+    for (const std::vector<double>* seed : {&s0, &s1, &s2}) {
+      std::vector<double> p(3, 0.0);
+      for (int j = 0; j < 2; ++j) p[j] = ((*seed)[j] - lo_[j]) / (up_[j] - lo_[j]);
+      set.push_back(p);
+    }
+    std::vector<char> used(total, 0);
+    while (static_cast<int32_t>(set.size()) < c.h) {
+      int32_t pick = -1;
+      double far = -1.0;
+      for (int32_t k = 0; k < total; ++k) {
+        if (used[k]) continue;
+        double nearest = HUGE_VAL;
+        for (const auto& q : set) {
+          double sum = 0.0;
+          for (int j = 0; j < 3; ++j) sum += (cand[k][j] - q[j]) * (cand[k][j] - q[j]);
+          nearest = std::min(nearest, std::sqrt(sum));
+        }
+        if (nearest > far) {
+          far = nearest;
+          pick = k;
+        }
+      }
+      used[pick] = 1;
+      set.push_back(cand[pick]);
+    }
+    for (int32_t k = 0; k < c.h; ++k) {
+      SCOPED_TRACE(k);
+      const std::vector<double> expected = {lo_[0] + (up_[0] - lo_[0]) * set[k][0],
+                                            lo_[1] + (up_[1] - lo_[1]) * set[k][1], 0.0};
+      EXPECT_EQ(search_->ref.points[k], expected);
+    }
   }
 }
 
