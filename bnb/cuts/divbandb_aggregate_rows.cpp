@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_column_coefs.h"
@@ -159,6 +161,14 @@ class Aggregation {
     return c_.holder->sense != 0 && c_.holder->violation > v;
   }
   void clear_marks();
+  // Whether the rewritten row is, bit for bit, the first rewrite's row that
+  // the families ran on.
+  bool same_as_first(int32_t k, const int32_t* idx, const double* coef, double b) const {
+    if (first_idx_.empty() || static_cast<size_t>(k) != first_idx_.size()) return false;
+    if (std::memcmp(&b, &first_rhs_, sizeof b) != 0) return false;
+    return std::equal(idx, idx + k, first_idx_.begin()) &&
+           std::memcmp(coef, first_coef_.data(), sizeof(double) * k) == 0;
+  }
   // Coefficient of column j in LP row r (0 when absent).
   double row_coef(int32_t r, int32_t j) const { return divbandb_column_coef(*coefs_, r, j); }
 
@@ -193,6 +203,11 @@ class Aggregation {
   int32_t plain_elims_ = 0;
   int32_t second_elims_ = 0;
   int32_t equality_only_ = 0;
+  // The first rewrite's row of the current separation, when the families
+  // ran on it.
+  std::vector<int32_t> first_idx_;
+  std::vector<double> first_coef_;
+  double first_rhs_ = 0.0;
 };
 
 bool Aggregation::row_filters(int32_t r, double ar, double p) const {
@@ -454,6 +469,8 @@ void Aggregation::separate(bool first_round) {
     if (with_slacks) run_integer_row(k, b_, copy_idx_, copy_coef_);
   }
   if (4 * k > down1_len_ || down_i_len_ < 2 * n_) return;
+  first_idx_.clear();
+  first_coef_.clear();
   for (int32_t variant = 0; variant <= 1; ++variant) {
     int32_t* ridx = down_i_ + n_;
     double* rcoef = down1_;
@@ -469,6 +486,17 @@ void Aggregation::separate(bool first_round) {
     for (int32_t i = 0; i < rk; ++i)
       act += rcoef[i] * (ridx[i] < n_ ? c_.x[ridx[i]] : slack_value(c_.slacks, ridx[i] - n_));
     if (c_.dir * (rb - act) < -100.0 * tau * (std::fabs(rb) + 1.0)) continue;
+    // The second rewrite differs from the first only where a column takes
+    // the bound of its other side's link; on the same row the families would
+    // find again what they found on the first (the holder keeps a cut an
+    // equal one does not displace), so that row is not run twice.
+    if (variant == 0) {
+      first_idx_.assign(ridx, ridx + rk);
+      first_coef_.assign(rcoef, rcoef + rk);
+      first_rhs_ = rb;
+    } else if (same_as_first(rk, ridx, rcoef, rb)) {
+      continue;
+    }
     // The dispatcher takes its cut and work space from down1_, where the
     // rewritten row was built: the row moves into the copy arrays.
     std::copy(ridx, ridx + rk, copy_idx_);

@@ -25,6 +25,31 @@ constexpr double kFlowTol = 1e-6;          // tolerance of the cover and lifting
 constexpr int32_t kInCover = 1;
 constexpr int32_t kInL2 = 2;
 
+// Sorts the items idx[0..count) by key (descending when down, ascending
+// otherwise), ties by item: the order in which repeated scans for the first
+// best key would pick them. False, with idx in some order, when a key is not
+// a number (the scans' comparisons would not give an order).
+bool sort_by_key(int32_t* idx, int32_t count, const double* key, bool down) {
+  for (int32_t i = 0; i < count; ++i)
+    if (std::isnan(key[idx[i]])) return false;
+  std::sort(idx, idx + count, [key, down](int32_t p, int32_t q) {
+    if (key[p] != key[q]) return down ? key[p] > key[q] : key[p] < key[q];
+    return p < q;
+  });
+  return true;
+}
+
+// Whether the keys of the items idx[0..count), sorted by descending key,
+// are equal or more than tol apart, neighbour by neighbour (and so every
+// pair, the rounded sums being monotone).
+bool apart_by(const int32_t* idx, int32_t count, const double* key, double tol) {
+  for (int32_t i = 1; i < count; ++i) {
+    const double hi = key[idx[i - 1]], lo = key[idx[i]];
+    if (hi != lo && !(hi > lo + tol)) return false;
+  }
+  return true;
+}
+
 bool is_binary(const BnbState* s, const CutWorkspace* ws, int32_t j) {
   return divbandb_flow_is_binary(s, ws, j);
 }
@@ -336,15 +361,33 @@ void divbandb_lifted_flow_cover(BnbState* state, CutWorkspace* ws, int32_t* nnz,
       it->flags[t] |= kInCover;
       T += it->u[t];
     }
-  while (T < bbar + eps) {
-    int32_t best = -1;
-    for (int32_t t = 0; t < k; ++t) {
-      if (it->status[t] != 1 || (it->flags[t] & kInCover) != 0) continue;
-      if (best < 0 || it->ratio[t] < it->ratio[best]) best = t;
+  if (T < bbar + eps) {
+    // The cover grows by the smallest ratio left, the first item of it on a
+    // tie: the candidates in that order once, in place of a scan per pick
+    // (a long row would make that quadratic).
+    int32_t nc = 0;
+    for (int32_t t = 0; t < k; ++t)
+      if (it->status[t] == 1 && (it->flags[t] & kInCover) == 0) it->order[nc++] = t;
+    if (!sort_by_key(it->order, nc, it->ratio, false)) {
+      while (T < bbar + eps) {
+        int32_t best = -1;
+        for (int32_t t = 0; t < k; ++t) {
+          if (it->status[t] != 1 || (it->flags[t] & kInCover) != 0) continue;
+          if (best < 0 || it->ratio[t] < it->ratio[best]) best = t;
+        }
+        if (best < 0) return;
+        it->flags[best] |= kInCover;
+        T += it->u[best];
+      }
+    } else {
+      int32_t next = 0;
+      while (T < bbar + eps) {
+        if (next == nc) return;
+        const int32_t best = it->order[next++];
+        it->flags[best] |= kInCover;
+        T += it->u[best];
+      }
     }
-    if (best < 0) return;
-    it->flags[best] |= kInCover;
-    T += it->u[best];
   }
   // Reduction: members of zero ratio leave, smallest capacity first, while
   // the cover stays a cover.
@@ -407,19 +450,33 @@ void divbandb_lifted_flow_cover(BnbState* state, CutWorkspace* ws, int32_t* nnz,
   double* M = it->lift;
   double* kappa = it->kappa;
   int32_t r = 0;
-  for (int32_t t = 0; t < k; ++t)
+  int32_t nm = 0;
+  for (int32_t t = 0; t < k; ++t) {
     it->status[t] = (in_c1(t) || (it->flags[t] & kInL2) != 0) && it->u[t] > lambda + eps ? 1 : 0;
-  for (;;) {
-    int32_t best = -1;
-    for (int32_t t = 0; t < k; ++t) {
-      if (it->status[t] != 1) continue;
-      if (best < 0 || it->u[t] > it->u[best] + eps) best = t;
+    if (it->status[t] == 1) it->order[nm++] = t;
+  }
+  // Each pick takes the first item left that no later one exceeds by more
+  // than eps. Where the capacities differ pairwise by more than eps (or not
+  // at all), that is the first item of the largest capacity, and one sort
+  // gives the whole sequence; otherwise the picks scan the items.
+  if (sort_by_key(it->order, nm, it->u, true) && apart_by(it->order, nm, it->u, eps)) {
+    for (; r < nm; ++r) {
+      M[r] = it->u[it->order[r]];
+      kappa[r] = 0.0;
     }
-    if (best < 0) break;
-    it->status[best] = 0;
-    M[r] = it->u[best];
-    kappa[r] = 0.0;
-    ++r;
+  } else {
+    for (;;) {
+      int32_t best = -1;
+      for (int32_t t = 0; t < k; ++t) {
+        if (it->status[t] != 1) continue;
+        if (best < 0 || it->u[t] > it->u[best] + eps) best = t;
+      }
+      if (best < 0) break;
+      it->status[best] = 0;
+      M[r] = it->u[best];
+      kappa[r] = 0.0;
+      ++r;
+    }
   }
   if (r == 0) return;
   if (ell < ubar && small_sum < lambda) {
