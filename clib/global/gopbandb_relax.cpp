@@ -286,8 +286,15 @@ GopStep solve_mixed_integer(GopRunState* s, bool* fallback) {
   QuorvModel* cm = s->Cm;
   *fallback = false;
   const double cutoff = (s->OPTTOL + s->gceil) * s->obj_sign;
-  if (std::fabs(cutoff) < MODEL_NUMBER_INFINITY)
+  // The cutoff goes with its switch off: a MIP search that holds a cutoff
+  // stops once its bound comes within its own gap tolerances of it and
+  // calls the model infeasible, which near an incumbent of 1e-7 empties
+  // boxes that hold better points. Without it the search's answer and bound
+  // are the relaxation's own.
+  if (std::fabs(cutoff) < MODEL_NUMBER_INFINITY) {
     QVsetModelDouParameter(cm, QV_DPARAM_MIP_CUTOFFOBJ, cutoff);
+    QVsetModelIntParameter(cm, QV_IPARAM_MIP_USECUTOFFOBJ, 0);
+  }
   s->MIP_count += 1;
   int code = gopbbman_solve_mip_submodel(cm, nullptr, s->Imodel);
   const MipSolution* mip = cm->mipsol;

@@ -969,6 +969,10 @@ namespace {
 // linearizing. Each is proved at its value, the bound never past it, with
 // the local solves' iterations counted: at the ABS kink the local solves had
 // run 60,602 iterations (70 s), and the ABS beside a column never ended.
+// The gear train's relaxations are mixed-integer: at OPTTOL 1e-9 they had
+// called boxes holding the optimum infeasible, since the MIP search read
+// its own relative gap against the cutoff, and the run ended "proved" at
+// 8.7e-9 with a bound above the optimum 2.700857e-12.
 struct ConsoleCase {
   Model model;
   double opttol;
@@ -991,6 +995,18 @@ std::vector<ConsoleCase> console_cases() {
                   -5.0},
                  1e-6,
                  5000});
+  all.push_back({{"gear train", 1, {12, 12, 12, 12}, {60, 60, 60, 60}, "IIII", {12, 12, 12, 12},
+                  [](const Algebra& a) {
+                    return a.sqr(a.c(1 / 6.931) - a.x(0) * a.x(1) / (a.x(2) * a.x(3)));
+                  },
+                  [](const X& v) {
+                    const double r = 1 / 6.931 - v[0] * v[1] / (v[2] * v[3]);
+                    return r * r;
+                  },
+                  {},
+                  2.700857e-12},
+                 1e-9,
+                 0});
   return all;
 }
 
