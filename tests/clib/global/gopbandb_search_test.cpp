@@ -1033,7 +1033,9 @@ TEST_F(GopSearch, ConsoleModelsAreProvedAndTheBoundHolds) {
     const X x = GopSearch::point_of(q, m.lo.size(), m.types != nullptr);
     GopSearch::check_point(m, x);
     EXPECT_NEAR(m.f(x), g.bestobj, 1e-7);
-    if (c.maxNlpIter > 0) EXPECT_LE(g.nlp_iter, c.maxNlpIter);
+    if (c.maxNlpIter > 0) {
+      EXPECT_LE(g.nlp_iter, c.maxNlpIter);
+    }
   }
 }
 
