@@ -35,6 +35,13 @@ namespace {
 // caller left its own at the environment's value.
 constexpr int32_t kSpeedyLsolTime = 300;
 
+// A linear relaxation reported optimal counts as solved while its primal
+// and dual infeasibilities stay within this many times the solver's
+// tolerances (scaled by the objective); the same-method re-solve of an
+// unclear answer allows ten times more.
+constexpr double kOptimalInfeasFactor = 10.0;
+constexpr double kResolveInfeasFactor = 100.0;
+
 bool cm_nonlinear(const QuorvModel* cm) {
   return cm->numNlpNonzeros > 0 || cm->numNlpObjNonzeros > 0 || cm->numQcNonzeros > 0;
 }
@@ -156,7 +163,7 @@ GopStep build_relaxation(GopRunState* s, bool rebuilt) {
 // solved to optimality within the solver's own tolerances: an "optimal"
 // answer with a larger primal or dual infeasibility is treated as a
 // numerical failure, not as a bound.
-int32_t classify_continuous_status(GopRunState* s, int code) {
+int32_t classify_continuous_status(GopRunState* s, int code, double factor) {
   QuorvModel* cm = s->Cm;
   // In the unboundedness check a failed solve over a box whose floor is
   // still open counts as an unbounded relaxation.
@@ -177,7 +184,7 @@ int32_t classify_continuous_status(GopRunState* s, int code) {
     QVgetModelDouParameter(cm, QV_DPARAM_SOLVER_FEASTOL, &feas);
     QVgetModelDouParameter(cm, QV_DPARAM_SOLVER_OPTTOL, &opt);
     const double scale = std::max(1.0, std::fabs(sol->pobj));
-    if (sol->pinfeas <= 10.0 * feas * scale && sol->dinfeas <= 10.0 * opt * scale) return status;
+    if (sol->pinfeas <= factor * feas * scale && sol->dinfeas <= factor * opt * scale) return status;
     if (checking && std::fabs(sol->pobj) >= MODEL_NUMBER_INFINITY) return 4;
     return s->cm_resolve_left ? 11 : 6;
   }
@@ -188,8 +195,8 @@ int32_t classify_continuous_status(GopRunState* s, int code) {
 // modes: an unbounded-or-unknown answer of the confirming re-solve by the
 // primal method is unbounded; in mode -2 an unclear answer, and any answer
 // of the confirming re-solve, leaves the box to be split.
-int32_t classify_continuous(GopRunState* s, int code) {
-  int32_t status = classify_continuous_status(s, code);
+int32_t classify_continuous(GopRunState* s, int code, double factor) {
+  int32_t status = classify_continuous_status(s, code, factor);
   if (status < 0) return status;
   if (status == 6 && s->cm_lp_method == 2 && s->cm_unbnd_resolve) status = 4;
   if (s->opt_mode_signed == -2 && (status == 6 || status == 12 || s->cm_unbnd_resolve))
@@ -217,7 +224,7 @@ GopStep solve_continuous(GopRunState* s) {
   const double cutoff = (s->OPTTOL + s->gceil) * s->obj_sign;
   if (std::fabs(cutoff) < MODEL_NUMBER_INFINITY)
     QVsetModelDouParameter(cm, QV_DPARAM_SOLVER_CUTOFFVAL, cutoff);
-  for (;;) {
+  const auto solve = [s, cm]() {
     int32_t status = 0;
     int code;
     if (!cm_nonlinear(cm)) {
@@ -228,7 +235,31 @@ GopStep solve_continuous(GopRunState* s) {
       code = gopbbman_optimize_submodel(cm, 4, &status, s->Imodel);
     }
     add_counts(s, cm->sol);
-    s->optstat = classify_continuous(s, code);
+    return code;
+  };
+  for (;;) {
+    int code = solve();
+    s->optstat = classify_continuous(s, code, kOptimalInfeasFactor);
+    if ((s->optstat == 6 || s->optstat == 12) && !cm_nonlinear(cm)) {
+      // An unclear answer of a linear relaxation is solved once more at
+      // once by the same method, refactorizing as often as the caller's
+      // simplex does and with the LP presolve switched, before the other
+      // method is tried.
+      int32_t refac = 0, prelevel = 0, envPrelevel = 0;
+      QVgetModelIntParameter(s->Imodel, QV_IPARAM_SPLEX_REFACFRQ, &refac);
+      QVsetModelIntParameter(cm, QV_IPARAM_SPLEX_REFACFRQ, refac);
+      QVgetModelIntParameter(cm, QV_IPARAM_LP_PRELEVEL, &prelevel);
+      QVgetEnvIntParameter(s->Imodel->env, QV_IPARAM_LP_PRELEVEL, &envPrelevel);
+      QVsetModelIntParameter(cm, QV_IPARAM_LP_PRELEVEL, prelevel < 1 ? envPrelevel : 0);
+      QVfreeSolverMemory(cm);
+      QVfreeSolutionMemory(cm);
+      gopbandb_debug(s, "  Reoptimize due to inforubn\n");
+      code = solve();
+      s->optstat = classify_continuous(s, code, kResolveInfeasFactor);
+      if (code == QVERR_NUMERIC || (cm->sol != nullptr && cm->sol->model_status == 11))
+        s->tag_error = 3;
+      QVsetModelIntParameter(cm, QV_IPARAM_LP_PRELEVEL, s->cm_saved_prelevel);
+    }
     if (s->optstat < 0) {
       s->errorcode = code;
       return GopStep::kEndLoop;
