@@ -995,6 +995,19 @@ std::vector<ConsoleCase> console_cases() {
                   -5.0},
                  1e-6,
                  5000});
+  // An integer and a free column under two ABS: the local MINLP search of
+  // the presolving step met the kinks in every node (it ran past 40 s).
+  all.push_back({{"two ABS over an integer and a free column", 1, {0, -1e30}, {10, 1e30}, "IC",
+                  {},
+                  [](const Algebra& a) {
+                    return un(a.x(0) - a.c(2.5), EP_ABS) + un(a.x(1) + a.c(1.3), EP_ABS);
+                  },
+                  [](const X& v) { return std::fabs(v[0] - 2.5) + std::fabs(v[1] + 1.3); },
+                  {{'G', [](const Algebra& a) { return a.x(0) + a.x(1) - a.c(1); },
+                    [](const X& v) { return v[0] + v[1] - 1; }}},
+                  0.5},
+                 1e-6,
+                 20000});
   all.push_back({{"gear train", 1, {12, 12, 12, 12}, {60, 60, 60, 60}, "IIII", {12, 12, 12, 12},
                   [](const Algebra& a) {
                     return a.sqr(a.c(1 / 6.931) - a.x(0) * a.x(1) / (a.x(2) * a.x(3)));
