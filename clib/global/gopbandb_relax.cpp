@@ -20,6 +20,7 @@
 #include "clib/global/gopbbman_box_store.h"
 #include "clib/global/gopbbman_feasible.h"
 #include "clib/global/gopbbman_filter.h"
+#include "clib/global/gopbbman_print.h"
 #include "clib/global/gopbbman_reopt_box.h"
 #include "clib/global/gopbbman_solve.h"
 #include "clib/global/convexr_submodel.h"
@@ -29,6 +30,17 @@
 #include "quorv.h"
 
 namespace {
+
+// The MIP time without a new incumbent of speedy mode's MIP, when the
+// caller left its own at the environment's value.
+constexpr int32_t kSpeedyLsolTime = 300;
+
+// A linear relaxation reported optimal counts as solved while its primal
+// and dual infeasibilities stay within this many times the solver's
+// tolerances (scaled by the objective); the same-method re-solve of an
+// unclear answer allows ten times more.
+constexpr double kOptimalInfeasFactor = 10.0;
+constexpr double kResolveInfeasFactor = 100.0;
 
 bool cm_nonlinear(const QuorvModel* cm) {
   return cm->numNlpNonzeros > 0 || cm->numNlpObjNonzeros > 0 || cm->numQcNonzeros > 0;
@@ -50,8 +62,9 @@ void model_kind_line(GopRunState* s, QuorvModel* m, const char* name) {
                  name, m->numCols, m->numRows, ints, info_int(m, QV_IINFO_NUM_NLP_VARS));
 }
 
-// Cm over the box and the way it is solved. kGoOn to solve.
-GopStep build_relaxation(GopRunState* s) {
+// Cm over the box and the way it is solved. kGoOn to solve. A rebuild
+// within a solve (rebuilt) writes no model-kind lines.
+GopStep build_relaxation(GopRunState* s, bool rebuilt) {
   if (s->Cm != nullptr) QVdeleteModel(&s->Cm);
   s->rlxstat = 0;
   QuorvModel* from = s->cm_from_om ? s->Om : s->Am;
@@ -94,7 +107,7 @@ GopStep build_relaxation(GopRunState* s) {
     QVsetModelIntParameter(cm, QV_IPARAM_SOLVER_TIMLMT,
                            current >= 0 && current < left ? current : left);
   }
-  if (s->niter == 1 && gopbandb_logs(s)) {
+  if (s->niter == 1 && !rebuilt && gopbandb_logs(s)) {
     model_kind_line(s, s->Imodel, "Input model");
     model_kind_line(s, s->Om, "Operation model");
     model_kind_line(s, s->Am, "Atomic model");
@@ -150,7 +163,7 @@ GopStep build_relaxation(GopRunState* s) {
 // solved to optimality within the solver's own tolerances: an "optimal"
 // answer with a larger primal or dual infeasibility is treated as a
 // numerical failure, not as a bound.
-int32_t classify_continuous_status(GopRunState* s, int code) {
+int32_t classify_continuous_status(GopRunState* s, int code, double factor) {
   QuorvModel* cm = s->Cm;
   // In the unboundedness check a failed solve over a box whose floor is
   // still open counts as an unbounded relaxation.
@@ -171,7 +184,7 @@ int32_t classify_continuous_status(GopRunState* s, int code) {
     QVgetModelDouParameter(cm, QV_DPARAM_SOLVER_FEASTOL, &feas);
     QVgetModelDouParameter(cm, QV_DPARAM_SOLVER_OPTTOL, &opt);
     const double scale = std::max(1.0, std::fabs(sol->pobj));
-    if (sol->pinfeas <= 10.0 * feas * scale && sol->dinfeas <= 10.0 * opt * scale) return status;
+    if (sol->pinfeas <= factor * feas * scale && sol->dinfeas <= factor * opt * scale) return status;
     if (checking && std::fabs(sol->pobj) >= MODEL_NUMBER_INFINITY) return 4;
     return s->cm_resolve_left ? 11 : 6;
   }
@@ -182,8 +195,8 @@ int32_t classify_continuous_status(GopRunState* s, int code) {
 // modes: an unbounded-or-unknown answer of the confirming re-solve by the
 // primal method is unbounded; in mode -2 an unclear answer, and any answer
 // of the confirming re-solve, leaves the box to be split.
-int32_t classify_continuous(GopRunState* s, int code) {
-  int32_t status = classify_continuous_status(s, code);
+int32_t classify_continuous(GopRunState* s, int code, double factor) {
+  int32_t status = classify_continuous_status(s, code, factor);
   if (status < 0) return status;
   if (status == 6 && s->cm_lp_method == 2 && s->cm_unbnd_resolve) status = 4;
   if (s->opt_mode_signed == -2 && (status == 6 || status == 12 || s->cm_unbnd_resolve))
@@ -211,7 +224,7 @@ GopStep solve_continuous(GopRunState* s) {
   const double cutoff = (s->OPTTOL + s->gceil) * s->obj_sign;
   if (std::fabs(cutoff) < MODEL_NUMBER_INFINITY)
     QVsetModelDouParameter(cm, QV_DPARAM_SOLVER_CUTOFFVAL, cutoff);
-  for (;;) {
+  const auto solve = [s, cm]() {
     int32_t status = 0;
     int code;
     if (!cm_nonlinear(cm)) {
@@ -222,7 +235,31 @@ GopStep solve_continuous(GopRunState* s) {
       code = gopbbman_optimize_submodel(cm, 4, &status, s->Imodel);
     }
     add_counts(s, cm->sol);
-    s->optstat = classify_continuous(s, code);
+    return code;
+  };
+  for (;;) {
+    int code = solve();
+    s->optstat = classify_continuous(s, code, kOptimalInfeasFactor);
+    if ((s->optstat == 6 || s->optstat == 12) && !cm_nonlinear(cm)) {
+      // An unclear answer of a linear relaxation is solved once more at
+      // once by the same method, refactorizing as often as the caller's
+      // simplex does and with the LP presolve switched, before the other
+      // method is tried.
+      int32_t refac = 0, prelevel = 0, envPrelevel = 0;
+      QVgetModelIntParameter(s->Imodel, QV_IPARAM_SPLEX_REFACFRQ, &refac);
+      QVsetModelIntParameter(cm, QV_IPARAM_SPLEX_REFACFRQ, refac);
+      QVgetModelIntParameter(cm, QV_IPARAM_LP_PRELEVEL, &prelevel);
+      QVgetEnvIntParameter(s->Imodel->env, QV_IPARAM_LP_PRELEVEL, &envPrelevel);
+      QVsetModelIntParameter(cm, QV_IPARAM_LP_PRELEVEL, prelevel < 1 ? envPrelevel : 0);
+      QVfreeSolverMemory(cm);
+      QVfreeSolutionMemory(cm);
+      gopbandb_debug(s, "  Reoptimize due to inforubn\n");
+      code = solve();
+      s->optstat = classify_continuous(s, code, kResolveInfeasFactor);
+      if (code == QVERR_NUMERIC || (cm->sol != nullptr && cm->sol->model_status == 11))
+        s->tag_error = 3;
+      QVsetModelIntParameter(cm, QV_IPARAM_LP_PRELEVEL, s->cm_saved_prelevel);
+    }
     if (s->optstat < 0) {
       s->errorcode = code;
       return GopStep::kEndLoop;
@@ -280,85 +317,91 @@ GopStep solve_continuous(GopRunState* s) {
   }
 }
 
-// The mixed-integer relaxation, with its fallback to the
-// continuous one.
-GopStep solve_mixed_integer(GopRunState* s, bool* fallback) {
-  QuorvModel* cm = s->Cm;
-  *fallback = false;
-  const double cutoff = (s->OPTTOL + s->gceil) * s->obj_sign;
-  if (std::fabs(cutoff) < MODEL_NUMBER_INFINITY)
-    QVsetModelDouParameter(cm, QV_DPARAM_MIP_CUTOFFOBJ, cutoff);
-  s->MIP_count += 1;
-  int code = gopbbman_solve_mip_submodel(cm, nullptr, s->Imodel);
-  const MipSolution* mip = cm->mipsol;
-  if (mip != nullptr) {
-    s->sim_iter += mip->sim_iter;
-    s->ipm_iter += mip->bar_iter;
-    s->nlp_iter += mip->nlp_iter;
-    s->mip_branch += mip->Branch_count;
-  }
-  const int32_t status = mip != nullptr ? mip->MIPstatus : 12;
-  const bool limit = code == QVERR_TIME_LIMIT || code == QVERR_BRANCH_LIMIT ||
-                     code == QVERR_NUMERIC || code == QVERR_INTERNAL;
-  if (s->cm_mip_retry_left &&
-      (limit || (code == QVERR_OK && ((status == 3 && s->bestin && !s->flg_logfnc) ||
-                                      status == 12 || status == 4 || status == 11)))) {
-    s->optstat = 0;
-    s->cm_mip_retry_left = 0;
-    s->cm_mip = 0;
-    if (mip != nullptr && status != 3) {
-      // The search's bound holds over the box whatever stopped it.
-      const double bound = s->obj_sign * mip->bestbound - s->FLTTOL;
-      GopBoxStore* b = s->curr_box;
-      if (bound > b->floorval[0] && std::fabs(mip->bestbound) < MODEL_NUMBER_INFINITY) {
-        b->floorval[0] = bound;
-        s->flg_impvd_lbnd = 1;
-        gopbbman_tighten_objective_bounds(b, s->Om, s->Am, s->Cm, s->obj_var, s->obj_sign,
-                                          s->gceil, b->floorval[0], GOP_OBJ_BOUND_STEP);
-      }
-    }
-    *fallback = true;
-    return GopStep::kGoOn;
-  }
-  if (code == QVERR_NUMERIC || code == QVERR_INTERNAL || code == 11) {
-    s->optstat = 11;
-    s->tag_error = 1;
-  } else if (code != QVERR_OK) {
-    if (!linearz_is_acceptable_error(code)) {
-      s->errorcode = code;
-      return GopStep::kEndLoop;
-    }
-    s->optstat = 12;
-  } else {
-    s->optstat = status;
-    if (s->lgfnc_speedy && s->flg_logfnc && (status == 1 || status == 2)) {
-      s->lgfnc_speedy = 0;
-      s->lnz_mip_solved = 1;
+// The branch limit of a mixed-integer relaxation, from the integer room of
+// Cm: 2 per binary and the width of each general integer, scaled by the
+// model's size.
+int32_t mip_branch_limit(const QuorvModel* cm) {
+  const VariableTable& v = cm->instr->variables;
+  double dtemp = 0.0;
+  int32_t k = 0;
+  for (int32_t j = 0; j < v.count; ++j) {
+    if (v.types[j] == 'B') {
+      dtemp += 2.0;
+      ++k;
+    } else if (linearz_is_integer_type(v.types[j])) {
+      dtemp += v.upper[j] - v.lower[j];
+      ++k;
     }
   }
-  s->rlxstat = (s->optstat == 1 || s->optstat == 2 || s->optstat == 8) ? 1
-               : (s->optstat == 3 ? 2 : 0);
-  return GopStep::kGoOn;
+  const int32_t n = cm->numCols, m = cm->numRows;
+  if (n < 201 && m < 201 && k < 51)
+    dtemp = std::max(dtemp, 10.0);
+  else if (n >= 301 || m >= 1001 || k >= 101)
+    dtemp = std::max(0.25 * dtemp, 10.0);
+  else
+    dtemp = std::max(10.0 * dtemp, 10.0);
+  if (n >= 3000 && m >= 3000 && k >= 500) dtemp = std::min(dtemp, 100.0);
+  return dtemp <= 1e6 ? static_cast<int32_t>(dtemp) : 1000000;
 }
 
-// One solve of Cm.
-GopStep solve_relaxation(GopRunState* s) {
+// The limits and tolerances of a mixed-integer relaxation. In speedy mode,
+// the road of a linearized logic model, the first box's MIP runs without a
+// branch limit, under the caller's tolerance, and its bound reaches the
+// caller through the progress callback as the MIP search runs.
+void mip_relaxation_settings(GopRunState* s) {
   QuorvModel* cm = s->Cm;
-  QVgetModelIntParameter(cm, QV_IPARAM_LP_PRELEVEL, &s->cm_saved_prelevel);
-  s->cm_lp_method = s->lp_solver_type;
-  s->flg_conv_sol = 0;
-  s->cm_mip_retry_left = 1;
-  s->wide_bound_retry_left = 1;
-  s->cm_resolve_left = 1;
-  s->cm_unbnd_resolve = 0;
-  s->prev_fail_status = 0;
-  int v = 0;
-  QVgetModelIntParameter(s->Am, QV_IPARAM_MIP_TIMLIM, &v);
-  QVsetModelIntParameter(cm, QV_IPARAM_MIP_TIMLIM, v);
-  QVgetModelIntParameter(s->Am, QV_IPARAM_MIP_BRANCH_LIMIT, &v);
-  QVsetModelIntParameter(cm, QV_IPARAM_MIP_BRANCH_LIMIT, v);
-  s->errorcode = gopbandb_update_record(s);
-  if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
+  const bool limited = !s->flg_logfnc || s->opt_model_mode != 0;
+  int32_t itemp = limited ? mip_branch_limit(cm) : -1;
+  if (s->lgfnc_speedy && s->flg_logfnc) {
+    if (s->box_store->last == -1)
+      QVsetCallback(cm, gopbbman_forward_progress_callback, s->Imodel);
+    if (s->niter >= 1) {
+      itemp = -1;
+      int32_t own = 0, env = 0;
+      QVgetModelIntParameter(s->Imodel, QV_IPARAM_MIP_LSOLTIMLIM, &own);
+      QVgetEnvIntParameter(s->Imodel->env, QV_IPARAM_MIP_LSOLTIMLIM, &env);
+      QVsetModelIntParameter(cm, QV_IPARAM_MIP_LSOLTIMLIM, own != env ? own : kSpeedyLsolTime);
+      double envTol = 0.0;
+      QVgetEnvDouParameter(s->Imodel->env, QV_DPARAM_GOP_OPTTOL, &envTol);
+      if (s->OPTTOL > envTol) {
+        for (const int id : {QV_DPARAM_MIP_ABSOPTTOL, QV_DPARAM_MIP_RELOPTTOL}) {
+          double tol = 0.0;
+          QVgetModelDouParameter(cm, id, &tol);
+          QVsetModelDouParameter(cm, id, std::max(tol, s->OPTTOL));
+        }
+      }
+    }
+  }
+  if (limited || (s->lgfnc_speedy && s->flg_logfnc)) {
+    QVsetModelIntParameter(cm, QV_IPARAM_MIP_BRANCH_LIMIT, itemp);
+    gopbandb_debug(s, "Set the mip branch limit for cmodel itemp=%d\n", itemp);
+  }
+  if (s->flg_logfnc && s->opt_model_mode == 0) {
+    int32_t t = -1;
+    QVgetModelIntParameter(s->Om, QV_IPARAM_MIP_TIMLIM, &t);
+    QVsetModelIntParameter(cm, QV_IPARAM_MIP_TIMLIM, t);
+  }
+}
+
+// The mixed-integer relaxation's point on the input model: a point of the
+// caller's model is kept as the relaxation's solution of the pass.
+void mip_point_on_input_model(GopRunState* s) {
+  QuorvModel* cm = s->Cm;
+  QuorvModel* m = s->Imodel;
+  if (cm->mipsol == nullptr || m->instr == nullptr) return;
+  std::vector<double> x(static_cast<size_t>(std::max(cm->numCols, m->instr->variables.count)),
+                        0.0);
+  if (QVgetMIPPrimalSolution(cm, x.data()) != QVERR_OK) return;
+  if (gopbbman_point_violation_at(m, x.data(), nullptr, nullptr) != 1) return;
+  s->lnz_better_sol = 1;
+  gopbandb_debug(s, " MIP finds better org sol for lnz model: status=%d objval=%20.18f\n",
+                 cm->mipsol->MIPstatus, cm->mipsol->MIPobjval);
+}
+
+// The floors of the box from intervals: the objective's interval over Cm's
+// bounds, and the objective's own expression over the box.
+void interval_floors(GopRunState* s) {
+  QuorvModel* cm = s->Cm;
   // The objective's interval over Cm's bounds is a floor in itself.
   {
     const VariableTable& cv = cm->instr->variables;
@@ -384,24 +427,164 @@ GopStep solve_relaxation(GopRunState* s) {
         s->curr_box->floorval[0] = bound;
     }
   }
-  if (s->cm_mip) {
-    bool fallback = false;
-    const GopStep step = solve_mixed_integer(s, &fallback);
-    if (step != GopStep::kGoOn || !fallback) return step;
+}
+
+// The mixed-integer relaxation, with its fallback to the continuous one
+// (*next kContinuous) and its re-solve over narrower bounds of the
+// nonlinear variables (*next kAgain: Cm was built again from Am).
+enum class MipNext { kDone, kContinuous, kAgain };
+
+GopStep solve_mixed_integer(GopRunState* s, MipNext* next) {
+  QuorvModel* cm = s->Cm;
+  *next = MipNext::kDone;
+  const double cutoff = (s->OPTTOL + s->gceil) * s->obj_sign;
+  // The cutoff goes with its switch off: a MIP search that holds a cutoff
+  // stops once its bound comes within its own gap tolerances of it and
+  // calls the model infeasible, which near an incumbent of 1e-7 empties
+  // boxes that hold better points. Without it the search's answer and bound
+  // are the relaxation's own.
+  if (std::fabs(cutoff) < MODEL_NUMBER_INFINITY) {
+    QVsetModelDouParameter(cm, QV_DPARAM_MIP_CUTOFFOBJ, cutoff);
+    QVsetModelIntParameter(cm, QV_IPARAM_MIP_USECUTOFFOBJ, 0);
+  }
+  s->MIP_count += 1;
+  int code = gopbbman_solve_mip_submodel(cm, nullptr, s->Imodel);
+  const MipSolution* mip = cm->mipsol;
+  if (mip != nullptr) {
+    s->sim_iter += mip->sim_iter;
+    s->ipm_iter += mip->bar_iter;
+    s->nlp_iter += mip->nlp_iter;
+    s->mip_branch += mip->Branch_count;
+  }
+  const int32_t status = mip != nullptr ? mip->MIPstatus : 12;
+  const bool speedy = s->lgfnc_speedy && s->flg_logfnc;
+  GopBoxStore* b = s->curr_box;
+  const bool limit = code == QVERR_TIME_LIMIT || code == QVERR_BRANCH_LIMIT ||
+                     code == QVERR_NUMERIC || code == QVERR_INTERNAL;
+  if (s->cm_mip_retry_left &&
+      (limit || (code == QVERR_OK && ((status == 3 && s->bestin && !s->flg_logfnc) ||
+                                      status == 12 || status == 4 || status == 11)))) {
+    gopbandb_debug(s, "MIP relaxation falls back to LP: errorcode=%d MIPstatus=%d\n", code,
+                   status);
+    s->optstat = 0;
+    s->cm_mip_retry_left = 0;
+    s->cm_mip = 0;
+    if (mip != nullptr && status != 3 && std::fabs(mip->bestbound) < MODEL_NUMBER_INFINITY) {
+      // The search's bound holds over the box whatever stopped it.
+      const double bound = s->obj_sign * mip->bestbound - s->FLTTOL;
+      if (s->pure_lp_int_kept == 1 && s->box_store->last == -1 &&
+          gopbandb_sd(s, bound, b->floorval[0]) <= 0.05)
+        s->pure_lp_int_kept = 0;
+      if (bound > b->floorval[0]) {
+        b->floorval[0] = bound;
+        s->flg_impvd_lbnd = 1;
+        gopbbman_tighten_objective_bounds(b, s->Om, s->Am, s->Cm, s->obj_var, s->obj_sign,
+                                          s->gceil, b->floorval[0], GOP_OBJ_BOUND_STEP);
+      }
+    }
+    if (mip != nullptr && s->flg_logfnc && linearz_is_status_feasible(status))
+      mip_point_on_input_model(s);
+    *next = MipNext::kContinuous;
+    return GopStep::kGoOn;
+  }
+  // A linearized model whose MIP is infeasible over very wide bounds of its
+  // nonlinear variables is solved once more over bounds cut to the size of
+  // its values: big-M rows over such bounds can make the MIP fail.
+  if (code == QVERR_OK && status == 3 && s->flg_logfnc && s->wide_bound_retry_left &&
+      s->Am != nullptr) {
+    const int32_t n = std::min<int32_t>(static_cast<int32_t>(s->nl_var_flag.size()),
+                                        s->Am->instr->variables.count);
+    std::vector<double> x(static_cast<size_t>(n), 0.0);
+    std::copy(s->incumbent.begin(),
+              s->incumbent.begin() + std::min<size_t>(s->incumbent.size(), x.size()), x.begin());
+    double redBnd = 0.0;
+    if (gopbbman_bound_limit_check(s->Am, n, s->om_feas, s->nl_var_flag.data(), x.data(),
+                                   &redBnd) == 1) {
+      s->wide_bound_retry_left = 0;
+      gopbbman_apply_bound_limit(s->Am, n, s->nl_var_flag.data(), redBnd);
+      gopbbman_bound_defined_vars(s->Am, s->Am->relaxRowStart, s->Om->instr->variables.count, 0);
+      gopbandb_debug(s,
+                     "\n MIP finds Cm infeas with wide nl vars, re-opt with smaller box: "
+                     "red_bnd=%20.18f\n",
+                     redBnd);
+      const GopStep step = build_relaxation(s, true);
+      if (step != GopStep::kGoOn) return step;
+      *next = MipNext::kAgain;
+      return GopStep::kGoOn;
+    }
+  }
+  if (speedy && code == QVERR_TIME_LIMIT && mip != nullptr &&
+      std::fabs(mip->bestbound) < MODEL_NUMBER_INFINITY)
+    b->floorval[0] = std::max(b->floorval[0], s->obj_sign * mip->bestbound);
+  if (code == QVERR_NUMERIC || code == QVERR_INTERNAL || code == 11) {
+    s->optstat = 11;
+    s->tag_error = 1;
+  } else if (code != QVERR_OK) {
+    if (!linearz_is_acceptable_error(code)) {
+      if (speedy && s->Imodel->gopsol != nullptr) {
+        // The bound the MIP search gave the caller as it ran holds.
+        s->glob_floorval = s->obj_sign * s->Imodel->gopsol->bestbound;
+        b->floorval[0] = s->glob_floorval;
+      }
+      s->errorcode = code;
+      return GopStep::kEndLoop;
+    }
+    s->optstat = 12;
+  } else {
+    s->optstat = status;
+    if (speedy && (status == 1 || status == 2)) {
+      gopbandb_debug(s, "\nTurn off lgfnc speedy mode: niter=%d errorcode=%d MIPstatus=%d\n",
+                     s->niter, code, status);
+      s->lgfnc_speedy = 0;
+      s->lnz_mip_solved = 1;
+    }
+  }
+  s->rlxstat = (s->optstat == 1 || s->optstat == 2 || s->optstat == 8) ? 1
+               : (s->optstat == 3 ? 2 : 0);
+  return GopStep::kGoOn;
+}
+
+// One solve of Cm.
+GopStep solve_relaxation(GopRunState* s) {
+  QVgetModelIntParameter(s->Cm, QV_IPARAM_LP_PRELEVEL, &s->cm_saved_prelevel);
+  s->cm_lp_method = s->lp_solver_type;
+  s->flg_conv_sol = 0;
+  s->cm_mip_retry_left = 1;
+  s->wide_bound_retry_left = 1;
+  for (;;) {
+    QuorvModel* cm = s->Cm;
     s->cm_resolve_left = 1;
     s->cm_unbnd_resolve = 0;
     s->prev_fail_status = 0;
+    int v = 0;
+    QVgetModelIntParameter(s->Am, QV_IPARAM_MIP_TIMLIM, &v);
+    QVsetModelIntParameter(cm, QV_IPARAM_MIP_TIMLIM, v);
+    QVgetModelIntParameter(s->Am, QV_IPARAM_MIP_BRANCH_LIMIT, &v);
+    QVsetModelIntParameter(cm, QV_IPARAM_MIP_BRANCH_LIMIT, v);
+    s->errorcode = gopbandb_update_record(s);
+    if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
+    if (s->cm_mip) mip_relaxation_settings(s);
+    interval_floors(s);
+    if (s->cm_mip) {
+      MipNext next = MipNext::kDone;
+      const GopStep step = solve_mixed_integer(s, &next);
+      if (step != GopStep::kGoOn || next == MipNext::kDone) return step;
+      if (next == MipNext::kAgain) continue;
+      s->cm_resolve_left = 1;
+      s->cm_unbnd_resolve = 0;
+      s->prev_fail_status = 0;
+    }
+    const GopStep step = solve_continuous(s);
+    QVsetModelIntParameter(s->Cm, QV_IPARAM_LP_PRELEVEL, s->cm_saved_prelevel);
+    return step;
   }
-  const GopStep step = solve_continuous(s);
-  QVsetModelIntParameter(cm, QV_IPARAM_LP_PRELEVEL, s->cm_saved_prelevel);
-  return step;
 }
 
 // The relaxation's point, over Cm's variables.
 void fetch_point(GopRunState* s) {
   QuorvModel* cm = s->Cm;
   s->fetch_pt.assign(static_cast<size_t>(cm->numCols), 0.0);
-  if (s->cm_mip)
+  if (s->cm_mip || s->lnz_better_sol)
     QVgetMIPPrimalSolution(cm, s->fetch_pt.data());
   else
     QVgetPrimalSolution(cm, s->fetch_pt.data());
@@ -747,7 +930,7 @@ GopStep gopbandb_relax_box(GopRunState* s) {
   bool rebuild = false;
   for (;;) {
     GopStep step = GopStep::kGoOn;
-    if (rebuild || !s->box_tight || s->Cm == nullptr) step = build_relaxation(s);
+    if (rebuild || !s->box_tight || s->Cm == nullptr) step = build_relaxation(s, false);
     if (step != GopStep::kGoOn) return step;
     s->errorcode = initial_cuts(s);
     if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;

@@ -391,11 +391,16 @@ class CoiTnlp : public Ipopt::TNLP {
       run_->stop = CoiStop::kDiverged;
       return false;
     }
-    if (opt.lfstal > 0 && mode == Ipopt::RegularMode) {
+    // The stall counts feasible iterates that do not improve on the best
+    // feasible objective; an infeasible iterate neither counts nor starts
+    // the count again. At a kink (an ABS at its optimum) the iterates step
+    // off the row and back, and a count begun again at every infeasible
+    // iterate let such a solve run for tens of thousands of iterations.
+    if (opt.lfstal > 0 && mode == Ipopt::RegularMode && ninf == 0) {
       double f = pb_->sigma * objective;  // smaller is better
-      if (ninf > 0 || !have_best_ || best_ - f > opt.rtobjr * std::max(1.0, std::fabs(f))) {
+      if (!have_best_ || best_ - f > opt.rtobjr * std::max(1.0, std::fabs(f))) {
         best_ = f;
-        have_best_ = ninf == 0;
+        have_best_ = true;
         stalled_ = 0;
       } else if (++stalled_ >= opt.lfstal) {
         run_->stop = CoiStop::kStall;

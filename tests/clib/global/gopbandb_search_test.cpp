@@ -960,3 +960,96 @@ TEST_P(GopSigint, OneSigintEndsTheSearch) {
 INSTANTIATE_TEST_SUITE_P(ProgressCalls, GopSigint, ::testing::Values(1, 300, 3000, 20000));
 
 }  // namespace
+
+namespace {
+
+// Models as the console host hands them to the search under SET GLOBAL 1:
+// the loader leaves their logic unlinearized (QV_IPARAM_NLP_LINEARZ 1), so
+// the local solves meet the kinks themselves and the relaxation does the
+// linearizing. Each is proved at its value, the bound never past it, with
+// the local solves' iterations counted: at the ABS kink the local solves had
+// run 60,602 iterations (70 s), and the ABS beside a column never ended.
+// The gear train's relaxations are mixed-integer: at OPTTOL 1e-9 they had
+// called boxes holding the optimum infeasible, since the MIP search read
+// its own relative gap against the cutoff, and the run ended "proved" at
+// 8.7e-9 with a bound above the optimum 2.700857e-12.
+struct ConsoleCase {
+  Model model;
+  double opttol;
+  int maxNlpIter;
+};
+
+std::vector<ConsoleCase> console_cases() {
+  std::vector<ConsoleCase> all;
+  all.push_back({{"ABS at its kink", 1, {-3}, {3}, nullptr, {},
+                  [](const Algebra& a) { return un(a.x(0), EP_ABS); },
+                  [](const X& v) { return std::fabs(v[0]); },
+                  {},
+                  0.0},
+                 1e-6,
+                 5000});
+  all.push_back({{"ABS beside a column", 1, {-5, -2}, {5, 2}, nullptr, {},
+                  [](const Algebra& a) { return un(a.x(1), EP_ABS) + a.x(0); },
+                  [](const X& v) { return std::fabs(v[1]) + v[0]; },
+                  {},
+                  -5.0},
+                 1e-6,
+                 5000});
+  // An integer and a free column under two ABS: the local MINLP search of
+  // the presolving step met the kinks in every node (it ran past 40 s).
+  all.push_back({{"two ABS over an integer and a free column", 1, {0, -1e30}, {10, 1e30}, "IC",
+                  {},
+                  [](const Algebra& a) {
+                    return un(a.x(0) - a.c(2.5), EP_ABS) + un(a.x(1) + a.c(1.3), EP_ABS);
+                  },
+                  [](const X& v) { return std::fabs(v[0] - 2.5) + std::fabs(v[1] + 1.3); },
+                  {{'G', [](const Algebra& a) { return a.x(0) + a.x(1) - a.c(1); },
+                    [](const X& v) { return v[0] + v[1] - 1; }}},
+                  0.5},
+                 1e-6,
+                 20000});
+  all.push_back({{"gear train", 1, {12, 12, 12, 12}, {60, 60, 60, 60}, "IIII", {12, 12, 12, 12},
+                  [](const Algebra& a) {
+                    return a.sqr(a.c(1 / 6.931) - a.x(0) * a.x(1) / (a.x(2) * a.x(3)));
+                  },
+                  [](const X& v) {
+                    const double r = 1 / 6.931 - v[0] * v[1] / (v[2] * v[3]);
+                    return r * r;
+                  },
+                  {},
+                  2.700857e-12},
+                 1e-9,
+                 0});
+  return all;
+}
+
+TEST_F(GopSearch, ConsoleModelsAreProvedAndTheBoundHolds) {
+  for (const ConsoleCase& c : console_cases()) {
+    const Model& m = c.model;
+    SCOPED_TRACE(m.name);
+    QuorvModel* q = empty_model();
+    ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_NLP_LINEARZ, 1), 0);
+    ASSERT_EQ(lists_of(m, false).load(q, static_cast<int>(m.lo.size()), m.lo, m.up, m.types,
+                                      m.x0.empty() ? nullptr : m.x0.data()),
+              0);
+    ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_PRINTLEVEL, 0), 0);
+    ASSERT_EQ(QVsetModelDouParameter(q, QV_DPARAM_GOP_OPTTOL, c.opttol), 0);
+    int status = -1;
+    EXPECT_EQ(QVsolveGOP(q, &status), 0);
+    EXPECT_EQ(status, QV_STATUS_GLOBAL_OPTIMUM);
+    ASSERT_NE(q->gopsol, nullptr);
+    const GopSolution& g = *q->gopsol;
+    // Proved within the tolerance, and the bound no higher than the optimum.
+    EXPECT_LE(g.bestobj - g.bestbound, c.opttol * std::max(1.0, std::fabs(m.best)));
+    EXPECT_LE(g.bestbound, m.best + 1e-15);
+    EXPECT_GE(g.bestobj, m.best - 1e-9);
+    const X x = GopSearch::point_of(q, m.lo.size(), m.types != nullptr);
+    GopSearch::check_point(m, x);
+    EXPECT_NEAR(m.f(x), g.bestobj, 1e-7);
+    if (c.maxNlpIter > 0) {
+      EXPECT_LE(g.nlp_iter, c.maxNlpIter);
+    }
+  }
+}
+
+}  // namespace
