@@ -9,6 +9,7 @@
 
 #include "clib/base/model.h"
 #include "clib/base/gop_params.h"
+#include "clib/base/qverr.h"
 #include "gop_fixture.h"
 #include "quorv.h"
 
@@ -178,6 +179,44 @@ TEST_F(GopExit, CallbackSeesTheBoundBelowTheOptimum) {
   ASSERT_FALSE(seen.bounds.empty());
   for (const double b : seen.bounds) EXPECT_LE(b, -20.0 / 3.0 + 1e-5);
   EXPECT_NEAR(seen.bounds.back(), -20.0 / 3.0, 1e-5);
+}
+
+}  // namespace
+
+namespace {
+
+// An equation-solving model over free columns has its nonlinear columns'
+// bounds limited to BNDLIM at the root box when its largest linear
+// coefficient is within BNDLIM; a larger coefficient may need a root beyond
+// the limit and leaves them open. x0 x1 = 2, c x0 - x1 = 1 (root (2, 1) for
+// c = 1), stopped in its first pass: the bounds left behind are the root
+// box's.
+TEST_F(GopExit, EquationSolvingRootBoxLimitedByTheLargestCoefficient) {
+  for (const double c : {1.0, 500.0}) {
+    SCOPED_TRACE(c);
+    Lists l;
+    const int two = num(l, 2), one = num(l, 1), coef = num(l, c);
+    l.objective(1, {N, num(l, 0)});
+    l.row('E', {V, 0, V, 1, EP_MULTIPLY, N, two, EP_MINUS});
+    l.row('E', {N, coef, V, 0, EP_MULTIPLY, V, 1, EP_MINUS, N, one, EP_MINUS});
+    QuorvModel* m = load(l, {-1e30, -1e30}, {1e30, 1e30});
+    ASSERT_EQ(QVsetModelDouParameter(m, QV_DPARAM_GOP_BNDLIM, 100), 0);
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_GOP_BRANCH_LIMIT, 0), 0);
+    // Without the presolving step's local solves, which would solve it
+    // before the root box.
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_GOP_PRELEVEL, 1020), 0);
+    int status = -1;
+    const int rc = QVsolveGOP(m, &status);
+    const VariableTable& v = m->instr->variables;
+    ASSERT_NE(v.lowerCopy, nullptr);
+    EXPECT_EQ(rc, QVERR_GOP_BRANCH_LIMIT);
+    const double reach = c <= 100 ? 100 : 1e30;
+    for (int j = 0; j < 2; ++j) {
+      EXPECT_GE(v.lowerCopy[j], -reach) << j;
+      EXPECT_LE(v.upperCopy[j], reach) << j;
+      EXPECT_TRUE(v.lowerCopy[j] < -reach / 2 || v.upperCopy[j] > reach / 2) << j;
+    }
+  }
 }
 
 }  // namespace
