@@ -66,7 +66,8 @@ int gopbandb_reopt(GopRunState* s, GopBoxStore* box, double* slot, int32_t intFl
                                       .objSign = s->obj_sign,
                                       .autoDeriv = nearFloor,
                                       .mode = mode,
-                                      .log = s->debug_file});
+                                      .log = s->debug_file,
+                                      .timeLeft = gopbandb_time_left(s)});
   s->flg_nonc_sol = found;
   return rc;
 }
