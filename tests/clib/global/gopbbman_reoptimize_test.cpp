@@ -11,8 +11,8 @@
 #include "clib/global/gopbbman_box_store.h"
 #include "clib/global/gopbbman_reoptimize.h"
 #include "clib/global/convexr_submodel.h"
-#include "clib/base/timer.h"
 #include "gop_fixture.h"
+#include "tests/support/stepping_clock.h"
 
 namespace {
 
@@ -189,21 +189,8 @@ TEST_F(GopReoptimize, BranchLimitOfTheGlobalReSolve) {
 
 namespace {
 
-// A clock that moves a fixed step at every reading: the re-solve's time is
-// a count of its readings, the same on every machine.
-int64_t g_readings = 0;
-constexpr int64_t kMillisecondsPerReading = 100;
-Timestamp stepping_clock() {
-  ++g_readings;
-  return timer_from_milliseconds(g_readings * kMillisecondsPerReading);
-}
-struct ClockScope {
-  ClockScope() {
-    g_readings = 0;
-    timer_set_clock_hook(stepping_clock);
-  }
-  ~ClockScope() { timer_set_clock_hook(nullptr); }
-};
+// The test clock's step: the re-solve's time is a count of its readings.
+constexpr int64_t kMicrosecondsPerReading = 100000;
 
 // Every attempt of a re-solve that finds nothing (the ladder's widths and
 // the presolve retry: six solves in mode 1, over sin(x y) + x y >= 10 in
@@ -247,10 +234,10 @@ TEST_F(GopReoptimize, RetriesShareTheTimeLeft) {
                       .timeLeft = left};
     int rc = -1;
     {
-      const ClockScope clock;
+      const testclock::SteppingClock clock(kMicrosecondsPerReading);
       rc = gopbbman_reoptimize(q);
     }
-    const double took = g_readings * kMillisecondsPerReading / 1000.0;
+    const double took = testclock::stepped_seconds();
     ASSERT_EQ(rc, 0);
     EXPECT_EQ(found, 0);
     EXPECT_EQ(n.lpCount + n.nlpCount, 6);
