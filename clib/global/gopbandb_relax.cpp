@@ -288,6 +288,7 @@ GopStep solve_mixed_integer(GopRunState* s, bool* fallback) {
   const double cutoff = (s->OPTTOL + s->gceil) * s->obj_sign;
   if (std::fabs(cutoff) < MODEL_NUMBER_INFINITY)
     QVsetModelDouParameter(cm, QV_DPARAM_MIP_CUTOFFOBJ, cutoff);
+  gopbandb_mip_time_within_left(s, cm);
   s->MIP_count += 1;
   int code = gopbbman_solve_mip_submodel(cm, nullptr, s->Imodel);
   const MipSolution* mip = cm->mipsol;

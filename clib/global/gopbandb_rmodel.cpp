@@ -194,6 +194,7 @@ bool gopbandb_objective_range_flag(GopRunState* s) {
 
 int gopbandb_solve_om_mip(GopRunState* s) {
   gopbandb_give_time_left(s, s->Om);
+  gopbandb_mip_time_within_left(s, s->Om);
   s->MIP_count += 1;
   const int rc = gopbbman_solve_mip_submodel(s->Om, nullptr, s->Imodel);
   if (const MipSolution* mip = s->Om->mipsol) {

@@ -4,6 +4,8 @@
 // callback sees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "clib/base/gop_params.h"
 #include "clib/base/qverr.h"
 #include "gop_fixture.h"
+#include "tests/support/stepping_clock.h"
 #include "quorv.h"
 
 namespace {
@@ -216,6 +219,77 @@ TEST_F(GopExit, EquationSolvingRootBoxLimitedByTheLargestCoefficient) {
       EXPECT_LE(v.upperCopy[j], reach) << j;
       EXPECT_TRUE(v.lowerCopy[j] < -reach / 2 || v.upperCopy[j] > reach / 2) << j;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Styblinski and Tang's function, sum (x^4 - 16 x^2 + 5 x) / 2, in five
+// variables over [-5, 5]^5 from 0: hundreds of boxes to prove its optimum.
+goptest::Lists styblinski_tang(int n) {
+  Lists l;
+  const int four = num(l, 4), sixteen = num(l, 16), five = num(l, 5), half = num(l, 0.5);
+  goptest::Words obj = {N, num(l, 0)};
+  for (int j = 0; j < n; ++j)
+    for (int w : {V, j, N, four, EP_POWER, N, sixteen, V, j, EP_SQR, EP_MULTIPLY, EP_MINUS, N,
+                  five, V, j, EP_MULTIPLY, EP_PLUS, EP_PLUS})
+      obj.push_back(w);
+  for (int w : {N, half, EP_MULTIPLY}) obj.push_back(w);
+  l.objective(1, obj);
+  l.row('L', {V, 0, N, five, EP_MINUS});
+  return l;
+}
+
+// A time limit of two seconds ends the search with 2017, its incumbent (no
+// worse than the start) and the report of the limit, as soon as a whole third
+// second has begun, on a clock the test steps at every reading (and at every
+// progress callback, so that each local solve's iterations take time too);
+// continuous, with some integers and all integer. A local solve that kept no
+// limit of its own (the presolved copy of a working model once did) ran on
+// past the deadline: 6 and 22 s on these clocks; the MIP solves of the
+// integer models, each with its own limit of up to 120 s, ran for minutes.
+TEST_F(GopExit, TimeLimitEndsTheSearchOnTime) {
+  struct Case {
+    int64_t step;  // microseconds per clock reading
+    const char* types;
+  };
+  const Case cases[] = {{200, nullptr}, {1000, nullptr}, {1000, "CCICI"}, {1000, "IIIII"}};
+  for (const auto& [step, types] : cases) {
+    SCOPED_TRACE(step);
+    SCOPED_TRACE(types != nullptr ? types : "continuous");
+    QuorvModel* m = load(styblinski_tang(5), std::vector<double>(5, -5), std::vector<double>(5, 5),
+                         types, std::vector<double>(5, 0.0));
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_GOP_TIMLIM, 2), 0);
+    ASSERT_EQ(QVsetCallback(m, [](QuorvModel*, int, void*) {
+                (void)timer_now();
+                return 0;
+              }, nullptr), 0);
+    std::string log;
+    ASSERT_EQ(QVsetModelLogfunc(m, collect, &log), 0);
+    int status = -1, rc = -1;
+    double took = 0;
+    {
+      const testclock::SteppingClock clock(step);
+      rc = QVsolveGOP(m, &status);
+      took = testclock::stepped_seconds();
+    }
+    EXPECT_EQ(rc, QVERR_TIME_LIMIT);
+    EXPECT_GE(took, 3.0);
+    EXPECT_LT(took, 3.1);
+    EXPECT_EQ(status, QV_STATUS_LOCAL_OPTIMUM);
+    EXPECT_NE(log.find("\n\n*** Max. Allowable Execution Time Expired *** \n"), std::string::npos);
+    EXPECT_NE(log.find("REACHING EXECUTION TIME LIMIT\n\n"), std::string::npos);
+    std::vector<double> x(5);
+    double mipObj = 0;
+    ASSERT_EQ(types != nullptr ? QVgetMIPSolution(m, &mipObj, x.data())
+                               : QVgetPrimalSolution(m, x.data()),
+              0);
+    double f = 0;
+    for (double v : x) f += (v * v * v * v - 16 * v * v + 5 * v) / 2;
+    EXPECT_NEAR(f, m->gopsol->bestobj, 1e-6 * std::max(1.0, std::fabs(f)));
+    EXPECT_LE(f, 0.0);
   }
 }
 
