@@ -132,6 +132,13 @@ int prepare_child(QuorvModel* m, QuorvModel* child, bool carryNlp) {
   cs->carryBarIter = sol->carryBarIter;
   if (carryNlp) cs->carryNlpIter = sol->carryNlpIter;
   cs->startTime = sol->startTime;
+  // The child is kept from solve to solve and copied the model's settings
+  // when it was built: each solve gives it the limits the model has now, so
+  // that its own progress checks stop it by them (the time counted from the
+  // model's solve start above).
+  (void)QVsetModelIntParameter(child, QV_IPARAM_SOLVER_TIMLMT, m->LPPam->timeLimit);
+  if (m->NLPPam != nullptr && child->NLPPam != nullptr)
+    child->NLPPam->NLP_ITRLMT = m->NLPPam->NLP_ITRLMT;
   cs->primalStatus = sol->primalStatus;
   cs->model_status = sol->model_status;
   child->lastError = QVERR_OK;

@@ -67,6 +67,14 @@ void gopbandb_give_time_left(GopRunState* s, QuorvModel* w) {
   if (left >= 0) QVsetModelIntParameter(w, QV_IPARAM_SOLVER_TIMLMT, left);
 }
 
+void gopbandb_mip_time_within_left(GopRunState* s, QuorvModel* w) {
+  const int32_t left = gopbandb_time_left(s);
+  if (left < 0) return;
+  int32_t own = -1;
+  QVgetModelIntParameter(w, QV_IPARAM_MIP_TIMLIM, &own);
+  QVsetModelIntParameter(w, QV_IPARAM_MIP_TIMLIM, own < 0 ? left : std::min(own, left));
+}
+
 double gopbandb_sd(const GopRunState* s, double a, double b) {
   return gopbbman_scaled_diff(s->optchkmd, a, b, s->FLTTOL);
 }

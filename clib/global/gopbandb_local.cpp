@@ -712,7 +712,8 @@ GopStep gopbandb_reopt_relaxed_point(GopRunState* s) {
                                           .objSign = s->obj_sign,
                                           .autoDeriv = 0,
                                           .mode = 6,
-                                          .log = s->debug_file});
+                                          .log = s->debug_file,
+                                          .timeLeft = gopbandb_time_left(s)});
       s->flg_imp_conv_sol = found;
       if (s->errorcode == QVERR_OK && found) {
         s->fetch_pt.assign(static_cast<size_t>(s->Rmodel->numCols), 0.0);

@@ -139,6 +139,7 @@ int solve_rmodel(GopRunState* s, int32_t* status) {
   int rc;
   if (s->has_int) {
     QVsetModelIntParameter(r, QV_IPARAM_MIP_TIMLIM, 120);
+    gopbandb_mip_time_within_left(s, r);
     s->MIP_count += 1;
     rc = gopbbman_solve_mip_submodel(r, nullptr, s->Imodel);
     if (const MipSolution* mip = r->mipsol) {

@@ -447,6 +447,7 @@ GopStep solve_mixed_integer(GopRunState* s, MipNext* next) {
     QVsetModelDouParameter(cm, QV_DPARAM_MIP_CUTOFFOBJ, cutoff);
     QVsetModelIntParameter(cm, QV_IPARAM_MIP_USECUTOFFOBJ, 0);
   }
+  gopbandb_mip_time_within_left(s, cm);
   s->MIP_count += 1;
   int code = gopbbman_solve_mip_submodel(cm, nullptr, s->Imodel);
   const MipSolution* mip = cm->mipsol;

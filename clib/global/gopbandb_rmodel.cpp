@@ -66,7 +66,8 @@ int gopbandb_reopt(GopRunState* s, GopBoxStore* box, double* slot, int32_t intFl
                                       .objSign = s->obj_sign,
                                       .autoDeriv = nearFloor,
                                       .mode = mode,
-                                      .log = s->debug_file});
+                                      .log = s->debug_file,
+                                      .timeLeft = gopbandb_time_left(s)});
   s->flg_nonc_sol = found;
   return rc;
 }
@@ -193,6 +194,7 @@ bool gopbandb_objective_range_flag(GopRunState* s) {
 
 int gopbandb_solve_om_mip(GopRunState* s) {
   gopbandb_give_time_left(s, s->Om);
+  gopbandb_mip_time_within_left(s, s->Om);
   s->MIP_count += 1;
   const int rc = gopbbman_solve_mip_submodel(s->Om, nullptr, s->Imodel);
   if (const MipSolution* mip = s->Om->mipsol) {

@@ -233,6 +233,10 @@ double gopbandb_sd(const GopRunState* s, double a, double b);
 // run the whole limit again.
 int32_t gopbandb_time_left(GopRunState* s);
 void gopbandb_give_time_left(GopRunState* s, QuorvModel* w);
+// A working model's MIP time limit cut to the run's time left before its MIP
+// solve: the MIP search keeps to its own limit only, and the limits the
+// search gives its MIP solves (up to 120 s) would run past a shorter run.
+void gopbandb_mip_time_within_left(GopRunState* s, QuorvModel* w);
 
 // An objective that is zero over the model's current bounds makes the model
 // an equation-solving one; the objective's range is kept for the

@@ -13,6 +13,7 @@
 #include "clib/base/model.h"
 #include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
+#include "clib/base/timer.h"
 #include "clib/base/gop_params.h"
 #include "clib/nlp/instr_data.h"
 #include "clib/base/nlp_params.h"
@@ -44,7 +45,8 @@ class Reopt {
       : M_(q.current), O_(q.operation), R_(q.working), box_(q.box), c_(q.counters),
         objval_(q.objval), intFlag_(q.intFlag), k_(q.k), intCount_(q.intCount),
         nlpMethod_(q.nlpMethod), lpMethod_(q.lpMethod), sense_(q.objSign),
-        autoDeriv_(q.autoDeriv), mode_(q.mode), log_(q.log) {
+        autoDeriv_(q.autoDeriv), mode_(q.mode), log_(q.log), timeLeft_(q.timeLeft),
+        start_(timer_now()) {
     const GopParamBlock* g = M_->GOPPam;
     OPTTOL_ = g->optTol;
     FLTTOL_ = g->fltTol;
@@ -63,6 +65,14 @@ class Reopt {
     va_end(args);
   }
   int prepare();
+  // A solve's time limit (negative: none) cut to what the caller's time
+  // leaves now, so that a retry never takes the whole of it again.
+  int32_t within_time_left(int32_t own) const {
+    if (timeLeft_ < 0) return own;
+    const int32_t spent = static_cast<int32_t>(timer_diff(timer_now(), start_).seconds);
+    const int32_t left = std::max(0, timeLeft_ - spent);
+    return own < 0 ? left : std::min(own, left);
+  }
   int place_box();
   int solve(bool* retryMode1, bool* failedContinuous, bool* mipSolve, bool* globalInt);
   int mip_solve();
@@ -79,11 +89,15 @@ class Reopt {
   double sense_;
   int32_t autoDeriv_, mode_;
   FILE* log_;
+  int32_t timeLeft_;
+  Timestamp start_;
   bool debug_ = false;
 
   double OPTTOL_ = 0.0, FLTTOL_ = 0.0, WIDTOL_ = 0.0;
   double feasFloor_ = 0.005, envFeas_ = 0.0;
   int32_t brnlim_ = kMaxReoptBranches, mipTimlim_ = -1, lpTimlim_ = -1;
+  // R's own limits as its caller prepared it (mode 0 keeps them).
+  int32_t ownMipTimlim_ = -1, ownLpTimlim_ = -1;
   int32_t s_ = 0, g_ = 0;
   bool thin_ = false, reduced_ = false, continuous_ = false;
   bool lpPresolveRetry_ = false, nlpPresolveRetry_ = false, autoDerivRetry_ = false;
@@ -110,6 +124,8 @@ int Reopt::prepare() {
     envFeas_ = 0.0;
   QVgetModelIntParameter(M_, QV_IPARAM_MIP_TIMLIM, &mipTimlim_);
   QVgetModelIntParameter(M_, QV_IPARAM_SOLVER_TIMLMT, &lpTimlim_);
+  QVgetModelIntParameter(R_, QV_IPARAM_MIP_TIMLIM, &ownMipTimlim_);
+  QVgetModelIntParameter(R_, QV_IPARAM_SOLVER_TIMLMT, &ownLpTimlim_);
   if (mode_ == 2) {
     const int64_t count = std::max<int64_t>(1, *c_.nlpCount);
     int nlpVars = 0;
@@ -252,10 +268,10 @@ int Reopt::continuous_solve(int32_t method, bool linear) {
 
 int Reopt::global_solve(bool integer) {
   if (integer) {
-    QVsetModelIntParameter(R_, QV_IPARAM_GOP_TIMLIM, kIntegerReoptSeconds);
+    QVsetModelIntParameter(R_, QV_IPARAM_GOP_TIMLIM, within_time_left(kIntegerReoptSeconds));
     QVsetModelIntParameter(R_, QV_IPARAM_GOP_SUBOUT_MODE, 0);
   } else {
-    QVsetModelIntParameter(R_, QV_IPARAM_GOP_TIMLIM, kGlobalReoptSeconds);
+    QVsetModelIntParameter(R_, QV_IPARAM_GOP_TIMLIM, within_time_left(kGlobalReoptSeconds));
     QVsetModelIntParameter(R_, QV_IPARAM_GOP_BRANCH_LIMIT, brnlim_);
     QVsetModelIntParameter(R_, QV_IPARAM_GOP_SUBOUT_MODE, 0);
     QVsetModelIntParameter(R_, QV_IPARAM_GOP_HEU_MODE, 3);
@@ -273,7 +289,7 @@ int Reopt::global_solve(bool integer) {
     QVsetModelIntParameter(R_, QV_IPARAM_GOP_POSTLEVEL, 0);
     QVsetModelIntParameter(R_, QV_IPARAM_GOP_BRANCH_LIMIT, 1);
     QVsetModelIntParameter(R_, QV_IPARAM_NLP_USE_QUORV_CRASH, 0);
-    if (integer) QVsetModelIntParameter(R_, QV_IPARAM_GOP_TIMLIM, -1);
+    if (integer) QVsetModelIntParameter(R_, QV_IPARAM_GOP_TIMLIM, within_time_left(-1));
   } else {
     QVsetModelIntParameter(R_, QV_IPARAM_GOP_OPT_MODE, 0);
   }
@@ -374,7 +390,8 @@ int Reopt::run(int32_t* found) {
         } else {
           if (mode_ == 1 && std::fabs(cutoff) < MODEL_NUMBER_INFINITY)
             QVsetModelDouParameter(R_, QV_DPARAM_MIP_CUTOFFOBJ, cutoff);
-          if (mode_ != 0) QVsetModelIntParameter(R_, QV_IPARAM_MIP_TIMLIM, mipTimlim_);
+          QVsetModelIntParameter(R_, QV_IPARAM_MIP_TIMLIM,
+                                 within_time_left(mode_ != 0 ? mipTimlim_ : ownMipTimlim_));
           rc = mip_solve();
         }
       } else {
@@ -384,11 +401,13 @@ int Reopt::run(int32_t* found) {
             QVsetModelDouParameter(R_, QV_DPARAM_SOLVER_CUTOFFVAL, cutoff);
         }
         if (!nonlinear(R_)) {
+          QVsetModelIntParameter(R_, QV_IPARAM_SOLVER_TIMLMT, within_time_left(ownLpTimlim_));
           rc = continuous_solve(lpMethod_, true);
         } else if (mode_ == 2) {
           rc = global_solve(false);
         } else {
-          if (mode_ != 0) QVsetModelIntParameter(R_, QV_IPARAM_SOLVER_TIMLMT, lpTimlim_);
+          QVsetModelIntParameter(R_, QV_IPARAM_SOLVER_TIMLMT,
+                                 within_time_left(mode_ != 0 ? lpTimlim_ : ownLpTimlim_));
           gopbbman_open_infinite_bounds(R_);
           rc = continuous_solve(nlpMethod_, false);
           gopbbman_intersect_model_bounds(R_);

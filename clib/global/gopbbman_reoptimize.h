@@ -37,6 +37,9 @@ struct GopReoptRequest {
   int32_t autoDeriv;
   int32_t mode;
   FILE* log;  // the debug log, or null
+  // The whole seconds the caller's run leaves when the call starts (-1:
+  // none); every attempt's solve gets what is left of them then.
+  int32_t timeLeft = -1;
 };
 
 // Re-solves box 0 of `box` in the working model r for the current model m
@@ -50,5 +53,7 @@ struct GopReoptRequest {
 // continuous re-solve with the integers fixed; -2 a plain re-solve after
 // one step of objective variable k. autoDeriv permits a retry with
 // automatic derivatives in mode 1. The box may be null in modes 2, 4, -4
-// and 5. 0 or an error code.
+// and 5. Each attempt (the presolve, derivative and width retries among
+// them) solves within the time left of timeLeft, besides the re-solve's own
+// time limits. 0 or an error code.
 int gopbbman_reoptimize(const GopReoptRequest& request);

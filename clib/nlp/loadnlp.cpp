@@ -447,8 +447,10 @@ int load_library_data(QuorvModel* model, const double* start) {
                         d->conValue.items, d->conRow.items, d->variables.lower,
                         d->variables.upper);
   });
-  if (rc == QVERR_OK)
+  if (rc == QVERR_OK) {
+    loadnlp_coefficient_statistics(model, starts);
     rc = with_data_aside(model, [&] { return QVloadVarType(model, d->variables.types); });
+  }
   if (rc != QVERR_OK) return rc;
 
   if (d->collectQuadratic != 0) {

@@ -7,6 +7,7 @@
 
 #include "clib/base/callback.h"
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "executenlp.h"
 #include "loadnlp_quad.h"
@@ -319,4 +320,29 @@ int loadnlp_group_matrix(InstructionData* d, int32_t n) {
   for (int32_t k = 0; k < count; ++k)
     if (d->conNonlinear.items[k] != 0) d->conValue.items[k] = 0.0;
   return QVERR_OK;
+}
+
+void loadnlp_coefficient_statistics(QuorvModel* model, const int32_t* starts) {
+  const InstructionData* d = model->instr;
+  const int32_t n = d->variables.count;
+  model->minCoefValue = MODEL_NUMBER_INFINITY;
+  model->maxCoefValue = -MODEL_NUMBER_INFINITY;
+  model->minCoefVar = model->minCoefRow = model->maxCoefVar = model->maxCoefRow = -1;
+  auto take = [model](double value, int32_t col, int32_t row) {
+    const double a = std::fabs(value);
+    if (a == 0.0) return;
+    if (a < model->minCoefValue) {
+      model->minCoefValue = a;
+      model->minCoefVar = col;
+      model->minCoefRow = row;
+    }
+    if (a > model->maxCoefValue) {
+      model->maxCoefValue = a;
+      model->maxCoefVar = col;
+      model->maxCoefRow = row;
+    }
+  };
+  for (int32_t j = 0; j < n; ++j) take(d->objDense.items[j], j, -1);
+  for (int32_t j = 0; j < n; ++j)
+    for (int32_t k = starts[j]; k < starts[j + 1]; ++k) take(d->conValue.items[k], j, d->conRow.items[k]);
 }

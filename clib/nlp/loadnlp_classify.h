@@ -64,3 +64,12 @@ int loadnlp_group_by_column(int32_t n, int32_t count, int32_t* keys, int32_t* ro
 // with the value 0. 0, 2001 or 2015.
 int loadnlp_group_objective(InstructionData* d, int32_t n);
 int loadnlp_group_matrix(InstructionData* d, int32_t n);
+
+// The model's coefficient statistics (QV_DINFO_INST_VAL_MIN_COEF to
+// QV_IINFO_INST_CONNDX_MAX_COEF) over the linear coefficients that the
+// grouping left: the smallest and the largest nonzero magnitude, each with
+// its column and its row (-1 for the objective); the first one met, in the
+// objective and then column by column, keeps a tie. starts are the column
+// starts of the LP load. Without a coefficient the values stay 1e30 and
+// -1e30 and the indices -1.
+void loadnlp_coefficient_statistics(QuorvModel* model, const int32_t* starts);

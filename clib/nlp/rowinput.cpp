@@ -270,6 +270,7 @@ int build_model(QuorvModel* model, bool* loaded) {
                     d->conRow.items, d->variables.lower, d->variables.upper);
   if (rc != QVERR_OK) return rc;
   *loaded = true;
+  loadnlp_coefficient_statistics(model, starts);
 
   VariableTable* v = &d->variables;
   for (int32_t j = 0; j < n; ++j)

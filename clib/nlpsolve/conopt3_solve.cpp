@@ -406,9 +406,19 @@ int conopt3_solve_series(QuorvModel* m, const Conopt3Route& route, int* heurStat
   int plainSolve = 0;
   int feasibleAttempts = 0;
   int stoppedAt = -1;
+  // The iteration limit holds for the whole series: each attempt runs on
+  // what the attempts before it left, and none starts when nothing is left.
+  NlpParamBlock* np = m->NLPPam;
+  const int32_t iterLimit = np != nullptr ? np->NLP_ITRLMT : 0;
+  const int32_t carriedIn = sol->carryNlpIter;
   for (int k = 0; k < attempts_allowed(m); ++k) {
     *attempt = k;
     sol = m->sol;
+    const int32_t iterLeft = iterLimit - (sol->carryNlpIter - carriedIn);
+    if (np != nullptr && k > 0 && iterLeft <= 0) {
+      stoppedAt = k;
+      break;
+    }
     // A put-back is decided on the last attempt's status (the model's or
     // the primal one, as the link has it).
     const int32_t last = route.put_back_on_model_status ? sol->model_status : sol->primalStatus;
@@ -424,8 +434,10 @@ int conopt3_solve_series(QuorvModel* m, const Conopt3Route& route, int* heurStat
       if (k == kZeroStartAttempt) std::fill(m->startPoint, m->startPoint + n, 0.0);
       else std::copy(sol->x, sol->x + n, m->startPoint);
     }
+    if (np != nullptr) np->NLP_ITRLMT = k == 0 ? iterLimit : iterLeft;
     rc = conopt3_route_attempt(m, route, heurStatus, attempt, heurRow, best.x, &best.violation,
                                &best.objective, restored, &plainSolve);
+    if (np != nullptr) np->NLP_ITRLMT = iterLimit;
     sol = m->sol;
     sol->carryNlpIter += sol->nlpIter;
     sol->nlpIter = 0;

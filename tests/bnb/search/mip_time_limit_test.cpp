@@ -25,6 +25,7 @@
 #include "quorv.h"
 #include "tests/support/mps_test_reader.h"
 #include "tests/support/sanitized.h"
+#include "tests/support/stepping_clock.h"
 #include "tests/support/test_lcg.h"
 
 namespace {
@@ -73,21 +74,11 @@ class MipTimeLimit : public ::testing::Test {
 
 // A clock that moves a fixed step at every reading: the search's time is
 // then a count of its readings, the same on every machine.
-int64_t g_readings = 0;
 constexpr int64_t kMicrosecondsPerReading = 50;
-Timestamp stepping_clock() {
-  ++g_readings;
-  return timer_from_milliseconds(g_readings * kMicrosecondsPerReading / 1000);
-}
-double stepping_seconds() { return g_readings * kMicrosecondsPerReading / 1e6; }
-
-struct ClockScope {
-  ClockScope() {
-    g_readings = 0;
-    timer_set_clock_hook(stepping_clock);
-  }
-  ~ClockScope() { timer_set_clock_hook(nullptr); }
+struct ClockScope : testclock::SteppingClock {
+  ClockScope() : SteppingClock(kMicrosecondsPerReading) {}
 };
+double stepping_seconds() { return testclock::stepped_seconds(); }
 
 // Every sub-search the heuristics start ends by the caller's deadline, and
 // the search stops soon after it: on the stepping clock a sub-search that

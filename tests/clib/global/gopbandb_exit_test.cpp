@@ -4,12 +4,16 @@
 // callback sees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "clib/base/model.h"
 #include "clib/base/gop_params.h"
+#include "clib/base/qverr.h"
 #include "gop_fixture.h"
+#include "tests/support/stepping_clock.h"
 #include "quorv.h"
 
 namespace {
@@ -178,6 +182,115 @@ TEST_F(GopExit, CallbackSeesTheBoundBelowTheOptimum) {
   ASSERT_FALSE(seen.bounds.empty());
   for (const double b : seen.bounds) EXPECT_LE(b, -20.0 / 3.0 + 1e-5);
   EXPECT_NEAR(seen.bounds.back(), -20.0 / 3.0, 1e-5);
+}
+
+}  // namespace
+
+namespace {
+
+// An equation-solving model over free columns has its nonlinear columns'
+// bounds limited to BNDLIM at the root box when its largest linear
+// coefficient is within BNDLIM; a larger coefficient may need a root beyond
+// the limit and leaves them open. x0 x1 = 2, c x0 - x1 = 1 (root (2, 1) for
+// c = 1), stopped in its first pass: the bounds left behind are the root
+// box's.
+TEST_F(GopExit, EquationSolvingRootBoxLimitedByTheLargestCoefficient) {
+  for (const double c : {1.0, 500.0}) {
+    SCOPED_TRACE(c);
+    Lists l;
+    const int two = num(l, 2), one = num(l, 1), coef = num(l, c);
+    l.objective(1, {N, num(l, 0)});
+    l.row('E', {V, 0, V, 1, EP_MULTIPLY, N, two, EP_MINUS});
+    l.row('E', {N, coef, V, 0, EP_MULTIPLY, V, 1, EP_MINUS, N, one, EP_MINUS});
+    QuorvModel* m = load(l, {-1e30, -1e30}, {1e30, 1e30});
+    ASSERT_EQ(QVsetModelDouParameter(m, QV_DPARAM_GOP_BNDLIM, 100), 0);
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_GOP_BRANCH_LIMIT, 0), 0);
+    // Without the presolving step's local solves, which would solve it
+    // before the root box.
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_GOP_PRELEVEL, 1020), 0);
+    int status = -1;
+    const int rc = QVsolveGOP(m, &status);
+    const VariableTable& v = m->instr->variables;
+    ASSERT_NE(v.lowerCopy, nullptr);
+    EXPECT_EQ(rc, QVERR_GOP_BRANCH_LIMIT);
+    const double reach = c <= 100 ? 100 : 1e30;
+    for (int j = 0; j < 2; ++j) {
+      EXPECT_GE(v.lowerCopy[j], -reach) << j;
+      EXPECT_LE(v.upperCopy[j], reach) << j;
+      EXPECT_TRUE(v.lowerCopy[j] < -reach / 2 || v.upperCopy[j] > reach / 2) << j;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Styblinski and Tang's function, sum (x^4 - 16 x^2 + 5 x) / 2, in five
+// variables over [-5, 5]^5 from 0: hundreds of boxes to prove its optimum.
+goptest::Lists styblinski_tang(int n) {
+  Lists l;
+  const int four = num(l, 4), sixteen = num(l, 16), five = num(l, 5), half = num(l, 0.5);
+  goptest::Words obj = {N, num(l, 0)};
+  for (int j = 0; j < n; ++j)
+    for (int w : {V, j, N, four, EP_POWER, N, sixteen, V, j, EP_SQR, EP_MULTIPLY, EP_MINUS, N,
+                  five, V, j, EP_MULTIPLY, EP_PLUS, EP_PLUS})
+      obj.push_back(w);
+  for (int w : {N, half, EP_MULTIPLY}) obj.push_back(w);
+  l.objective(1, obj);
+  l.row('L', {V, 0, N, five, EP_MINUS});
+  return l;
+}
+
+// A time limit of two seconds ends the search with 2017, its incumbent (no
+// worse than the start) and the report of the limit, as soon as a whole third
+// second has begun, on a clock the test steps at every reading (and at every
+// progress callback, so that each local solve's iterations take time too);
+// continuous, with some integers and all integer. A local solve that kept no
+// limit of its own (the presolved copy of a working model once did) ran on
+// past the deadline: 6 and 22 s on these clocks; the MIP solves of the
+// integer models, each with its own limit of up to 120 s, ran for minutes.
+TEST_F(GopExit, TimeLimitEndsTheSearchOnTime) {
+  struct Case {
+    int64_t step;  // microseconds per clock reading
+    const char* types;
+  };
+  const Case cases[] = {{200, nullptr}, {1000, nullptr}, {1000, "CCICI"}, {1000, "IIIII"}};
+  for (const auto& [step, types] : cases) {
+    SCOPED_TRACE(step);
+    SCOPED_TRACE(types != nullptr ? types : "continuous");
+    QuorvModel* m = load(styblinski_tang(5), std::vector<double>(5, -5), std::vector<double>(5, 5),
+                         types, std::vector<double>(5, 0.0));
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_GOP_TIMLIM, 2), 0);
+    ASSERT_EQ(QVsetCallback(m, [](QuorvModel*, int, void*) {
+                (void)timer_now();
+                return 0;
+              }, nullptr), 0);
+    std::string log;
+    ASSERT_EQ(QVsetModelLogfunc(m, collect, &log), 0);
+    int status = -1, rc = -1;
+    double took = 0;
+    {
+      const testclock::SteppingClock clock(step);
+      rc = QVsolveGOP(m, &status);
+      took = testclock::stepped_seconds();
+    }
+    EXPECT_EQ(rc, QVERR_TIME_LIMIT);
+    EXPECT_GE(took, 3.0);
+    EXPECT_LT(took, 3.1);
+    EXPECT_EQ(status, QV_STATUS_LOCAL_OPTIMUM);
+    EXPECT_NE(log.find("\n\n*** Max. Allowable Execution Time Expired *** \n"), std::string::npos);
+    EXPECT_NE(log.find("REACHING EXECUTION TIME LIMIT\n\n"), std::string::npos);
+    std::vector<double> x(5);
+    double mipObj = 0;
+    ASSERT_EQ(types != nullptr ? QVgetMIPSolution(m, &mipObj, x.data())
+                               : QVgetPrimalSolution(m, x.data()),
+              0);
+    double f = 0;
+    for (double v : x) f += (v * v * v * v - 16 * v * v + 5 * v) / 2;
+    EXPECT_NEAR(f, m->gopsol->bestobj, 1e-6 * std::max(1.0, std::fabs(f)));
+    EXPECT_LE(f, 0.0);
+  }
 }
 
 }  // namespace

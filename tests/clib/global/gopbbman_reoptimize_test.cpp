@@ -12,6 +12,7 @@
 #include "clib/global/gopbbman_reoptimize.h"
 #include "clib/global/convexr_submodel.h"
 #include "gop_fixture.h"
+#include "tests/support/stepping_clock.h"
 
 namespace {
 
@@ -181,6 +182,70 @@ TEST_F(GopReoptimize, BranchLimitOfTheGlobalReSolve) {
     int limit = -1;
     ASSERT_EQ(QVgetModelIntParameter(r, QV_IPARAM_GOP_BRANCH_LIMIT, &limit), 0);
     EXPECT_EQ(limit, c.limit) << c.vars << " " << c.nlpIter;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The test clock's step: the re-solve's time is a count of its readings.
+constexpr int64_t kMicrosecondsPerReading = 100000;
+
+// Every attempt of a re-solve that finds nothing (the ladder's widths and
+// the presolve retry: six solves in mode 1, over sin(x y) + x y >= 10 in
+// [0, 3]^2) solves within what the caller's time leaves when the call
+// starts: the call takes the two seconds it was given and the bookkeeping of
+// its solves (3.5 s on this clock with no limit at all). With the whole
+// limit again for each solve it took 10.5 s. Without a limit the solves run
+// to their end.
+TEST_F(GopReoptimize, RetriesShareTheTimeLeft) {
+  for (const int32_t left : {-1, 2}) {
+    SCOPED_TRACE(left);
+    Lists l;
+    const int one = num(l, 1), ten = num(l, 10);
+    l.objective(1, {V, 0, N, one, SUB, EP_SQR, V, 1, ADD});
+    l.row('G', {V, 0, V, 1, MUL, EP_SIN, V, 0, V, 1, MUL, ADD, N, ten, SUB});
+    QuorvModel* m = load(l, {0, 0}, {3, 3});
+    QVsetModelIntParameter(m, QV_IPARAM_GOP_PRINTLEVEL, 0);
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_SOLVER_TIMLMT, left), 0);
+    QuorvModel* r = copy_of(m);
+    r->gopRoot = m;
+    double v = 5.0;
+    Counts n;
+    int32_t found = -1;
+    GopReoptRequest q{.current = m,
+                      .operation = m,
+                      .working = r,
+                      .box = box_of(m),
+                      .found = &found,
+                      .counters = {&n.mip, &n.sim, &n.bar, &n.nlp, &n.branch, &n.nlpCount,
+                                   &n.lpCount},
+                      .objval = &v,
+                      .intFlag = 0,
+                      .k = -1,
+                      .intCount = -1,
+                      .nlpMethod = 4,
+                      .lpMethod = 1,
+                      .objSign = 1.0,
+                      .autoDeriv = 0,
+                      .mode = 1,
+                      .log = nullptr,
+                      .timeLeft = left};
+    int rc = -1;
+    {
+      const testclock::SteppingClock clock(kMicrosecondsPerReading);
+      rc = gopbbman_reoptimize(q);
+    }
+    const double took = testclock::stepped_seconds();
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(found, 0);
+    EXPECT_EQ(n.lpCount + n.nlpCount, 6);
+    if (left >= 0) {
+      EXPECT_LT(took, 3.0 * left);
+    } else {
+      EXPECT_GT(n.nlp, 30);
+    }
   }
 }
 

@@ -274,6 +274,53 @@ TEST_F(LoadNlp, NonlinearModelKeepsItsListsAndEvaluators) {
   EXPECT_EQ(model_->instr->objective.kind[0], 'L');
 }
 
+// The coefficient statistics name the smallest and the largest magnitude
+// among the linear coefficients the load keeps, with their column and row (-1
+// for the objective); coefficients inside nonlinear terms do not count, and
+// a model without a linear coefficient names none.
+TEST_F(LoadNlp, CoefficientStatisticsNameTheLinearExtremes) {
+  struct Case {
+    const char* name;
+    Lists lists;
+    double minValue, maxValue;
+    int minVar, minRow, maxVar, maxRow;
+  };
+  Lists mixed;
+  mixed.numbers = {0.5, 0.25, 40.0, 4.0, 500.0, 7.0, 2.0};
+  // min 0.5 x0 + x1^2 + 500 x1 x2  s.t.  0.25 x0 - 40 x1 + x0 x2 <= 4,
+  // 2 x2 - 7 x1 >= 0: x0's 0.25 goes with its product in row 0.
+  mixed.objective(1, {N, 0, V, 0, MUL, V, 1, V, 1, MUL, ADD, N, 4, V, 1, MUL, V, 2, MUL, ADD})
+      .row('L', {N, 1, V, 0, MUL, N, 2, V, 1, MUL, SUB, V, 0, V, 2, MUL, ADD, N, 3, SUB})
+      .row('G', {N, 6, V, 2, MUL, N, 5, V, 1, MUL, SUB});
+  Lists products;
+  products.numbers = {2.0};
+  products.objective(1, {V, 0, V, 1, MUL}).row('L', {V, 0, V, 0, MUL, N, 0, SUB});
+  const std::vector<Case> cases = {
+      {"mixed", mixed, 0.5, 40.0, 0, -1, 1, 0},
+      {"products only", products, 1e30, -1e30, -1, -1, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QuorvModel* m = fresh_model();
+    ASSERT_EQ(c.lists.load(m, 3, {0, 0, 0}, {10, 10, 10}), 0);
+    double value = 0;
+    int index = 0;
+    ASSERT_EQ(QVgetInfo(m, QV_DINFO_INST_VAL_MIN_COEF, &value), 0);
+    EXPECT_EQ(value, c.minValue);
+    ASSERT_EQ(QVgetInfo(m, QV_DINFO_INST_VAL_MAX_COEF, &value), 0);
+    EXPECT_EQ(value, c.maxValue);
+    const std::pair<int, int> want[] = {{QV_IINFO_INST_VARNDX_MIN_COEF, c.minVar},
+                                        {QV_IINFO_INST_CONNDX_MIN_COEF, c.minRow},
+                                        {QV_IINFO_INST_VARNDX_MAX_COEF, c.maxVar},
+                                        {QV_IINFO_INST_CONNDX_MAX_COEF, c.maxRow}};
+    for (const auto& [id, expected] : want) {
+      ASSERT_EQ(QVgetInfo(m, id, &index), 0) << id;
+      EXPECT_EQ(index, expected) << id;
+    }
+    EXPECT_EQ(QVdeleteModel(&m), 0);
+  }
+}
+
 // The gradient evaluator in its three modes against central differences of
 // the function evaluator; a fixed column keeps 0, and huge partials are
 // clamped.

@@ -489,3 +489,34 @@ TEST(BestPoint, AFeasiblePointReplacesTheBestOnlyWhenBetter) {
 }
 
 }  // namespace
+
+namespace {
+
+// The iteration limit holds for the whole series of attempts, not for each:
+// over a model no point satisfies (x0^2 + x1^2 + 1 <= 0) the first attempt
+// ends without a point and the next one starts from where it stopped (67
+// iterations in all without a limit). A limit past the first attempt's
+// iterations but short of the series' stops the series at the limit; each
+// attempt given the whole limit ran all 67.
+TEST_F(LoadFixture, AttemptsShareTheIterationLimit) {
+  Lists l;
+  l.numbers = {1.0};
+  l.objective(1, {V, 0, V, 1, ADD});
+  l.row('L', {V, 0, SQR, V, 1, SQR, ADD, N, 0, ADD});
+  const std::vector<double> start = {0.5, 0.5};
+  ASSERT_EQ(l.load(model_, 2, {-10, -10}, {10, 10}, nullptr, start.data()), 0);
+  int status = -1;
+  (void)QVoptimize(model_, 0, &status);
+  int whole = 0;
+  ASSERT_EQ(QVgetInfo(model_, QV_IINFO_NLP_ITER, &whole), 0);
+  const int limit = 55;
+  ASSERT_GT(whole, limit);
+  ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_NLP_ITRLMT, limit), 0);
+  (void)QVoptimize(model_, 0, &status);
+  int limited = 0;
+  ASSERT_EQ(QVgetInfo(model_, QV_IINFO_NLP_ITER, &limited), 0);
+  EXPECT_LE(limited, limit);
+  EXPECT_NE(status, QV_STATUS_LOCAL_OPTIMUM);
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "clib/base/model.h"
+#include "clib/base/qverr.h"
 #include "pnplib/column_lp.h"
 #include "pnplib/lp/genpre.h"
 #include "quorv.h"
@@ -295,6 +296,36 @@ TEST(PresolvedNonlinear, ObjectiveThatCannotBeEvaluatedWhenFixedIsSolvedUnreduce
   EXPECT_TRUE(optimal(r.status)) << r.status;
   EXPECT_NEAR(r.objective, 0.0, 1e-6);
   EXPECT_EQ(r.reducedCols, 0);
+}
+
+// The presolved copy is solved in the model's place and must keep the
+// model's limits, also those set after it was built: no time at all stops the
+// solve with the time-limit code, with presolve on as with it off; and an
+// iteration limit lowered between two solves binds the second one.
+TEST(PresolvedNonlinear, CopyKeepsTheLimitsTheModelHasAtEachSolve) {
+  Calls calls;
+  for (const int level : {0, 126}) {
+    SCOPED_TRACE(level);
+    Solve s;
+    load_nlp(&s, &calls);
+    QuorvModel* m = s.model();
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_PRELEVEL, level), 0);
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_SOLVER_TIMLMT, 0), 0);
+    EXPECT_EQ(s.optimize(0).rc, QVERR_TIME_LIMIT);
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_SOLVER_TIMLMT, -1), 0);
+    const Result free = s.optimize(0);
+    ASSERT_EQ(free.rc, 0);
+    EXPECT_TRUE(optimal(free.status)) << free.status;
+    int iterations = 0;
+    ASSERT_EQ(QVgetInfo(m, QV_IINFO_NLP_ITER, &iterations), 0);
+    ASSERT_GT(iterations, 2);
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_ITRLMT, 1), 0);
+    const double start[] = {2, 1, 3, 0};
+    ASSERT_EQ(QVloadVarStartPoint(m, start), 0);
+    (void)s.optimize(0);
+    ASSERT_EQ(QVgetInfo(m, QV_IINFO_NLP_ITER, &iterations), 0);
+    EXPECT_LE(std::abs(iterations), 2);
+  }
 }
 
 }  // namespace
