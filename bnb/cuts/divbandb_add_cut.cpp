@@ -144,6 +144,7 @@ const BnbState* divbandb_set_audit_search(const BnbState* state) {
 }
 
 void divbandb_record_bound(BestCutSlot* list, int32_t code, double value) {
+  ++list->writes;
   const bool is_upper = code >= 0;
   const int32_t j = is_upper ? code : -1 - code;
   for (int32_t i = 0; i < list->bound_count; ++i) {
@@ -311,6 +312,7 @@ int divbandb_score_cut(BestCutSlot* slot, int32_t sense, int32_t nnz, double rhs
     }
   }
   if (nnz > slot->capacity) return 0;  // no room to keep it
+  ++slot->writes;
   std::memset(slot->tag, 0, sizeof slot->tag);
   if (tag != nullptr) std::strncpy(slot->tag, tag, sizeof slot->tag - 1);
   slot->rhs = rhs;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_column_coefs.h"
@@ -98,8 +99,9 @@ class Aggregation {
     m_ = s->lp.nrows;
     K_ = n_ + std::min(m_, kMaxPath) + 1;
     // Ints: position map | downstream (zero map, then work) | candidates |
-    // aggregate | copy. Doubles: aggregate | slack coefficients | copy |
-    // downstream first and second scratch.
+    // aggregate | copy | refused row. Doubles: aggregate | slack
+    // coefficients | copy | downstream first and second scratch | refused
+    // row.
     pos_ = c.iscratch;
     down_i_ = c.iscratch + n_;
     down_i_len_ = 2 * n_ + 4 * K_;
@@ -113,6 +115,8 @@ class Aggregation {
     down1_len_ = 4 * K_ + 64;
     down2_ = down1_ + down1_len_;
     down2_len_ = 2 * K_ + 64;
+    refused_idx_ = copy_idx_ + K_;
+    refused_coef_ = down2_ + down2_len_;
     coefs_ = divbandb_column_coefs_for(c.column_coefs, s->lp.row_matrix, m_, n_, &own_coefs_);
   }
 
@@ -155,6 +159,7 @@ class Aggregation {
   void separate(bool first_round);
   bool slack_terms(int32_t* k, bool* need_slacks);
   void run_integer_row(int32_t k, double b, const int32_t* idx, double* coef);
+  bool refused_before(int32_t k, double b, const int32_t* idx, const double* coef) const;
   bool holder_has_cut(double v) const {
     return c_.holder->sense != 0 && c_.holder->violation > v;
   }
@@ -179,6 +184,15 @@ class Aggregation {
   int32_t down1_len_;
   double* down2_;
   int32_t down2_len_;
+  // The last row the integer-row families ran on, when they left the holder
+  // as it was (refused_k_ -1: none): within one aggregation nothing they
+  // read changes but the row, so the same row again is refused again. The
+  // flow rewrites often give back the row unchanged.
+  int32_t* refused_idx_;
+  double* refused_coef_;
+  int32_t refused_k_ = -1;
+  double refused_b_ = 0.0;
+  uint32_t refused_writes_ = 0;
   const LpColumnCoefs* coefs_;
   LpColumnCoefs own_coefs_;
 
@@ -425,12 +439,33 @@ bool Aggregation::slack_terms(int32_t* k, bool* need_slacks) {
   return any;
 }
 
+bool Aggregation::refused_before(int32_t k, double b, const int32_t* idx,
+                                 const double* coef) const {
+  // Compared bit for bit: a row equal only in value (0.0 and -0.0) may be
+  // read differently.
+  return refused_k_ == k && c_.holder->writes == refused_writes_ &&
+         std::memcmp(&refused_b_, &b, sizeof b) == 0 &&
+         std::equal(idx, idx + k, refused_idx_) &&
+         std::memcmp(coef, refused_coef_, sizeof(double) * static_cast<size_t>(k)) == 0;
+}
+
 void Aggregation::run_integer_row(int32_t k, double b, const int32_t* idx, double* coef) {
   if (k <= 0 || 2 * k > down1_len_) return;
+  if (refused_before(k, b, idx, coef)) return;
+  const uint32_t writes = c_.holder->writes;
   (void)divbandb_separate_integer_row(c_.dir, coef, idx, k, b, c_.x, c_.slacks, down1_,
                                       down1_ + k, down1_len_ - k, down_i_ + n_,
                                       down_i_len_ - n_, c_.cut_level, c_.min_violation, 1e-6,
                                       n_, s_, c_.holder, 0, 0, -1, ws_, 0);
+  if (c_.holder->writes != writes || k > K_) {
+    refused_k_ = -1;
+    return;
+  }
+  refused_k_ = k;
+  refused_b_ = b;
+  refused_writes_ = writes;
+  std::copy(idx, idx + k, refused_idx_);
+  std::copy(coef, coef + k, refused_coef_);
 }
 
 void Aggregation::separate(bool first_round) {
@@ -686,8 +721,8 @@ int Aggregation::run() {
 
 void divbandb_aggregation_scratch_sizes(int32_t n, int32_t m, int64_t* ints, int64_t* doubles) {
   const int64_t K = static_cast<int64_t>(n) + std::min(m, kMaxPath) + 1;
-  *ints = 4 * static_cast<int64_t>(n) + 6 * K;
-  *doubles = static_cast<int64_t>(m) + 8 * K + 128;
+  *ints = 4 * static_cast<int64_t>(n) + 7 * K;
+  *doubles = static_cast<int64_t>(m) + 9 * K + 128;
 }
 
 int divbandb_separate_aggregated_rows(BnbState* state, const AggregationCall& call) {
