@@ -169,6 +169,7 @@ uint8_t divbandb_cut_type_code(const char* tag) {
 int divbandb_add_cut(BnbState* s, int32_t limit, int32_t sense, double drop_tol, double rhs,
                      int32_t nnz, const int32_t* index, const double* value, int32_t* count,
                      int32_t keep_all, double* row_rhs, int32_t basis_flag, const char* tag) {
+  ++s->cuts.separation_epoch;
   QuorvModel* model = s->model;
   cutpool_reserve_nonzeros(model, nnz);
   if (*count + 1 > limit) return -1;

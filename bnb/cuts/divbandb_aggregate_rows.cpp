@@ -17,6 +17,7 @@
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_column_coefs.h"
 #include "bnb/cuts/divbandb_integer_row.h"
+#include "bnb/cuts/divbandb_refused_rows.h"
 #include "bnb/cuts/divbandb_row_cut_entry.h"
 #include "bnb/cuts/divbandb_row_rewrite.h"
 #include "bnb/cuts/divbandb_workspace.h"
@@ -452,6 +453,10 @@ bool Aggregation::refused_before(int32_t k, double b, const int32_t* idx,
 void Aggregation::run_integer_row(int32_t k, double b, const int32_t* idx, double* coef) {
   if (k <= 0 || 2 * k > down1_len_) return;
   if (refused_before(k, b, idx, coef)) return;
+  const RefusedRowKey key{c_.dir, k, idx, coef, b, c_.cut_level, c_.min_violation};
+  uint64_t hash = 0;
+  if (c_.refused != nullptr && c_.refused->refused(s_->cuts.separation_epoch, key, &hash)) return;
+  const bool empty = c_.holder->sense == 0;
   const uint32_t writes = c_.holder->writes;
   (void)divbandb_separate_integer_row(c_.dir, coef, idx, k, b, c_.x, c_.slacks, down1_,
                                       down1_ + k, down1_len_ - k, down_i_ + n_,
@@ -461,6 +466,7 @@ void Aggregation::run_integer_row(int32_t k, double b, const int32_t* idx, doubl
     refused_k_ = -1;
     return;
   }
+  if (c_.refused != nullptr && empty) c_.refused->remember(key, hash);
   refused_k_ = k;
   refused_b_ = b;
   refused_writes_ = writes;
