@@ -100,7 +100,7 @@ class Aggregation {
     m_ = s->lp.nrows;
     K_ = n_ + std::min(m_, kMaxPath) + 1;
     // Ints: position map | downstream (zero map, then work) | candidates |
-    // aggregate | copy | refused row. Doubles: aggregate | slack
+    // aggregate | copy | refused row | refused pivots. Doubles: aggregate | slack
     // coefficients | copy | downstream first and second scratch | refused
     // row.
     pos_ = c.iscratch;
@@ -117,6 +117,8 @@ class Aggregation {
     down2_ = down1_ + down1_len_;
     down2_len_ = 2 * K_ + 64;
     refused_idx_ = copy_idx_ + K_;
+    asked_ = refused_idx_ + K_;
+    asked_cap_ = 2 * n_;
     refused_coef_ = down2_ + down2_len_;
     coefs_ = divbandb_column_coefs_for(c.column_coefs, s->lp.row_matrix, m_, n_, &own_coefs_);
   }
@@ -155,6 +157,7 @@ class Aggregation {
 
   int32_t choose_column();
   int32_t choose_row(int32_t j, double p, bool second, bool* long_rows);
+  int32_t choose_plain_row(int32_t j, double p, bool* long_rows);
   bool row_filters(int32_t r, double ar, double p) const;
   int32_t eliminate(int32_t j, int32_t r);
   void separate(bool first_round);
@@ -194,6 +197,13 @@ class Aggregation {
   int32_t refused_k_ = -1;
   double refused_b_ = 0.0;
   uint32_t refused_writes_ = 0;
+  // The pivots the plain row choice refused since the last elimination, as
+  // (column, equality rule before, equality rule after | long rows << 1):
+  // the choice reads nothing else that moves, so a parked column tried again
+  // is refused again.
+  int32_t* asked_;
+  int32_t asked_cap_ = 0;
+  int32_t asked_n_ = 0;
   const LpColumnCoefs* coefs_;
   LpColumnCoefs own_coefs_;
 
@@ -362,9 +372,31 @@ int32_t Aggregation::choose_row(int32_t j, double p, bool second, bool* long_row
   return best;
 }
 
+int32_t Aggregation::choose_plain_row(int32_t j, double p, bool* long_rows) {
+  const int32_t eq_in = equality_only_;
+  for (int32_t i = 0; i < asked_n_; ++i) {
+    const int32_t* a = asked_ + 3 * i;
+    if (a[0] != j || a[1] != eq_in) continue;
+    equality_only_ = a[2] & 1;
+    if ((a[2] & 2) != 0) *long_rows = true;
+    return -1;
+  }
+  bool long_here = false;
+  const int32_t r = choose_row(j, p, false, &long_here);
+  if (long_here) *long_rows = true;
+  if (r < 0 && asked_n_ < asked_cap_) {
+    int32_t* a = asked_ + 3 * asked_n_++;
+    a[0] = j;
+    a[1] = eq_in;
+    a[2] = equality_only_ | (long_here ? 2 : 0);
+  }
+  return r;
+}
+
 // Subtracts mu times row r from the aggregate; the new-candidate count of
 // the step.
 int32_t Aggregation::eliminate(int32_t j, int32_t r) {
+  asked_n_ = 0;
   const LMatrix* rm = s_->lp.row_matrix;
   const double ar = row_coef(r, j);
   const double p = coef_[pos_[j] - 1];
@@ -632,7 +664,7 @@ int Aggregation::run() {
       continue;
     }
     bool long_here = false;
-    int32_t r = choose_row(j, p, false, &long_here);
+    int32_t r = choose_plain_row(j, p, &long_here);
     bool second = false;
     if (r < 0 && retry_ && continuous(j)) {
       const bool allowed = pivot_marked ? c_.mode >= 1
@@ -727,7 +759,7 @@ int Aggregation::run() {
 
 void divbandb_aggregation_scratch_sizes(int32_t n, int32_t m, int64_t* ints, int64_t* doubles) {
   const int64_t K = static_cast<int64_t>(n) + std::min(m, kMaxPath) + 1;
-  *ints = 4 * static_cast<int64_t>(n) + 7 * K;
+  *ints = 10 * static_cast<int64_t>(n) + 7 * K;
   *doubles = static_cast<int64_t>(m) + 9 * K + 128;
 }
 
