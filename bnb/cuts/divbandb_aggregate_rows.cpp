@@ -102,7 +102,7 @@ class Aggregation {
     // Ints: position map | downstream (zero map, then work) | candidates |
     // aggregate | copy | refused row | refused pivots. Doubles: aggregate | slack
     // coefficients | copy | downstream first and second scratch | refused
-    // row.
+    // row | the pivot's column by row.
     pos_ = c.iscratch;
     down_i_ = c.iscratch + n_;
     down_i_len_ = 2 * n_ + 4 * K_;
@@ -120,6 +120,7 @@ class Aggregation {
     asked_ = refused_idx_ + K_;
     asked_cap_ = 2 * n_;
     refused_coef_ = down2_ + down2_len_;
+    pivot_column_ = refused_coef_ + K_;
     coefs_ = divbandb_column_coefs_for(c.column_coefs, s->lp.row_matrix, m_, n_, &own_coefs_);
   }
 
@@ -203,6 +204,9 @@ class Aggregation {
   // is refused again.
   int32_t* asked_;
   int32_t asked_cap_ = 0;
+  // The LP coefficients of the pivot column by row, while the row choice
+  // walks the column (0 between uses).
+  double* pivot_column_;
   int32_t asked_n_ = 0;
   const LpColumnCoefs* coefs_;
   LpColumnCoefs own_coefs_;
@@ -300,11 +304,16 @@ int32_t Aggregation::choose_row(int32_t j, double p, bool second, bool* long_row
   AggregationScore bs{};
   int32_t evaluated = 0;
   bool eq_only = equality_only_ != 0;
+  // The pivot's coefficients by row for the walk, each read once instead of
+  // searched for in every row the model's column names.
+  const int32_t c_from = j < coefs_->ncols ? coefs_->start[j] : 0;
+  const int32_t c_to = j < coefs_->ncols ? coefs_->start[j + 1] : 0;
+  for (int32_t q = c_from; q < c_to; ++q) pivot_column_[coefs_->row[q]] = coefs_->value[q];
   const int32_t from = col_begin(model, j), to = from + col_len(s_, j);
   for (int32_t e = from; e < to && evaluated < kRowsPerColumn; ++e) {
     const int32_t r = model->rowIndex[e];
     if (r < 0 || r >= m_ || r == c_.start_row) continue;
-    const double ar = row_coef(r, j);
+    const double ar = pivot_column_[r];
     if (!row_filters(r, ar, p)) continue;
     const int32_t cls = row_class(s_, r);
     const int32_t L = row_len(s_, r);
@@ -368,6 +377,7 @@ int32_t Aggregation::choose_row(int32_t j, double p, bool second, bool* long_row
     best_len = L;
     bs = sc;
   }
+  for (int32_t q = c_from; q < c_to; ++q) pivot_column_[coefs_->row[q]] = 0.0;
   if (eq_only) equality_only_ = 1;
   return best;
 }
@@ -760,7 +770,7 @@ int Aggregation::run() {
 void divbandb_aggregation_scratch_sizes(int32_t n, int32_t m, int64_t* ints, int64_t* doubles) {
   const int64_t K = static_cast<int64_t>(n) + std::min(m, kMaxPath) + 1;
   *ints = 10 * static_cast<int64_t>(n) + 7 * K;
-  *doubles = static_cast<int64_t>(m) + 9 * K + 128;
+  *doubles = 2 * static_cast<int64_t>(m) + 9 * K + 128;
 }
 
 int divbandb_separate_aggregated_rows(BnbState* state, const AggregationCall& call) {

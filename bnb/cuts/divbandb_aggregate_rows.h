@@ -36,7 +36,7 @@ struct AggregationCall {
   double* x;
   const double* slacks;  // LP slack values (right-hand side less activity); may be null
   // Scratch, sized by divbandb_aggregation_scratch_sizes. The first n ints
-  // are 0 on entry and come back 0.
+  // and the last m doubles are 0 on entry and come back 0.
   double* dscratch;
   int32_t dscratch_len;
   int32_t* iscratch;
