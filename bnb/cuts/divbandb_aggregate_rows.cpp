@@ -537,7 +537,13 @@ void Aggregation::separate(bool first_round) {
     if (with_slacks) run_integer_row(k, b_, copy_idx_, copy_coef_);
   }
   if (4 * k > down1_len_ || down_i_len_ < 2 * n_) return;
+  // Where the two rewrites cannot differ, the second gives the first's row
+  // again: after a first that left the holder as it was, it would be refused.
+  const uint32_t writes = c_.holder->writes;
+  const bool variants_differ =
+      divbandb_flow_variants_differ(s_, ws_, k, c_.dir, copy_idx_, copy_coef_);
   for (int32_t variant = 0; variant <= 1; ++variant) {
+    if (variant == 1 && !variants_differ && c_.holder->writes == writes) break;
     int32_t* ridx = down_i_ + n_;
     double* rcoef = down1_;
     std::copy(copy_idx_, copy_idx_ + k, ridx);
