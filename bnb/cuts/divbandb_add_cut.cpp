@@ -144,6 +144,7 @@ const BnbState* divbandb_set_audit_search(const BnbState* state) {
 }
 
 void divbandb_record_bound(BestCutSlot* list, int32_t code, double value) {
+  ++list->writes;
   const bool is_upper = code >= 0;
   const int32_t j = is_upper ? code : -1 - code;
   for (int32_t i = 0; i < list->bound_count; ++i) {
@@ -168,6 +169,7 @@ uint8_t divbandb_cut_type_code(const char* tag) {
 int divbandb_add_cut(BnbState* s, int32_t limit, int32_t sense, double drop_tol, double rhs,
                      int32_t nnz, const int32_t* index, const double* value, int32_t* count,
                      int32_t keep_all, double* row_rhs, int32_t basis_flag, const char* tag) {
+  ++s->cuts.separation_epoch;
   QuorvModel* model = s->model;
   cutpool_reserve_nonzeros(model, nnz);
   if (*count + 1 > limit) return -1;
@@ -311,6 +313,7 @@ int divbandb_score_cut(BestCutSlot* slot, int32_t sense, int32_t nnz, double rhs
     }
   }
   if (nnz > slot->capacity) return 0;  // no room to keep it
+  ++slot->writes;
   std::memset(slot->tag, 0, sizeof slot->tag);
   if (tag != nullptr) std::strncpy(slot->tag, tag, sizeof slot->tag - 1);
   slot->rhs = rhs;

@@ -30,6 +30,10 @@ struct BestCutSlot {
   int32_t bound_code[CUT_BOUND_LIST_MAX];  // j: new upper bound; -1 - j: new lower bound
   double bound_value[CUT_BOUND_LIST_MAX];
   uint8_t* row_used;  // per LP row: taken by a cover's extension; may be null
+  // Counts the scorer's writes (a candidate taken, a bound entered, even
+  // one that kept the tighter value): a caller that sees it unchanged knows
+  // the separator it ran left the slot as it was.
+  uint32_t writes = 0;
 };
 
 // Enters a bound in the slot's bound-change list (code j: upper bound of

@@ -18,6 +18,7 @@
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_column_coefs.h"
 #include "bnb/cuts/divbandb_integer_row.h"
+#include "bnb/cuts/divbandb_refused_rows.h"
 #include "bnb/cuts/divbandb_row_cut_entry.h"
 #include "bnb/cuts/divbandb_row_rewrite.h"
 #include "bnb/cuts/divbandb_workspace.h"
@@ -100,8 +101,9 @@ class Aggregation {
     m_ = s->lp.nrows;
     K_ = n_ + std::min(m_, kMaxPath) + 1;
     // Ints: position map | downstream (zero map, then work) | candidates |
-    // aggregate | copy. Doubles: aggregate | slack coefficients | copy |
-    // downstream first and second scratch.
+    // aggregate | copy | refused row | refused pivots. Doubles: aggregate | slack
+    // coefficients | copy | downstream first and second scratch | refused
+    // row | the pivot's column by row.
     pos_ = c.iscratch;
     down_i_ = c.iscratch + n_;
     down_i_len_ = 2 * n_ + 4 * K_;
@@ -115,6 +117,11 @@ class Aggregation {
     down1_len_ = 4 * K_ + 64;
     down2_ = down1_ + down1_len_;
     down2_len_ = 2 * K_ + 64;
+    refused_idx_ = copy_idx_ + K_;
+    asked_ = refused_idx_ + K_;
+    asked_cap_ = 2 * n_;
+    refused_coef_ = down2_ + down2_len_;
+    pivot_column_ = refused_coef_ + K_;
     coefs_ = divbandb_column_coefs_for(c.column_coefs, s->lp.row_matrix, m_, n_, &own_coefs_);
   }
 
@@ -152,11 +159,13 @@ class Aggregation {
 
   int32_t choose_column();
   int32_t choose_row(int32_t j, double p, bool second, bool* long_rows);
+  int32_t choose_plain_row(int32_t j, double p, bool* long_rows);
   bool row_filters(int32_t r, double ar, double p) const;
   int32_t eliminate(int32_t j, int32_t r);
   void separate(bool first_round);
   bool slack_terms(int32_t* k, bool* need_slacks);
   void run_integer_row(int32_t k, double b, const int32_t* idx, double* coef);
+  bool refused_before(int32_t k, double b, const int32_t* idx, const double* coef) const;
   bool holder_has_cut(double v) const {
     return c_.holder->sense != 0 && c_.holder->violation > v;
   }
@@ -189,6 +198,25 @@ class Aggregation {
   int32_t down1_len_;
   double* down2_;
   int32_t down2_len_;
+  // The last row the integer-row families ran on, when they left the holder
+  // as it was (refused_k_ -1: none): within one aggregation nothing they
+  // read changes but the row, so the same row again is refused again. The
+  // flow rewrites often give back the row unchanged.
+  int32_t* refused_idx_;
+  double* refused_coef_;
+  int32_t refused_k_ = -1;
+  double refused_b_ = 0.0;
+  uint32_t refused_writes_ = 0;
+  // The pivots the plain row choice refused since the last elimination, as
+  // (column, equality rule before, equality rule after | long rows << 1):
+  // the choice reads nothing else that moves, so a parked column tried again
+  // is refused again.
+  int32_t* asked_;
+  int32_t asked_cap_ = 0;
+  // The LP coefficients of the pivot column by row, while the row choice
+  // walks the column (0 between uses).
+  double* pivot_column_;
+  int32_t asked_n_ = 0;
   const LpColumnCoefs* coefs_;
   LpColumnCoefs own_coefs_;
 
@@ -290,11 +318,16 @@ int32_t Aggregation::choose_row(int32_t j, double p, bool second, bool* long_row
   AggregationScore bs{};
   int32_t evaluated = 0;
   bool eq_only = equality_only_ != 0;
+  // The pivot's coefficients by row for the walk, each read once instead of
+  // searched for in every row the model's column names.
+  const int32_t c_from = j < coefs_->ncols ? coefs_->start[j] : 0;
+  const int32_t c_to = j < coefs_->ncols ? coefs_->start[j + 1] : 0;
+  for (int32_t q = c_from; q < c_to; ++q) pivot_column_[coefs_->row[q]] = coefs_->value[q];
   const int32_t from = col_begin(model, j), to = from + col_len(s_, j);
   for (int32_t e = from; e < to && evaluated < kRowsPerColumn; ++e) {
     const int32_t r = model->rowIndex[e];
     if (r < 0 || r >= m_ || r == c_.start_row) continue;
-    const double ar = row_coef(r, j);
+    const double ar = pivot_column_[r];
     if (!row_filters(r, ar, p)) continue;
     const int32_t cls = row_class(s_, r);
     const int32_t L = row_len(s_, r);
@@ -358,13 +391,36 @@ int32_t Aggregation::choose_row(int32_t j, double p, bool second, bool* long_row
     best_len = L;
     bs = sc;
   }
+  for (int32_t q = c_from; q < c_to; ++q) pivot_column_[coefs_->row[q]] = 0.0;
   if (eq_only) equality_only_ = 1;
   return best;
+}
+
+int32_t Aggregation::choose_plain_row(int32_t j, double p, bool* long_rows) {
+  const int32_t eq_in = equality_only_;
+  for (int32_t i = 0; i < asked_n_; ++i) {
+    const int32_t* a = asked_ + 3 * i;
+    if (a[0] != j || a[1] != eq_in) continue;
+    equality_only_ = a[2] & 1;
+    if ((a[2] & 2) != 0) *long_rows = true;
+    return -1;
+  }
+  bool long_here = false;
+  const int32_t r = choose_row(j, p, false, &long_here);
+  if (long_here) *long_rows = true;
+  if (r < 0 && asked_n_ < asked_cap_) {
+    int32_t* a = asked_ + 3 * asked_n_++;
+    a[0] = j;
+    a[1] = eq_in;
+    a[2] = equality_only_ | (long_here ? 2 : 0);
+  }
+  return r;
 }
 
 // Subtracts mu times row r from the aggregate; the new-candidate count of
 // the step.
 int32_t Aggregation::eliminate(int32_t j, int32_t r) {
+  asked_n_ = 0;
   const LMatrix* rm = s_->lp.row_matrix;
   const double ar = row_coef(r, j);
   const double p = coef_[pos_[j] - 1];
@@ -440,12 +496,38 @@ bool Aggregation::slack_terms(int32_t* k, bool* need_slacks) {
   return any;
 }
 
+bool Aggregation::refused_before(int32_t k, double b, const int32_t* idx,
+                                 const double* coef) const {
+  // Compared bit for bit: a row equal only in value (0.0 and -0.0) may be
+  // read differently.
+  return refused_k_ == k && c_.holder->writes == refused_writes_ &&
+         std::memcmp(&refused_b_, &b, sizeof b) == 0 &&
+         std::equal(idx, idx + k, refused_idx_) &&
+         std::memcmp(coef, refused_coef_, sizeof(double) * static_cast<size_t>(k)) == 0;
+}
+
 void Aggregation::run_integer_row(int32_t k, double b, const int32_t* idx, double* coef) {
   if (k <= 0 || 2 * k > down1_len_) return;
+  if (refused_before(k, b, idx, coef)) return;
+  const RefusedRowKey key{c_.dir, k, idx, coef, b, c_.cut_level, c_.min_violation};
+  uint64_t hash = 0;
+  if (c_.refused != nullptr && c_.refused->refused(s_->cuts.separation_epoch, key, &hash)) return;
+  const bool empty = c_.holder->sense == 0;
+  const uint32_t writes = c_.holder->writes;
   (void)divbandb_separate_integer_row(c_.dir, coef, idx, k, b, c_.x, c_.slacks, down1_,
                                       down1_ + k, down1_len_ - k, down_i_ + n_,
                                       down_i_len_ - n_, c_.cut_level, c_.min_violation, 1e-6,
                                       n_, s_, c_.holder, 0, 0, -1, ws_, 0);
+  if (c_.holder->writes != writes || k > K_) {
+    refused_k_ = -1;
+    return;
+  }
+  if (c_.refused != nullptr && empty) c_.refused->remember(key, hash);
+  refused_k_ = k;
+  refused_b_ = b;
+  refused_writes_ = writes;
+  std::copy(idx, idx + k, refused_idx_);
+  std::copy(coef, coef + k, refused_coef_);
 }
 
 void Aggregation::separate(bool first_round) {
@@ -471,7 +553,13 @@ void Aggregation::separate(bool first_round) {
   if (4 * k > down1_len_ || down_i_len_ < 2 * n_) return;
   first_idx_.clear();
   first_coef_.clear();
+  // Where the two rewrites cannot differ, the second gives the first's row
+  // again: after a first that left the holder as it was, it would be refused.
+  const uint32_t writes = c_.holder->writes;
+  const bool variants_differ =
+      divbandb_flow_variants_differ(s_, ws_, k, c_.dir, copy_idx_, copy_coef_);
   for (int32_t variant = 0; variant <= 1; ++variant) {
+    if (variant == 1 && !variants_differ && c_.holder->writes == writes) break;
     int32_t* ridx = down_i_ + n_;
     double* rcoef = down1_;
     std::copy(copy_idx_, copy_idx_ + k, ridx);
@@ -619,7 +707,7 @@ int Aggregation::run() {
       continue;
     }
     bool long_here = false;
-    int32_t r = choose_row(j, p, false, &long_here);
+    int32_t r = choose_plain_row(j, p, &long_here);
     bool second = false;
     if (r < 0 && retry_ && continuous(j)) {
       const bool allowed = pivot_marked ? c_.mode >= 1
@@ -714,8 +802,8 @@ int Aggregation::run() {
 
 void divbandb_aggregation_scratch_sizes(int32_t n, int32_t m, int64_t* ints, int64_t* doubles) {
   const int64_t K = static_cast<int64_t>(n) + std::min(m, kMaxPath) + 1;
-  *ints = 4 * static_cast<int64_t>(n) + 6 * K;
-  *doubles = static_cast<int64_t>(m) + 8 * K + 128;
+  *ints = 10 * static_cast<int64_t>(n) + 7 * K;
+  *doubles = 2 * static_cast<int64_t>(m) + 9 * K + 128;
 }
 
 int divbandb_separate_aggregated_rows(BnbState* state, const AggregationCall& call) {

@@ -11,6 +11,7 @@ struct BestCutSlot;
 struct LpColumnCoefs;
 struct CutFamilyCounts;
 struct CutWorkspace;
+class RefusedRows;
 
 // Results of divbandb_separate_aggregated_rows besides the one-row entry's.
 constexpr int AGGREGATE_NOTHING = 0;
@@ -35,7 +36,7 @@ struct AggregationCall {
   double* x;
   const double* slacks;  // LP slack values (right-hand side less activity); may be null
   // Scratch, sized by divbandb_aggregation_scratch_sizes. The first n ints
-  // are 0 on entry and come back 0.
+  // and the last m doubles are 0 on entry and come back 0.
   double* dscratch;
   int32_t dscratch_len;
   int32_t* iscratch;
@@ -57,6 +58,8 @@ struct AggregationCall {
   // The LP rows by column (divbandb_column_coefs.h), built from the rows as
   // they are now; null, or made for other rows: the call builds its own.
   const LpColumnCoefs* column_coefs;
+  // Rows the integer-row families refused at this point; may be null.
+  RefusedRows* refused;
 };
 
 // Scratch the aggregation needs for a model of n columns and m rows.

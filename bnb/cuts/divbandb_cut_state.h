@@ -53,6 +53,9 @@ struct CutState {
   int32_t extra_used;         // of them, against extra_capacity
   int32_t basis_count;        // tableau-derived rows handed to the cut filing
   int32_t basis_length;       // their counted entries
+  // Moves with every cut or bound filed and every move of the variable-bound
+  // links: what a separator learnt at one point holds only within one epoch.
+  uint64_t separation_epoch;
   RowClassLists row_lists;    // rows worth disaggregating, by class
   BestCutSlot* bounds;        // the pass's bound-change list, null outside a cut pass
   int32_t agg_limit;          // rows aggregated only below this many continuous columns

@@ -234,6 +234,21 @@ int divbandb_classify_row_for_flow(const BnbState* state, const CutWorkspace* ws
   return ROWREWRITE_DONE;
 }
 
+bool divbandb_flow_variants_differ(const BnbState* state, const CutWorkspace* ws, int32_t nnz,
+                                   int32_t dir, const int32_t* index, const double* coef) {
+  const int32_t n = state->lp.ncols;
+  const Cols c{state, ws, nullptr, n};
+  const double sg = dir < 0 ? -1.0 : 1.0;
+  for (int32_t i = 0; i < nnz; ++i) {
+    const int32_t j = index[i];
+    if (j >= n || c.fixed(j) || !(sg * coef[i] > 0.0)) continue;
+    if (c.lower_link(j) == 0 && c.upper_link(j) > 0 && ws->lower[j] >= 0.0 &&
+        ws->upper[j] < BB_INF_SUMS)
+      return true;
+  }
+  return false;
+}
+
 namespace {
 
 int32_t substitute_links(const BnbState* state, const CutWorkspace* ws, const double* x,

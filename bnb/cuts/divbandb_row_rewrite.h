@@ -24,6 +24,13 @@ int divbandb_classify_row_for_flow(const BnbState* state, const CutWorkspace* ws
                                    int32_t dir, int32_t* index, double* coef, double* rhs,
                                    const double* x, int32_t* pos_map, int32_t variant);
 
+// Whether variant 1 of divbandb_classify_row_for_flow can give this row
+// another rewrite than variant 0: only a column that needs its lower side
+// and has an upper binary link but no lower one, at least 0 with a finite
+// upper bound, takes a path of its own there.
+bool divbandb_flow_variants_differ(const BnbState* state, const CutWorkspace* ws, int32_t nnz,
+                                   int32_t dir, const int32_t* index, const double* coef);
+
 // Replaces continuous columns of an aggregate by their variable bounds
 // (binary links, or two-column bound rows). pos_map over the n columns is
 // the caller's: 0 not in the aggregate, p + 1 at position p, -1 eliminated

@@ -23,6 +23,7 @@
 #include "bnb/cuts/divbandb_gub_covers.h"
 #include "bnb/cuts/divbandb_integer_row.h"
 #include "bnb/cuts/divbandb_onebin_cut.h"
+#include "bnb/cuts/divbandb_refused_rows.h"
 #include "bnb/cuts/divbandb_row_cut_entry.h"
 #include "bnb/cuts/divbandb_row_rewrite.h"
 #include "bnb/cuts/divbandb_substitute_bounds.h"
@@ -206,6 +207,7 @@ int aggregate_row(BnbState* s, SeparationStageArgs* a, AggregationScratch* w, in
   call.count = added;
   call.counts = c.counts;
   call.column_coefs = &w->column_coefs;
+  call.refused = a->refused;
   *result = divbandb_separate_aggregated_rows(s, call);
   if (*result == 2) {
     for (int32_t i = 0; i < path_count; ++i) ws->row_bytes[w->path[i]] = 1;
@@ -641,8 +643,15 @@ int divbandb_separation_stage_a(BnbState* s, SeparationStageArgs* a, int32_t* ad
     if ((f.rules & CUT_RULE_CLEARS_COLUMN_MARKS) != 0) clear_used_in_cut(s);
   }
 
-  // Stage B and its repeats.
+  // Stage B and its repeats, at one point: what their aggregations learn of
+  // refused rows serves every round.
   if (bandb_time_is_up(s)) return 1;
+  RefusedRows refused;
+  struct Lend {
+    SeparationStageArgs* a;
+    ~Lend() { a->refused = nullptr; }
+  } lend{a};
+  a->refused = &refused;
   auto stage_cuts = [&]() { return *added - disagg; };
   int32_t agg_mark = 0, met = 0;
   const int32_t before_b = *added;
@@ -675,6 +684,7 @@ int divbandb_separation_stage_a(BnbState* s, SeparationStageArgs* a, int32_t* ad
       return 0;
     }
     while (divbandb_prepare_repeat_round(s, ws, c.x, marks.data()) != 0) {
+      ++s->cuts.separation_epoch;  // the links moved
       int32_t met_r = 0;
       (void)divbandb_separation_stage_b(s, a, p1, len, added, 1, 1, &agg_mark, &met_r, error);
       if (*error != 0) return 0;

@@ -10,6 +10,7 @@
 #include "bnb/cuts/divbandb_pass_context.h"
 
 struct BnbState;
+class RefusedRows;
 
 struct SeparationStageArgs {
   CutPassContext ctx;       // thresholds, workspace, counts, holder, scratch
@@ -25,6 +26,9 @@ struct SeparationStageArgs {
   int32_t agg_limit;        // elimination steps of an aggregation (-1 default, 0 none)
   int32_t* iwork;           // row columns, at least n + 1 entries
   double* dwork;            // row coefficients, at least n + 1 entries
+  // Rows the integer-row families refused in this call's stage B rounds
+  // (set by stage A for them; null elsewhere).
+  RefusedRows* refused;
 };
 
 // Stage A. *added gets the cuts filed, *error an error code. Returns 1, or

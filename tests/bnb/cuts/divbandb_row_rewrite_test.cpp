@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -145,6 +146,19 @@ TEST(ClassifyRowForFlow, CodesAndRewrites) {
   }
 }
 
+// A seeded row over columns 0 .. n-1, coefficients -3 .. 3 (zeros left
+// out); false when it came out empty.
+bool seeded_row(bnbtest::CutLcg* g, int32_t n, std::vector<int32_t>* index,
+                std::vector<double>* coef) {
+  for (int32_t j = 0; j < n; ++j) {
+    const int a = g->next(7) - 3;
+    if (a == 0) continue;
+    index->push_back(j);
+    coef->push_back(a);
+  }
+  return !index->empty();
+}
+
 // Model: x in [0, 8] with x <= 8 y1 (row 0), w in [-2, 4] with w >= 2 y2
 // (row 1, G) and the link through the row, z integer in [0, 3], y1 and y2
 // binaries. Every point on a grid of the model that meets the seeded row
@@ -181,13 +195,7 @@ TEST(ClassifyRowForFlow, RewrittenRowsHoldAtEveryPoint) {
     ws.var_bound_coef[4] = 2;
     std::vector<int32_t> index0;
     std::vector<double> coef0;
-    for (int32_t j = 0; j < 5; ++j) {
-      const int a = g.next(7) - 3;
-      if (a == 0) continue;
-      index0.push_back(j);
-      coef0.push_back(a);
-    }
-    if (index0.empty()) continue;
+    if (!seeded_row(&g, 5, &index0, &coef0)) continue;
     const double rhs0 = g.next(13) - 4;
     std::vector<double> xs = {g.next(17) * 0.5, g.next(11) / 10.0, g.next(11) / 10.0,
                               double(g.next(4)), -2 + g.next(13) * 0.5};
@@ -234,6 +242,91 @@ TEST(ClassifyRowForFlow, RewrittenRowsHoldAtEveryPoint) {
   }
   EXPECT_GT(rewritten, 100);
   EXPECT_GT(substituted, 20);
+}
+
+// The aggregation runs the second rewrite only where the variants may
+// differ: on seeded rows over columns with every kind of link, a fixed
+// column and one below 0, whenever divbandb_flow_variants_differ says no,
+// both variants give the same code, row and right-hand side bit for bit;
+// and some rows do differ.
+TEST(ClassifyRowForFlow, VariantsDifferOnlyWhereSaid) {
+  Lp lp;
+  // x0 [0, 8], x1 [-3, 6], x2 [0, 5], x3 [2, 2] fixed, x4 [0, 1e30];
+  // binaries y5, y6; z7 integer [0, 4].
+  lp.cols = {Col{0, 8, 0, 'C'}, Col{-3, 6, 0, 'C'}, Col{0, 5, 0, 'C'}, Col{2, 2, 0, 'C'},
+             Col{0, 1e30, 0, 'C'}, kB, kB, Col{0, 4, 0, 'I'}};
+  lp.rows = {Row{'L', 0, {{0, 1}, {5, -8}}}, Row{'G', 0, {{2, 1}, {6, -2}}}};
+  bnbtest::CutTestState t(lp);
+  ASSERT_TRUE(t.ok);
+  CutWorkspace& ws = t.ws;
+  ws.row_rhs[0] = 0;
+  ws.row_rhs[1] = 0;
+  const int32_t n = 8;
+  bnbtest::CutLcg g{2027};
+  int differing = 0, skipped = 0;
+  for (int trial = 0; trial < 1500; ++trial) {
+    SCOPED_TRACE(trial);
+    // Links of the continuous columns: none, an upper binary (plain or
+    // complemented), a lower binary, a bound row, or both sides.
+    for (int32_t j = 0; j < 5; ++j) {
+      ws.vub_link[j] = ws.var_bound_link[j] = 0;
+      ws.var_bound_coef[j] = 0;
+      switch (g.next(6)) {
+        case 1: ws.vub_link[j] = 6; break;
+        case 2: ws.vub_link[j] = 6 + n; break;
+        case 3: ws.var_bound_link[j] = 7; ws.var_bound_coef[j] = 2; break;
+        case 4: ws.vub_link[j] = -1; break;
+        case 5: ws.vub_link[j] = 7; ws.var_bound_link[j] = -2; break;
+        default: break;
+      }
+    }
+    std::vector<int32_t> index0;
+    std::vector<double> coef0;
+    if (!seeded_row(&g, n, &index0, &coef0)) continue;
+    const double rhs0 = g.next(13) - 4;
+    std::vector<double> xs = {g.next(17) * 0.5, -3 + g.next(19) * 0.5, g.next(11) * 0.5, 2,
+                              g.next(9) * 1.0, g.next(3) / 2.0, g.next(3) / 2.0,
+                              double(g.next(5))};
+    for (int32_t dir : {1, -1}) {
+      struct Out {
+        int code;
+        std::vector<int32_t> index;
+        std::vector<double> coef;
+        double rhs;
+      };
+      Out out[2];
+      for (int32_t variant = 0; variant <= 1; ++variant) {
+        std::vector<int32_t> index = index0, pos(n, 0);
+        std::vector<double> coef = coef0;
+        int32_t nnz = static_cast<int32_t>(index.size());
+        double rhs = rhs0;
+        out[variant].code = divbandb_classify_row_for_flow(&t.s, &ws, &nnz, dir, index.data(),
+                                                           coef.data(), &rhs, xs.data(),
+                                                           pos.data(), variant);
+        index.resize(static_cast<size_t>(nnz));
+        coef.resize(static_cast<size_t>(nnz));
+        out[variant].index = index;
+        out[variant].coef = coef;
+        out[variant].rhs = rhs;
+      }
+      // Bit for bit: an empty row has no data to compare.
+      const bool same_coefs =
+          out[0].coef.size() == out[1].coef.size() &&
+          (out[0].coef.empty() || std::memcmp(out[0].coef.data(), out[1].coef.data(),
+                                              sizeof(double) * out[0].coef.size()) == 0);
+      const bool same = out[0].code == out[1].code && out[0].index == out[1].index &&
+                        same_coefs && std::memcmp(&out[0].rhs, &out[1].rhs, sizeof(double)) == 0;
+      const bool differ = divbandb_flow_variants_differ(
+          &t.s, &ws, static_cast<int32_t>(index0.size()), dir, index0.data(), coef0.data());
+      if (!differ) {
+        ++skipped;
+        EXPECT_TRUE(same) << "direction " << dir;
+      }
+      if (!same) ++differing;
+    }
+  }
+  EXPECT_GT(skipped, 200);
+  EXPECT_GT(differing, 20);
 }
 
 struct LinkCase {
