@@ -89,6 +89,22 @@ void pass_link(const BnbState* s, CutWorkspace* ws, int32_t r, int32_t b, bool o
   }
 }
 
+// Writes the rows of group to out by score, ascending or descending, ties
+// in row order: the order cut_cmp_row_score_ascending / _descending give.
+// The group holds its rows in row order and the scores are small counts,
+// so one counting pass over the scores gives it. Returns the group's size.
+int32_t place_by_score(const std::vector<CutRowScore>& group, bool descending,
+                       std::vector<int32_t>* bucket, int32_t* out) {
+  int32_t top = 0;
+  for (const CutRowScore& rs : group) top = std::max(top, rs.score);
+  bucket->assign(static_cast<size_t>(top) + 2, 0);
+  auto slot = [&](int32_t score) { return static_cast<size_t>(descending ? top - score : score); };
+  for (const CutRowScore& rs : group) ++(*bucket)[slot(rs.score) + 1];
+  for (size_t k = 1; k < bucket->size(); ++k) (*bucket)[k] += (*bucket)[k - 1];
+  for (const CutRowScore& rs : group) out[(*bucket)[slot(rs.score)]++] = rs.row;
+  return static_cast<int32_t>(group.size());
+}
+
 }  // namespace
 
 void divbandb_mark_variable_bound_rows(const BnbState* s, CutWorkspace* ws, int32_t* words) {
@@ -198,12 +214,11 @@ int divbandb_prepare_workspace(BnbState* s, CutWorkspace* ws, const double* x, i
     else if (kind[i] == 3) three.push_back({i, score(i, false)});
     else if (kind[i] > 0) other.push_back({i, score(i, false)});
   }
-  std::sort(two.begin(), two.end(), cut_cmp_row_score_ascending);
-  std::sort(three.begin(), three.end(), cut_cmp_row_score_descending);
-  std::sort(other.begin(), other.end(), cut_cmp_row_score_descending);
+  std::vector<int32_t> bucket;
   int32_t at = 0;
-  for (const auto* group : {&two, &three, &other})
-    for (const CutRowScore& rs : *group) ws->row_order[at++] = rs.row;
+  at += place_by_score(two, false, &bucket, ws->row_order + at);
+  at += place_by_score(three, true, &bucket, ws->row_order + at);
+  at += place_by_score(other, true, &bucket, ws->row_order + at);
   for (int32_t i = 0; i < m; ++i)
     if (kind[i] <= 0) ws->row_order[at++] = i;
   return 0;

@@ -49,6 +49,8 @@ PassResult mipeli_apply_elimination(EliPass* p, int32_t j, int32_t r, double a, 
   const EliVector& A = p->A;
   const EliVector& B = p->B;
   const double rhs_r = p->rhs[r];
+  // Every row of j takes the pivot row's multiple and loses j.
+  mipeli_rows_changed(p, A);
 
   // Objective.
   const double cj = p->cost[j];
@@ -239,6 +241,11 @@ PassResult mipeli_process_singleton_row(EliPass* p, int32_t i) {
   lp->row_flags[i] |= BB_ROW_DROPPED;
   lp->row_type[i] = RC_REDUNDANT;
   --p->nrows[k];
+  if (p->nrows[k] < 0) {
+    mipeli_load_column(p, k, &p->C);
+    mipeli_rows_changed(p, p->C);
+    mipeli_clear_vector(&p->C);
+  }
   --p->counts->rows;
   --p->counts->nonzeros;
   if (l != l0 || u != u0) {

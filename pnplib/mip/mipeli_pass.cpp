@@ -229,8 +229,13 @@ bool mipeli_quadratic_row(const EliPass* p, int32_t i) {
   return (p->lp->row_flags[i] & BB_ROW_NONLINEAR) != 0;
 }
 
+void mipeli_rows_changed(EliPass* p, const EliVector& rows) {
+  for (int32_t e = 0; e < rows.count; ++e) p->sums[rows.idx[e]].ok = 0;
+}
+
 void mipeli_set_bounds(EliPass* p, int32_t k, double l, double u) {
   BbLpData* lp = p->lp;
+  mipeli_rows_changed(p, p->C);
   int lf = 0, uf = 0;
   mipeli_bound_flags(p, k, &lf, &uf);
   const double l0 = p->lower[k], u0 = p->upper[k];
@@ -261,6 +266,7 @@ void mipeli_set_bounds(EliPass* p, int32_t k, double l, double u) {
 int mipeli_fix_column(EliPass* p, int32_t k) {
   if (p->nrows[k] < 0) return 1;
   mipeli_load_column(p, k, &p->C);
+  mipeli_rows_changed(p, p->C);
   p->upper[k] = p->lower[k];
   const int32_t ik = mipeli_int_index(p, k);
   if (ik >= 0) p->ip->int_upper[ik] = p->ip->int_lower[ik];
@@ -304,11 +310,13 @@ PassResult mipeli_eliminate_columns(MipPresolveWork* work, BbLpData* lp, BbIpDat
   int32_t* ibuf = nullptr;
   double* dbuf = nullptr;
   uint8_t* bbuf = nullptr;
+  EliRowSums* sums = nullptr;
   if (mem_calloc(&ibuf, nints) != 0 || mem_calloc(&dbuf, ndbls) != 0 ||
-      mem_calloc(&bbuf, int64_t{n} + 1) != 0) {
+      mem_calloc(&bbuf, int64_t{n} + 1) != 0 || mem_calloc(&sums, int64_t{m} + 1) != 0) {
     mem_free(ibuf);
     mem_free(dbuf);
     mem_free(bbuf);
+    mem_free(sums);
     return PASS_UNCHANGED;
   }
   EliPass p{};
@@ -369,6 +377,7 @@ PassResult mipeli_eliminate_columns(MipPresolveWork* work, BbLpData* lp, BbIpDat
   dc += n;
   p.C.val = dc;
   p.pflag = bbuf;
+  p.sums = sums;
   std::fill(p.rhead, p.rhead + m, -1);
   std::fill(p.chead, p.chead + n, -1);
 
@@ -473,5 +482,6 @@ PassResult mipeli_eliminate_columns(MipPresolveWork* work, BbLpData* lp, BbIpDat
   mem_free(ibuf);
   mem_free(dbuf);
   mem_free(bbuf);
+  mem_free(sums);
   return result;
 }

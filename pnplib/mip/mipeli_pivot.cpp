@@ -28,36 +28,52 @@ bool gub_row(const BbLpData* lp, int32_t i) {
   return lp->row_type[i] == RC_GUB || lp->row_type[i] == RC_GUB_REV;
 }
 
+// Adds the terms of the row loaded in p->B, all but column skip's, to the
+// row's sums in order.
+void add_terms(const EliPass* p, int32_t skip, EliRowSums* s) {
+  for (int32_t e = 0; e < p->B.count; ++e) {
+    const int32_t k = p->B.idx[e];
+    if (k == skip) continue;
+    const double v = p->B.val[e], l = p->lower[k], u = p->upper[k];
+    const bool lf = l > -BB_INF_SUMS, uf = u < BB_INF_SUMS;
+    const double lo_term = v > 0 ? l : u, hi_term = v > 0 ? u : l;
+    if (v > 0 ? lf : uf) {
+      s->minf += v * lo_term;
+      s->mag += std::fabs(v * lo_term);
+    } else {
+      ++s->mininf;
+    }
+    if (v > 0 ? uf : lf) {
+      s->maxf += v * hi_term;
+      s->mag += std::fabs(v * hi_term);
+    } else {
+      ++s->maxinf;
+    }
+  }
+}
+
 // Bounds of x_j that row i implies from its other columns' bounds, widened
 // by the rounding error of the sums (*slack) so that they are never too
-// tight. Row i is read into p->B.
+// tight. Row i is read into p->B; its whole sums are kept for the screen
+// below when they are stale.
 void implied_by_row(EliPass* p, int32_t i, int32_t j, double aj, bool* has_lo, double* lo,
                     bool* has_up, double* up, double* slack_out) {
   *has_lo = *has_up = false;
   const BbLpData* lp = p->lp;
   mipeli_load_row(p, i, &p->B);
-  double minf = 0.0, maxf = 0.0, mag = std::fabs(p->rhs[i]);
-  int32_t mininf = 0, maxinf = 0;
-  for (int32_t e = 0; e < p->B.count; ++e) {
-    const int32_t k = p->B.idx[e];
-    if (k == j) continue;
-    const double v = p->B.val[e], l = p->lower[k], u = p->upper[k];
-    const bool lf = l > -BB_INF_SUMS, uf = u < BB_INF_SUMS;
-    const double lo_term = v > 0 ? l : u, hi_term = v > 0 ? u : l;
-    if (v > 0 ? lf : uf) {
-      minf += v * lo_term;
-      mag += std::fabs(v * lo_term);
-    } else {
-      ++mininf;
-    }
-    if (v > 0 ? uf : lf) {
-      maxf += v * hi_term;
-      mag += std::fabs(v * hi_term);
-    } else {
-      ++maxinf;
-    }
+  EliRowSums& whole = p->sums[i];
+  if (!whole.ok) {
+    whole = EliRowSums{};
+    add_terms(p, -1, &whole);
+    whole.len = p->B.count;
+    whole.ok = 1;
   }
+  EliRowSums s{};
+  s.mag = std::fabs(p->rhs[i]);
+  add_terms(p, j, &s);
   mipeli_clear_vector(&p->B);
+  const double minf = s.minf, maxf = s.maxf, mag = s.mag;
+  const int32_t mininf = s.mininf, maxinf = s.maxinf;
   const double slack = 1e-12 * (mag + 1.0) / std::fabs(aj);
   *slack_out = slack;
   const int32_t sense = lp->row_sense[i];
@@ -74,6 +90,46 @@ void implied_by_row(EliPass* p, int32_t i, int32_t j, double aj, bool* has_lo, d
       if (!*has_up || b + slack < *up) *has_up = true, *up = b + slack;
     }
   }
+}
+
+// Whether row i, with its whole sums at hand, surely moves neither Lp nor
+// Up: the bounds it implies for x_j, estimated as its whole sums less j's
+// own term, lie beyond them by more than the rounding of either sum (each a
+// sum of the same products in a different order, so apart by at most a few
+// units of the last place times the terms' sizes per entry), the widening
+// and the meeting allowance. Such a row is not read again: implied_by_row
+// would find the same.
+bool implies_nothing_new(const EliPass* p, int32_t i, int32_t j, double aj, double Lp, double Up) {
+  const EliRowSums& w = p->sums[i];
+  if (!w.ok) return false;
+  const double lj = p->lower[j], uj = p->upper[j];
+  const double lo_term = aj > 0 ? lj : uj, hi_term = aj > 0 ? uj : lj;
+  const bool lo_fin = (aj > 0 ? lj > -BB_INF_SUMS : uj < BB_INF_SUMS);
+  const bool hi_fin = (aj > 0 ? uj < BB_INF_SUMS : lj > -BB_INF_SUMS);
+  const int32_t mininf = w.mininf - (lo_fin ? 0 : 1), maxinf = w.maxinf - (hi_fin ? 0 : 1);
+  const double minf = lo_fin ? w.minf - aj * lo_term : w.minf;
+  const double maxf = hi_fin ? w.maxf - aj * hi_term : w.maxf;
+  const double rhs = p->rhs[i];
+  const double err = (w.len + 16) * 1e-15 * (w.mag + std::fabs(rhs) + 1.0) / std::fabs(aj) +
+                     2 * kMeetShare * p->mip->feasTol;
+  // A candidate bound b may move the lower bound unless it lies clearly
+  // below Lp, the upper unless clearly above Up (a NaN may move either).
+  auto moves_lo = [&](double b) {
+    return Lp >= -kLarge && !(b + err + 1e-15 * std::fabs(Lp) < Lp);
+  };
+  auto moves_up = [&](double b) {
+    return Up <= kLarge && !(b - err - 1e-15 * std::fabs(Up) > Up);
+  };
+  const int32_t sense = p->lp->row_sense[i];
+  if ((sense == BB_SENSE_E || sense == BB_SENSE_L) && mininf == 0) {
+    const double b = (rhs - minf) / aj;
+    if (aj > 0 ? moves_up(b) : moves_lo(b)) return false;
+  }
+  if ((sense == BB_SENSE_E || sense == BB_SENSE_G) && maxinf == 0) {
+    const double b = (rhs - maxf) / aj;
+    if (aj > 0 ? moves_lo(b) : moves_up(b)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -157,7 +213,7 @@ int mipeli_choose_pivot_row(EliPass* p, int32_t j, int32_t len_bound, int32_t pr
       }
     }
     if (abs_ai > 1e-4 && sense != BB_SENSE_FREE && !(lp->row_flags[i] & BB_ROW_STALE) &&
-        lp->row_nnz[i] <= kImpliedRowLength) {
+        lp->row_nnz[i] <= kImpliedRowLength && !implies_nothing_new(p, i, j, ai, Lp, Up)) {
       bool hl = false, hu = false;
       double il = 0.0, iu = 0.0, slack = 0.0;
       implied_by_row(p, i, j, ai, &hl, &il, &hu, &iu, &slack);

@@ -38,6 +38,17 @@ struct EliVector {
   int32_t count;
 };
 
+// The activity sums of one row over all its live entries: the least and
+// the largest activity over the finite bounds, the number of terms with an
+// infinite bound on each side, the sum of the terms' sizes and the number
+// of entries. `ok` is cleared wherever an entry of the row or a bound of
+// one of its columns changes.
+struct EliRowSums {
+  double minf, maxf, mag;
+  int32_t mininf, maxinf, len;
+  uint8_t ok;
+};
+
 struct EliPass {
   MipPresolveWork* w;
   BbLpData* lp;
@@ -73,6 +84,7 @@ struct EliPass {
   double* rowmax;
   int32_t* dlist;
   int32_t dcount;
+  EliRowSums* sums;  // per row: the pivot choice's screen of implied bounds
   EliVector A;  // the column being eliminated, by row
   EliVector B;  // the pivot row, by column
   EliVector C;  // another column, by row
@@ -102,6 +114,8 @@ void mipeli_bound_flags(const EliPass* p, int32_t j, int* lf, int* uf);
 void mipeli_mark_stale(BbLpData* lp, int32_t i);
 bool mipeli_quadratic_column(const EliPass* p, int32_t j);
 bool mipeli_quadratic_row(const EliPass* p, int32_t i);
+// Rows whose entries or column bounds change: their sums go stale.
+void mipeli_rows_changed(EliPass* p, const EliVector& rows);
 // Moves column k to bounds [l, u] (integer bounds too for an integer k) and
 // its rows' activity sums with it; column k must be loaded in p->C.
 void mipeli_set_bounds(EliPass* p, int32_t k, double l, double u);

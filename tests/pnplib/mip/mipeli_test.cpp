@@ -599,4 +599,34 @@ TEST(MipeliPass, PivotRowLengthBoundHoldsAtItsEdge) {
   }
 }
 
+// y + 2x = 4 (row0) with y integer in [0, 10] and x in [0, xu]; z + y <= 14
+// (row1); z + w + v = 5 (row2) with z <= 11, free below. y's try in row0
+// fails (a continuous partner), x goes through row0 and moves y to
+// [4 - 2xu, 4]; z is then implied free by row1 only when y's new lower
+// bound gives z <= 11, and leaves through row2. Row1 was read before y
+// moved: what it implies afterwards must come from y's new bounds.
+TEST(MipeliPass, ImpliedBoundsFollowBoundsMovedEarlierInThePass) {
+  struct Case {
+    double xu;
+    bool z_eliminated;
+  };
+  for (const Case& c : {Case{0.5, true}, Case{1.0, false}}) {
+    SCOPED_TRACE("x <= " + std::to_string(c.xu));
+    const WorkLp lp{1,
+                    "ELE",
+                    {4, 14, 5},
+                    {{1, 0, 10, {{0, 1}, {1, 1}}},
+                     {1, 0, c.xu, {{0, 2}}},
+                     {1, -kFree, 11, {{1, 1}, {2, 1}}},
+                     {1, -100, 100, {{2, 1}}},
+                     {1, 0, 10, {{2, 1}}}}};
+    MipWork mw(lp, {0});
+    const PassRun run = run_pass(mw, lp, {0});
+    EXPECT_EQ(run.infeasible, 0);
+    EXPECT_LT(mw.w.col_nrows[1], 0);
+    EXPECT_DOUBLE_EQ(mw.w.col_lower[0], 4 - 2 * c.xu);
+    EXPECT_EQ(mw.w.col_nrows[2] < 0, c.z_eliminated);
+  }
+}
+
 }  // namespace
