@@ -60,6 +60,14 @@ constexpr double kWarmMu = 1e-9;
 // The restoration phase's acceptable optimality error under a cut-off
 // objective (Ipopt's scaled measure; its own default is 1e-6).
 constexpr double kCutoffRestoTol = 1e-2;
+// Under a cut-off objective Ipopt goes to its restoration phase once the
+// rows' multipliers pass kCutoffInfeasibleMultiplier, until the violation
+// has fallen below kCutoffInfeasibleViolation (its own 1e8 and 1e-3). The
+// violation left by a cap just below the least value is about a millionth:
+// with Ipopt's own figures the regular phase went on at it until its
+// multipliers had grown by eight orders.
+constexpr double kCutoffInfeasibleViolation = 1e-9;
+constexpr double kCutoffInfeasibleMultiplier = 1e4;
 
 // The point and multipliers with which the last solve of a caller's model
 // ended (under the solver lock). A solve of the same caller, bounds, rows
@@ -665,9 +673,12 @@ bool run_on(CoiSolver* solver, CoiProblem& pb, CoiRun& run, int spare) {
     // it in the noise of its last digits, or runs into the iteration limit.
     // It ends at the first point that passes the acceptable test instead,
     // and Ipopt goes to its restoration phase sooner where the multipliers
-    // show an infeasible model. A feasible model leaves the restoration
-    // phase as before, when its infeasibility has fallen.
+    // show an infeasible model, however small the violation. A feasible
+    // model leaves the restoration phase as before, when its infeasibility
+    // has fallen.
     o->SetStringValue("expect_infeasible_problem", "yes");
+    o->SetNumericValue("expect_infeasible_problem_ctol", kCutoffInfeasibleViolation);
+    o->SetNumericValue("expect_infeasible_problem_ytol", kCutoffInfeasibleMultiplier);
     o->SetIntegerValue("resto.acceptable_iter", 1);
     o->SetNumericValue("resto.acceptable_tol", kCutoffRestoTol);
   }
