@@ -77,6 +77,10 @@ int coi_define_solver(int* v, CoiSolver** slot) {
   return coi_define(v, slot != nullptr, [&](CoiControl& c) { c.solver = slot; });
 }
 
+int coi_define_cutoff(int* v, int on) {
+  return coi_define(v, on == 0 || on == 1, [&](CoiControl& c) { c.cutoff = on; });
+}
+
 #define COI_DEFINE_CALLBACK(NAME, TYPE, FIELD)                                 \
   int NAME(int* v, TYPE routine) {                                             \
     return coi_define(v, routine != nullptr, [&](CoiControl& c) { c.FIELD = routine; }); \

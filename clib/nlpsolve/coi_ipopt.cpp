@@ -57,6 +57,17 @@ constexpr double kIpoptBoundRelax = 1e-8;
 // iteration of the one before).
 constexpr int kFirstRayIteration = 10;
 constexpr double kWarmMu = 1e-9;
+// The restoration phase's acceptable optimality error under a cut-off
+// objective (Ipopt's scaled measure; its own default is 1e-6).
+constexpr double kCutoffRestoTol = 1e-2;
+// Under a cut-off objective Ipopt goes to its restoration phase once the
+// rows' multipliers pass kCutoffInfeasibleMultiplier, until the violation
+// has fallen below kCutoffInfeasibleViolation (its own 1e8 and 1e-3). The
+// violation left by a cap just below the least value is about a millionth:
+// with Ipopt's own figures the regular phase went on at it until its
+// multipliers had grown by eight orders.
+constexpr double kCutoffInfeasibleViolation = 1e-9;
+constexpr double kCutoffInfeasibleMultiplier = 1e4;
 
 // The point and multipliers with which the last solve of a caller's model
 // ended (under the solver lock). A solve of the same caller, bounds, rows
@@ -173,6 +184,7 @@ struct BuiltShape {
   double tol = -1.0, viol = -1.0, relax = -1.0;
   bool scaled = false, limited_memory = false, constant = false, warm = false;
   bool dense = false;  // the step's systems to the dense factorization
+  bool cutoff = false;  // the restoration phase set for a cut-off objective
 
   bool operator==(const BuiltShape&) const = default;
 };
@@ -623,6 +635,7 @@ bool run_on(CoiSolver* solver, CoiProblem& pb, CoiRun& run, int spare) {
   shape.constant = pb.nl_rows.empty();
   shape.warm = warm;
   shape.dense = kkt_order(pb, spare) <= kCoiDenseKktLimit;
+  shape.cutoff = ctl.cutoff != 0;
 
   // Nothing of an earlier solve's options stays.
   Ipopt::SmartPtr<Ipopt::OptionsList> o = app->Options();
@@ -651,6 +664,23 @@ bool run_on(CoiSolver* solver, CoiProblem& pb, CoiRun& run, int spare) {
     o->SetNumericValue("warm_start_slack_bound_frac", kWarmPush);
     o->SetNumericValue("warm_start_mult_bound_push", kWarmPush);
     o->SetNumericValue("mu_init", kWarmMu);
+  }
+  if (shape.cutoff) {
+    // Under a cut-off objective most models have no point past the cut, and
+    // the least infeasibility left is often of the order of the feasibility
+    // tolerance. The restoration phase then reaches a stationary point of
+    // the infeasibility at once and spends a hundred iterations polishing
+    // it in the noise of its last digits, or runs into the iteration limit.
+    // It ends at the first point that passes the acceptable test instead,
+    // and Ipopt goes to its restoration phase sooner where the multipliers
+    // show an infeasible model, however small the violation. A feasible
+    // model leaves the restoration phase as before, when its infeasibility
+    // has fallen.
+    o->SetStringValue("expect_infeasible_problem", "yes");
+    o->SetNumericValue("expect_infeasible_problem_ctol", kCutoffInfeasibleViolation);
+    o->SetNumericValue("expect_infeasible_problem_ytol", kCutoffInfeasibleMultiplier);
+    o->SetIntegerValue("resto.acceptable_iter", 1);
+    o->SetNumericValue("resto.acceptable_tol", kCutoffRestoTol);
   }
   if (shape.dense) {
     coi_kkt_register();

@@ -23,3 +23,10 @@ void coi_solver_release(CoiSolver** slot);
 // solve). A vector without a slot runs on the process's own instance.
 // Nonzero for a vector COIDEF_INI has not prepared.
 int coi_define_solver(int* cntvect, CoiSolver** slot);
+
+// Tells the solve that the caller's objective is cut off at a value it must
+// beat (on: 1), so that a model with no point past the cut is the usual
+// case, not a fault: the solve then ends at a point of least infeasibility
+// as soon as it has one instead of polishing it. Nonzero for a vector
+// COIDEF_INI has not prepared.
+int coi_define_cutoff(int* cntvect, int on);

@@ -12,6 +12,7 @@
 #include "clib/base/lmatrix.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/dazor/derov4.h"
 #include "clib/load/stacks.h"
@@ -537,6 +538,14 @@ int run_layer(QuorvModel* m, const std::function<void()>& compile) {
   // The model's own solver instance: its later solves of the same shape
   // run on the algorithm this one builds.
   if (rc == QVERR_OK && coi_define_solver(vector, &m->localSolver) != 0) rc = QVERR_INTERNAL;
+  // A finite cutoff (the global search's incumbent on its working models)
+  // makes a model without a point past it the usual outcome.
+  double cutoff = -MODEL_NUMBER_INFINITY;
+  if (QVgetModelDouParameter(m, QV_DPARAM_SOLVER_CUTOFFVAL, &cutoff) != QVERR_OK)
+    cutoff = -MODEL_NUMBER_INFINITY;
+  if (rc == QVERR_OK &&
+      coi_define_cutoff(vector, std::fabs(cutoff) < MODEL_NUMBER_INFINITY ? 1 : 0) != 0)
+    rc = QVERR_INTERNAL;
   if (rc == QVERR_OK) {
     compile();
     const int r = COI_SOLVE(vector);
