@@ -27,7 +27,7 @@ out=$(echo "$inputs" | grep -E '(^|/)(test_[A-Za-z0-9_]*|tests/|bench/|examples/
 made=$(printf '%s\n' "$inputs"; ninja -C "$work" -t commands all | sed "s|$work/||g")
 for needed in lib/libquorv4_1.so lib/libquorv4_1_ipopt.so lib/libtelvd10.so lib/libtelvfd10.so lib/libtelvf10.so \
               lib/libtelvj10.so lib/libtelvxl3.so lib/libtelvdb3.so lib/telvd10.jar bin/telvar \
-              bin/tolkdesk bin/coal.dat bin/template; do
+              bin/tolkdesk libexec/tolkdesk/tolkdesk bin/coal.dat bin/template; do
   out=$(echo "$made" | grep -F "$needed")
   [ -n "$out" ] || fail "the install command's build does not make $needed"
 done
