@@ -30,7 +30,6 @@ set(QUORV_INSTALLED_LIBRARIES quorv4_1 quorv4_1_ipopt telvd10 telvfd10 telvf10 t
   telvdb3)
 set_target_properties(${QUORV_INSTALLED_LIBRARIES} PROPERTIES INSTALL_RPATH "${QUORV_LIB_RUNPATH}")
 set_target_properties(telvar PROPERTIES INSTALL_RPATH "${QUORV_BIN_RUNPATH}")
-set_target_properties(tolkdesk PROPERTIES INSTALL_RPATH "${QUORV_TOLKDESK_RUNPATH}")
 # A RUNPATH that the install rewrites is linked with a trailing empty entry
 # (and, when the install's is longer, more of them), and the loader reads an
 # empty entry as the current folder: a program of the build tree looked for
@@ -46,6 +45,18 @@ file(RELATIVE_PATH quorv_install_bin_to_lib /${CMAKE_INSTALL_BINDIR} /${CMAKE_IN
 if(quorv_build_bin_to_lib STREQUAL quorv_install_bin_to_lib)
   set_target_properties(telvar PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
 endif()
+# The planner's program folder is deeper under the prefix than bin/ is under
+# the build: the installed program is its own link, with the install's
+# RUNPATH from the start, in the build's folder of the same name (where,
+# with the usual folders, that RUNPATH leads to the build's lib/ as well),
+# and is installed as it is under the program's name. The program in bin/
+# is not installed, so nothing rewrites its RUNPATH. (A file of its own
+# name: the build tool's short name `tolkdesk` is the program in bin/.)
+add_executable(tolkdesk_installed $<TARGET_OBJECTS:tolkdesk_main>)
+target_link_libraries(tolkdesk_installed PRIVATE tolkdesk_ui)
+set_target_properties(tolkdesk_installed PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${QUORV_TOLKDESK_DIR}
+  INSTALL_RPATH "${QUORV_TOLKDESK_RUNPATH}" BUILD_WITH_INSTALL_RPATH ON)
 
 # The two libraries a C program builds against, and the libraries telvd10
 # stands on (an imported telvd10 names them for the linker). Their include
@@ -72,7 +83,8 @@ install(FILES ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/telvd10.jar
   DESTINATION ${CMAKE_INSTALL_DATADIR}/java)
 
 install(TARGETS telvar RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS tolkdesk RUNTIME DESTINATION ${QUORV_TOLKDESK_DIR})
+install(PROGRAMS $<TARGET_FILE:tolkdesk_installed> DESTINATION ${QUORV_TOLKDESK_DIR}
+  RENAME tolkdesk)
 install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/coal.dat DESTINATION ${QUORV_TOLKDESK_DIR})
 install(DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/template DESTINATION ${QUORV_TOLKDESK_DIR})
 file(RELATIVE_PATH QUORV_TOLKDESK_LINK /${CMAKE_INSTALL_BINDIR} /${QUORV_TOLKDESK_DIR}/tolkdesk)

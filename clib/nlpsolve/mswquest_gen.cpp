@@ -54,6 +54,9 @@ constexpr int32_t kMinCandidatesPerPoint = 25;
 // distance of each round starts: below every distance.
 constexpr double kChosen = -1.0;
 
+// Candidates per block of the max-min choice.
+constexpr int32_t kCandidateBlock = 64;
+
 bool sampled(const int32_t* designatedRow, int32_t j) {
   return designatedRow == nullptr || designatedRow[j] == MSW_SAMPLED;
 }
@@ -217,25 +220,42 @@ int mswquest_diversify(MswSearch* search, double* const* seeds, int32_t seedCoun
     // brought up to date bounds it from above: a round brings a candidate up
     // to date only when that bound beats the farthest found so far in the
     // round (one it does not beat cannot be chosen, being no farther and
-    // later), and a distance brought up to date, folded point by point as a
-    // recount does, is the same number. A chosen candidate's distance
-    // becomes kChosen, below every distance, so that no round looks at it.
+    // later), and stops folding points into it as soon as it no longer
+    // beats it (the points it has taken in are counted, so a later round
+    // goes on from there); a distance brought up to date, folded point by
+    // point as a recount does, is the same number. The candidates lie in
+    // blocks, each with the largest bound among its members when last
+    // looked at: a block whose bound does not beat the round's farthest
+    // holds no candidate that the round would look at, and is passed over
+    // whole. A chosen candidate's distance becomes kChosen, below every
+    // distance, so that no round looks at it.
     std::vector<double> nearest(static_cast<size_t>(total), HUGE_VAL);
     std::vector<int32_t> folded(static_cast<size_t>(total), 0);  // points in `nearest`
+    const int32_t blocks = (total + kCandidateBlock - 1) / kCandidateBlock;
+    std::vector<double> blockBound(static_cast<size_t>(blocks), HUGE_VAL);
     int32_t set = seedCount;
     while (set < h) {
       int32_t pick = -1;
       double far = kChosen;
-      for (int32_t c = 0; c < total; ++c) {
-        if (nearest[c] <= far) continue;
-        const double* pc = &cand[static_cast<size_t>(c) * n];
-        for (int32_t k = folded[c]; k < set; ++k)
-          nearest[c] = std::min(nearest[c], distance(pc, ref.points[k].data(), n));
-        folded[c] = set;
-        if (nearest[c] > far) {
-          far = nearest[c];
-          pick = c;
+      for (int32_t b = 0; b < blocks; ++b) {
+        if (blockBound[b] <= far) continue;
+        const int32_t last = std::min(total, (b + 1) * kCandidateBlock);
+        double bound = kChosen;
+        for (int32_t c = b * kCandidateBlock; c < last; ++c) {
+          if (nearest[c] > far) {
+            const double* pc = &cand[static_cast<size_t>(c) * n];
+            int32_t k = folded[c];
+            for (; k < set && nearest[c] > far; ++k)
+              nearest[c] = std::min(nearest[c], distance(pc, ref.points[k].data(), n));
+            folded[c] = k;
+            if (nearest[c] > far) {
+              far = nearest[c];
+              pick = c;
+            }
+          }
+          bound = std::max(bound, nearest[c]);
         }
+        blockBound[b] = bound;
       }
       // One check per round: a round is a pass over the candidates, short
       // beside the check itself, which resets the floating-point flags.

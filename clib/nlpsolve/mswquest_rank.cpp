@@ -255,7 +255,12 @@ int mswquest_update_best_point(MswSearch* search) {
   if (tolAnswer != QVERR_OK) return tolAnswer;
   MswTrialPool& pool = search->pool;
   if (pool.count <= 0) return QVERR_OK;
-  std::sort(pool.merit.begin(), pool.merit.begin() + pool.count, merit_before);
+  // The ranking is read no further than the reference set's size (the best
+  // entry here, the refresh's h best): those come first in their order, as a
+  // whole sort puts them, the order being total; the rest stay unordered.
+  const int32_t ranked = std::clamp(search->ref.count, int32_t{1}, pool.count);
+  std::partial_sort(pool.merit.begin(), pool.merit.begin() + ranked,
+                    pool.merit.begin() + pool.count, merit_before);
   const MswMeritEntry& first = pool.merit[0];
   MswBestPoint& best = search->best;
   if (!(first.penalty < best.value) || first.index < 0) return QVERR_OK;

@@ -27,8 +27,11 @@ out=$(echo "$inputs" | grep -E '(^|/)(test_[A-Za-z0-9_]*|tests/|bench/|examples/
 made=$(printf '%s\n' "$inputs"; ninja -C "$work" -t commands all | sed "s|$work/||g")
 for needed in lib/libquorv4_1.so lib/libquorv4_1_ipopt.so lib/libtelvd10.so lib/libtelvfd10.so lib/libtelvf10.so \
               lib/libtelvj10.so lib/libtelvxl3.so lib/libtelvdb3.so lib/telvd10.jar bin/telvar \
-              bin/tolkdesk bin/coal.dat bin/template; do
+              bin/tolkdesk libexec/tolkdesk/tolkdesk_installed bin/coal.dat bin/template; do
   out=$(echo "$made" | grep -F "$needed")
   [ -n "$out" ] || fail "the install command's build does not make $needed"
 done
+# The README's command that opens the planner builds the program it starts.
+out=$(ninja -C "$work" -t query tolkdesk) || fail "ninja knows no target tolkdesk"
+echo "$out" | grep -q '^    bin/tolkdesk$' || fail "the target tolkdesk does not build bin/tolkdesk"
 echo "install-only build checked"

@@ -32,6 +32,8 @@ for elf in "$prefix"/lib/*.so "$prefix/bin/telvar" "$prefix/libexec/tolkdesk/tol
   out=$(readelf -d "$elf" | grep -E "RPATH|RUNPATH")
   echo "$out" | grep -q -e "$src" -e "$build" && fail "$elf keeps a path of the build"
   echo "$out" | grep -q '\$ORIGIN' || fail "$elf has no RUNPATH from its own folder"
+  # An empty entry is the folder the program is started from.
+  echo "$out" | grep -q -e '\[:' -e '::' -e ':\]' && fail "$elf has an empty RUNPATH entry"
 done
 
 # The CMake package: the LP example as an outside project.

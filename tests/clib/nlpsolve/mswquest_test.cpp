@@ -424,6 +424,47 @@ TEST_F(MswTest, BestPointTakesTheLowestMeritAndReferenceRefreshTakesTheRanking) 
   EXPECT_DOUBLE_EQ(avg, (4.0 + 6.0) / 2);
 }
 
+// The refresh takes the h best pool points by merit, ties by pool index and
+// unordered merits last, from a pool far larger than h.
+TEST_F(MswTest, ReferenceRefreshTakesTheBestOfALargePoolInRankOrder) {
+  load_one_row(model_, 0, 10);
+  make_search(5);
+  const double nan = std::nan("");
+  const double merits[] = {7, 3, nan, 3, 9, 1, 8, 3, nan, 2, 6, 1, 5, 4, 3, 0.5, 12, 2, 11, 10};
+  const int32_t count = static_cast<int32_t>(std::size(merits));
+  ASSERT_LE(count, search_->pool.capacity);
+  for (int32_t k = 0; k < count; ++k) {
+    search_->pool.points[k] = {static_cast<double>(k), 0.0};
+    search_->pool.merit[k] = MswMeritEntry{k, merits[k], kInf};
+    search_->pool.maxViolation[k] = 1.0;  // infeasible: the best value is the merit
+  }
+  search_->pool.count = count;
+  ASSERT_EQ(mswquest_update_best_point(search_), 0);
+  EXPECT_EQ(search_->best.index, 15);
+  EXPECT_EQ(search_->best.value, 0.5);
+  double avg = 0;
+  ASSERT_EQ(mswquest_refresh_reference_set(search_, &avg), 0);
+  const int32_t want[] = {15, 5, 11, 9, 17};  // 0.5, 1, 1, 2, 2
+  for (int k = 0; k < 5; ++k)
+    EXPECT_EQ(search_->ref.points[k], (std::vector<double>{static_cast<double>(want[k]), 0.0})) << k;
+  EXPECT_DOUBLE_EQ(avg, (0.5 + 1 + 1 + 2 + 2) / 5);
+
+  // With h above the count of ordered merits the unordered ones come last,
+  // by pool index, after the ties of 3 in pool order.
+  mswquest_free_search(search_);
+  make_search(20);
+  for (int32_t k = 0; k < count; ++k) {
+    search_->pool.points[k] = {static_cast<double>(k), 0.0};
+    search_->pool.merit[k] = MswMeritEntry{k, merits[k], kInf};
+  }
+  search_->pool.count = count;
+  ASSERT_EQ(mswquest_update_best_point(search_), 0);
+  ASSERT_EQ(mswquest_refresh_reference_set(search_, &avg), 0);
+  const int32_t all[] = {15, 5, 11, 9, 17, 1, 3, 7, 14, 13, 12, 10, 0, 6, 4, 19, 18, 16, 2, 8};
+  for (int k = 0; k < count; ++k)
+    EXPECT_EQ(search_->ref.points[k][0], all[k]) << k;
+}
+
 // Row 0 of the two-column model is nonlinear; the routine fails on demand.
 struct NlRoutine {
   bool fail = false;
