@@ -43,7 +43,9 @@ class CutoffSolveTest : public LoadFixture {
   Ending solve(double cap, bool cutoff) {
     QuorvModel* m = fresh_model();
     load(m, cap);
-    if (cutoff) EXPECT_EQ(QVsetModelDouParameter(m, QV_DPARAM_SOLVER_CUTOFFVAL, cap), 0);
+    if (cutoff) {
+      EXPECT_EQ(QVsetModelDouParameter(m, QV_DPARAM_SOLVER_CUTOFFVAL, cap), 0);
+    }
     int status = -1;
     EXPECT_EQ(QVoptimize(m, 0, &status), 0);
     Ending e;

@@ -366,7 +366,6 @@ TEST(MswSizes, ReferenceSetAndLimitsFollowTheColumnCount) {
   }
 }
 
-}  // namespace
 // min -x^2 over x >= 1: without an upper bound the objective falls without
 // end; with x <= 3 the optimum is -9 at the bound. An iteration limit far
 // above what the solves need turns a solve that never ends into a failure.
@@ -410,3 +409,5 @@ TEST_F(MswSolveTest, FallingObjectiveEndsAsUnboundedAndItsBoundedNeighbourAtTheO
     EXPECT_NEAR(objective(), -c.x * c.x, 1e-6 * c.x * c.x);
   }
 }
+
+}  // namespace
