@@ -509,7 +509,8 @@ bool Aggregation::refused_before(int32_t k, double b, const int32_t* idx,
 void Aggregation::run_integer_row(int32_t k, double b, const int32_t* idx, double* coef) {
   if (k <= 0 || 2 * k > down1_len_) return;
   if (refused_before(k, b, idx, coef)) return;
-  const RefusedRowKey key{c_.dir, k, idx, coef, b, c_.cut_level, c_.min_violation};
+  const RefusedRowKey key{c_.dir,     k, idx, coef, b, c_.cut_level, c_.min_violation,
+                          down1_len_ - k, down_i_len_ - n_};
   uint64_t hash = 0;
   if (c_.refused != nullptr && c_.refused->refused(s_->cuts.separation_epoch, key, &hash)) return;
   const bool empty = c_.holder->sense == 0;

@@ -22,6 +22,7 @@ uint64_t hash_of(const RefusedRowKey& k) {
   h = mix(h, bits(k.rhs));
   h = mix(h, static_cast<uint32_t>(k.cut_level));
   h = mix(h, bits(k.min_violation));
+  h = mix(h, static_cast<uint32_t>(k.double_room) | static_cast<uint64_t>(k.int_room) << 32);
   for (int32_t i = 0; i < k.nnz; ++i) h = mix(mix(h, static_cast<uint32_t>(k.index[i])), bits(k.coef[i]));
   return h ^ h >> 31;
 }
@@ -32,6 +33,7 @@ uint64_t hash_of(const RefusedRowKey& k) {
 // differently.
 bool RefusedRows::same(const Row& row, const RefusedRowKey& key) const {
   return row.dir == key.dir && row.nnz == key.nnz && row.cut_level == key.cut_level &&
+         row.double_room == key.double_room && row.int_room == key.int_room &&
          bits(row.rhs) == bits(key.rhs) && bits(row.min_violation) == bits(key.min_violation) &&
          std::equal(key.index, key.index + key.nnz, index_.begin() + row.at) &&
          std::memcmp(key.coef, coef_.data() + row.at, sizeof(double) * key.nnz) == 0;
@@ -87,7 +89,8 @@ void RefusedRows::remember(const RefusedRowKey& key, uint64_t hash) {
   try {
     index_.insert(index_.end(), key.index, key.index + key.nnz);
     coef_.insert(coef_.end(), key.coef, key.coef + key.nnz);
-    rows_.push_back(Row{hash, key.dir, key.nnz, key.cut_level, key.rhs, key.min_violation,
+    rows_.push_back(Row{hash, key.dir, key.nnz, key.cut_level, key.double_room, key.int_room,
+                        key.rhs, key.min_violation,
                         static_cast<int64_t>(index_.size()) - key.nnz});
   } catch (const std::bad_alloc&) {
     index_.resize(static_cast<size_t>(rows_.empty() ? 0 : rows_.back().at + rows_.back().nnz));

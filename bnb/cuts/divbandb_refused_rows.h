@@ -13,7 +13,8 @@
 #include <vector>
 
 // What the families' answer on a row depends on besides the point, the
-// bounds, the links and the pool.
+// bounds, the links and the pool: the row, the call's settings and the
+// work room it lends them (a caller lends another room than the aggregation).
 struct RefusedRowKey {
   int32_t dir;
   int32_t nnz;
@@ -22,6 +23,8 @@ struct RefusedRowKey {
   double rhs;
   int32_t cut_level;
   double min_violation;
+  int32_t double_room;
+  int32_t int_room;
 };
 
 class RefusedRows {
@@ -44,6 +47,8 @@ class RefusedRows {
     int32_t dir;
     int32_t nnz;
     int32_t cut_level;
+    int32_t double_room;
+    int32_t int_room;
     double rhs;
     double min_violation;
     int64_t at;  // its entries in index_ and coef_

@@ -230,11 +230,23 @@ int aggregate_row(BnbState* s, SeparationStageArgs* a, AggregationScratch* w, in
           rk == 0 || repeat_index != 0)
         continue;
       double* cut = c.dscratch + rk;
+      // The stage's rounds meet one rewritten aggregate from several start
+      // rows: at the same point, a row the families refused with an empty
+      // holder is refused again.
+      const int32_t double_room = c.dscratch_len - 2 * rk, int_room = c.iscratch_len - rk;
+      const RefusedRowKey key{D,           rk, ridx, rcoef, rb, c.cut_level, c.threshold,
+                              double_room, int_room};
+      uint64_t hash = 0;
+      if (a->refused != nullptr && a->refused->refused(s->cuts.separation_epoch, key, &hash))
+        continue;
+      const bool empty = c.holder->sense == 0;
+      const uint32_t writes = c.holder->writes;
       (void)divbandb_separate_integer_row(D, rcoef, ridx, rk, rb, const_cast<double*>(c.x),
-                                          s->snapshot.slacks, cut, cut + rk,
-                                          c.dscratch_len - 2 * rk, c.iscratch + rk,
-                                          c.iscratch_len - rk, c.cut_level, c.threshold, 1e-6,
-                                          n, s, c.holder, 0, 0, -1, ws, 0);
+                                          s->snapshot.slacks, cut, cut + rk, double_room,
+                                          c.iscratch + rk, int_room, c.cut_level, c.threshold,
+                                          1e-6, n, s, c.holder, 0, 0, -1, ws, 0);
+      if (a->refused != nullptr && empty && c.holder->writes == writes)
+        a->refused->remember(key, hash);
     }
   }
   if (file_holder_cut(s, a, added, pos_map, n) == 1) {

@@ -304,19 +304,33 @@ PassResult mipeli_eliminate_columns(MipPresolveWork* work, BbLpData* lp, BbIpDat
   if (room <= 0) return PASS_UNCHANGED;
 
   const int32_t used = rm->start[m];
-  const int64_t nints = int64_t{4} * room + used + 2 * int64_t{m} + 5 * int64_t{n} +
-                        3 * int64_t{m} + 3 * int64_t{n} + 3 * int64_t{m} + (m + 2) + 8;
-  const int64_t ndbls = int64_t{room} + m + m + n + m + 4;
+  // The fill store (room entries) and the cross reference (one slot per
+  // entry) are written before they are read: the fill store up to its use
+  // count, the cross reference whole below. They are not cleared, since the
+  // room is the matrix's spare capacity and mostly stays unused; every
+  // other array starts at 0.
+  const int64_t nfill = int64_t{4} * room + used + 1;
+  const int64_t nints = 2 * int64_t{m} + 5 * int64_t{n} + 3 * int64_t{m} + 3 * int64_t{n} +
+                        3 * int64_t{m} + (m + 2) + 8;
+  const int64_t ndbls = int64_t{m} + m + n + m + 4;
+  int32_t* fbuf = nullptr;
+  double* fvals = nullptr;
   int32_t* ibuf = nullptr;
   double* dbuf = nullptr;
   uint8_t* bbuf = nullptr;
   EliRowSums* sums = nullptr;
-  if (mem_calloc(&ibuf, nints) != 0 || mem_calloc(&dbuf, ndbls) != 0 ||
-      mem_calloc(&bbuf, int64_t{n} + 1) != 0 || mem_calloc(&sums, int64_t{m} + 1) != 0) {
+  auto release = [&]() {
+    mem_free(fbuf);
+    mem_free(fvals);
     mem_free(ibuf);
     mem_free(dbuf);
     mem_free(bbuf);
     mem_free(sums);
+  };
+  if (mem_malloc(&fbuf, nfill) != 0 || mem_malloc(&fvals, int64_t{room} + 1) != 0 ||
+      mem_calloc(&ibuf, nints) != 0 || mem_calloc(&dbuf, ndbls) != 0 ||
+      mem_calloc(&bbuf, int64_t{n} + 1) != 0 || mem_calloc(&sums, int64_t{m} + 1) != 0) {
+    release();
     return PASS_UNCHANGED;
   }
   EliPass p{};
@@ -337,7 +351,7 @@ PassResult mipeli_eliminate_columns(MipPresolveWork* work, BbLpData* lp, BbIpDat
   p.n = n;
   p.m = m;
   p.infeasible = infeasible_out;
-  int32_t* ic = ibuf;
+  int32_t* ic = fbuf;
   auto take = [&](int64_t k) {
     int32_t* r = ic;
     ic += k;
@@ -349,6 +363,7 @@ PassResult mipeli_eliminate_columns(MipPresolveWork* work, BbLpData* lp, BbIpDat
   p.fnext_row = take(room);
   p.fnext_col = take(room);
   p.xref = take(used);
+  ic = ibuf;
   p.rhead = take(m);
   p.dlist = take(m);
   p.chead = take(n);
@@ -366,9 +381,8 @@ PassResult mipeli_eliminate_columns(MipPresolveWork* work, BbLpData* lp, BbIpDat
   p.C.idx = take(m);
   p.C.loc = take(m);
   int32_t* bucket = take(m + 2);
+  p.fval = fvals;
   double* dc = dbuf;
-  p.fval = dc;
-  dc += room;
   p.rowmax = dc;
   dc += m;
   p.A.val = dc;
@@ -479,9 +493,6 @@ PassResult mipeli_eliminate_columns(MipPresolveWork* work, BbLpData* lp, BbIpDat
                                ip->int_upper, i, col_nrows);
     }
   }
-  mem_free(ibuf);
-  mem_free(dbuf);
-  mem_free(bbuf);
-  mem_free(sums);
+  release();
   return result;
 }

@@ -17,9 +17,12 @@ struct TestRow {
   int32_t dir = 1;
   int32_t cut_level = 7;
   double min_violation = 1e-3;
+  int32_t double_room = 400;
+  int32_t int_room = 300;
   RefusedRowKey key() const {
-    return RefusedRowKey{dir, static_cast<int32_t>(index.size()), index.data(), coef.data(),
-                         rhs, cut_level, min_violation};
+    return RefusedRowKey{dir,       static_cast<int32_t>(index.size()), index.data(), coef.data(),
+                         rhs,       cut_level,     min_violation,  double_room,
+                         int_room};
   }
 };
 
@@ -64,6 +67,12 @@ TEST(RefusedRows, OnlyTheSameRowInTheSameEpoch) {
   r = base;
   r.min_violation = 2e-3;
   cases.push_back({"another least violation", r, false});
+  r = base;
+  r.double_room = 401;
+  cases.push_back({"another work room", r, false});
+  r = base;
+  r.int_room = 299;
+  cases.push_back({"another integer work room", r, false});
   RefusedRows memo;
   refuse(&memo, 1, base);
   for (const Case& c : cases) EXPECT_EQ(seen(&memo, 1, c.row), c.refused) << c.what;
