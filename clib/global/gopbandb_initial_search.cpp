@@ -304,6 +304,7 @@ int local_nlp(GopRunState* s, Presolve* p) {
     gopbandb_give_time_left(s, om);
     rc = gopbbman_optimize_submodel(om, s->lp_solver_type, &status, s->Imodel);
   }
+  gopbandb_keep_caller_optimality(s, om);
   const LpSolution* sol = om->sol;
   if (sol != nullptr) {
     s->sim_iter += sol->simIter;

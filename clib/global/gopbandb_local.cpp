@@ -141,6 +141,7 @@ GopStep local_solve(GopRunState* s) {
       gopbbman_intersect_model_bounds(om);
       if (rc == QVERR_OK) settle_objective_variable(s);
     }
+    gopbandb_keep_caller_optimality(s, om);
     const LpSolution* sol = om->sol;
     if (sol != nullptr) {
       s->sim_iter += sol->simIter;

@@ -246,7 +246,10 @@ goptest::Lists styblinski_tang(int n) {
 // worse than the start) and the report of the limit, as soon as a whole third
 // second has begun, on a clock the test steps at every reading (and at every
 // progress callback, so that each local solve's iterations take time too);
-// continuous, with some integers and all integer. A local solve that kept no
+// continuous, with some integers and all integer. The incumbent is called a
+// local optimum only where it is one: the start point 0, where the slope is
+// 5/2 in every variable, was once so called, taken from a re-solve over a
+// box a hair wide around it. A local solve that kept no
 // limit of its own (the presolved copy of a working model once did) ran on
 // past the deadline: 6 and 22 s on these clocks; the MIP solves of the
 // integer models, each with its own limit of up to 120 s, ran for minutes.
@@ -278,7 +281,7 @@ TEST_F(GopExit, TimeLimitEndsTheSearchOnTime) {
     EXPECT_EQ(rc, QVERR_TIME_LIMIT);
     EXPECT_GE(took, 3.0);
     EXPECT_LT(took, 3.1);
-    EXPECT_EQ(status, QV_STATUS_LOCAL_OPTIMUM);
+    EXPECT_TRUE(status == QV_STATUS_LOCAL_OPTIMUM || status == QV_STATUS_FEASIBLE) << status;
     EXPECT_NE(log.find("\n\n*** Max. Allowable Execution Time Expired *** \n"), std::string::npos);
     EXPECT_NE(log.find("REACHING EXECUTION TIME LIMIT\n\n"), std::string::npos);
     std::vector<double> x(5);
@@ -290,6 +293,13 @@ TEST_F(GopExit, TimeLimitEndsTheSearchOnTime) {
     for (double v : x) f += (v * v * v * v - 16 * v * v + 5 * v) / 2;
     EXPECT_NEAR(f, m->gopsol->bestobj, 1e-6 * std::max(1.0, std::fabs(f)));
     EXPECT_LE(f, 0.0);
+    if (status == QV_STATUS_LOCAL_OPTIMUM)
+      for (int j = 0; j < 5; ++j) {
+        const double v = x[static_cast<size_t>(j)];
+        const bool atBound = std::fabs(std::fabs(v) - 5.0) < 1e-6;
+        if ((types == nullptr || types[j] == 'C') && !atBound)
+          EXPECT_NEAR((4 * v * v * v - 32 * v + 5) / 2, 0.0, 1e-4) << j << " at " << v;
+      }
   }
 }
 
