@@ -340,17 +340,21 @@ bool gopbbman_rests_on_inner_bound(const QuorvModel* model, const double* lower,
   return false;
 }
 
-bool gopbbman_keep_caller_optimality(QuorvModel* model, const double* lower, const double* upper,
-                                     int32_t n) {
+bool gopbbman_lower_to_feasible(QuorvModel* model) {
   LpSolution* sol = model->sol;
   if (sol == nullptr) return false;
   const int32_t st = sol->model_status;
   if (st != QV_STATUS_GLOBAL_OPTIMUM && st != QV_STATUS_OPTIMUM && st != QV_STATUS_LOCAL_OPTIMUM)
     return false;
-  if (!gopbbman_rests_on_inner_bound(model, lower, upper, n)) return false;
   sol->model_status = QV_STATUS_FEASIBLE;
   sol->primalStatus = QV_STATUS_FEASIBLE;
   return true;
+}
+
+bool gopbbman_keep_caller_optimality(QuorvModel* model, const double* lower, const double* upper,
+                                     int32_t n) {
+  return gopbbman_rests_on_inner_bound(model, lower, upper, n) &&
+         gopbbman_lower_to_feasible(model);
 }
 
 int gopbbman_is_better(const QuorvModel* model, double a, double b) {

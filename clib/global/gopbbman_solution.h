@@ -47,6 +47,11 @@ int gopbbman_save_incumbent(QuorvModel* source, QuorvModel* target, int32_t mip,
 bool gopbbman_rests_on_inner_bound(const QuorvModel* model, const double* lower,
                                    const double* upper, int32_t n);
 
+// Lowers an optimal or locally optimal status of `model`'s LP record to
+// feasible (5): its point is known to meet the rows, no more. True when it
+// lowered.
+bool gopbbman_lower_to_feasible(QuorvModel* model);
+
 // A local solve reports an optimum of the model it solved. For the caller's
 // model that holds only where none of the solve's narrower bounds holds the
 // point: resting on one, the point is only known feasible, and an optimal

@@ -304,3 +304,45 @@ TEST_F(GopExit, TimeLimitEndsTheSearchOnTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run that a limit ends reports its incumbent with the status the incumbent
+// has in the caller's model: locally optimal only where a local solve over
+// bounds no narrower than the caller's ended at it, else feasible. Styblinski
+// and Tang's function in two free variables, whose local solves the
+// iteration limit of 1 stops at once, and a branch limit of 0 that ends the
+// run in its first pass: the incumbent is a point of a search that sought
+// feasibility alone (the objective's slope there is 5/2), or from the start
+// point 0.5 that no solve moved (a box a hair wide around it, every column
+// fixed, was solved as its own optimum). Both were once called locally
+// optimal.
+TEST_F(GopExit, LimitLeavesTheIncumbentItsOwnStatus) {
+  struct Case {
+    const char* what;
+    std::vector<double> x0;
+  };
+  const Case cases[] = {{"no start point", {}}, {"start point 0.5", {0.5, 0.5}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QuorvModel* m = load(styblinski_tang(2), {-1e30, -1e30}, {1e30, 1e30}, nullptr, c.x0);
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_ITRLMT, 1), 0);
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_GOP_BRANCH_LIMIT, 0), 0);
+    int status = -1;
+    EXPECT_EQ(QVsolveGOP(m, &status), QVERR_GOP_BRANCH_LIMIT);
+    std::vector<double> x(2);
+    ASSERT_EQ(QVgetPrimalSolution(m, x.data()), 0);
+    double f = 0, slope = 0;
+    for (double v : x) {
+      f += (v * v * v * v - 16 * v * v + 5 * v) / 2;
+      slope = std::max(slope, std::fabs((4 * v * v * v - 32 * v + 5) / 2));
+    }
+    ASSERT_NE(m->gopsol, nullptr);
+    EXPECT_NEAR(f, m->gopsol->bestobj, 1e-6 * std::max(1.0, std::fabs(f)));
+    EXPECT_TRUE(status == QV_STATUS_LOCAL_OPTIMUM || status == QV_STATUS_FEASIBLE) << status;
+    if (slope > 1e-4) EXPECT_EQ(status, QV_STATUS_FEASIBLE) << "at " << x[0] << ", " << x[1];
+    EXPECT_EQ(m->sol->model_status, status);
+  }
+}
+
+}  // namespace
