@@ -174,14 +174,19 @@ int judge_replacement(GopRunState* s, Presolve* p, const char* what) {
 }
 
 // The end of a whole-model search (feasible, relaxed, good, narrow): a
-// point becomes the candidate; a Rmodel without one is deleted.
+// point becomes the candidate; a Rmodel without one is deleted. A search
+// for feasibility alone optimized no objective of the caller's: its
+// candidate is feasible at best.
 int end_whole_model_search(GopRunState* s, Presolve* p, bool preSol, bool feasibilityOnly) {
   if (!s->flg_nonc_sol) {
     gopbandb_drop_rmodel(s);
     return QVERR_OK;
   }
   int rc = take_point(s);
-  if (rc == QVERR_OK && feasibilityOnly) rc = caller_objective_at_point(s);
+  if (rc == QVERR_OK && feasibilityOnly) {
+    gopbbman_lower_to_feasible(s->Om);
+    rc = caller_objective_at_point(s);
+  }
   if (rc != QVERR_OK) return rc;
   s->pfeas = gopbandb_answer_infeasibility(s->Rmodel, s->has_int);
   if (preSol) p->flg_pre_sol = 1;
@@ -304,6 +309,7 @@ int local_nlp(GopRunState* s, Presolve* p) {
     gopbandb_give_time_left(s, om);
     rc = gopbbman_optimize_submodel(om, s->lp_solver_type, &status, s->Imodel);
   }
+  gopbandb_keep_caller_optimality(s, om);
   const LpSolution* sol = om->sol;
   if (sol != nullptr) {
     s->sim_iter += sol->simIter;

@@ -141,6 +141,7 @@ GopStep local_solve(GopRunState* s) {
       gopbbman_intersect_model_bounds(om);
       if (rc == QVERR_OK) settle_objective_variable(s);
     }
+    gopbandb_keep_caller_optimality(s, om);
     const LpSolution* sol = om->sol;
     if (sol != nullptr) {
       s->sim_iter += sol->simIter;
@@ -545,8 +546,11 @@ GopStep round(GopRunState* s) {
       s->errorcode = gopbandb_reopt(s, s->curr_box, &scratch, s->has_int, 2);
       if (s->errorcode == QVERR_OK && s->flg_nonc_sol) s->objval = scratch;
     }
-    if (s->errorcode == QVERR_OK && s->flg_nonc_sol)
+    // The search solved for feasibility alone: its point is feasible at best.
+    if (s->errorcode == QVERR_OK && s->flg_nonc_sol) {
       s->errorcode = gopbbman_save_incumbent(s->Rmodel, om, s->has_int, s->obj_var);
+      gopbbman_lower_to_feasible(om);
+    }
     if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
     gopbandb_debug(s, "\nFinish1 reopt by Rmodel for good sol: flg_nonc_sol=%d CPUtime=%8.2f\n",
                    s->flg_nonc_sol, gopbandb_cpu_seconds(s));

@@ -67,9 +67,15 @@ int gopbandb_reopt(GopRunState* s, GopBoxStore* box, double* slot, int32_t intFl
                                       .autoDeriv = nearFloor,
                                       .mode = mode,
                                       .log = s->debug_file,
-                                      .timeLeft = gopbandb_time_left(s)});
+                                      .timeLeft = gopbandb_time_left(s),
+                                      .callerBounds = s->input_box});
   s->flg_nonc_sol = found;
   return rc;
+}
+
+void gopbandb_keep_caller_optimality(GopRunState* s, QuorvModel* w) {
+  const GopBoxStore* b = s->input_box;
+  if (b != nullptr) gopbbman_keep_caller_optimality(w, b->lower, b->upper, b->n);
 }
 
 double gopbandb_answer_infeasibility(const QuorvModel* m, int32_t mip) {

@@ -27,8 +27,9 @@ void gopbandb_search_settings(GopRunState* s, QuorvModel* r);
 GopReoptCounters gopbandb_reopt_counters(GopRunState* s);
 
 // gopbbman_reoptimize on Rmodel over `box` in `mode` with the run's
-// counters; flg_nonc_sol takes its verdict and *slot the point's objective
-// in minimization form. 0 or the re-solve's code.
+// counters and the caller's bounds; flg_nonc_sol takes its verdict and
+// *slot the point's objective in minimization form. 0 or the re-solve's
+// code.
 int gopbandb_reopt(GopRunState* s, GopBoxStore* box, double* slot, int32_t intFlag,
                    int32_t mode, int32_t nearFloor = 0);
 
@@ -45,6 +46,11 @@ double gopbandb_largest_answer_coordinate(const QuorvModel* r);
 // solve's "optimal" turned into the local optimum it is; GOPstatus and the
 // caller's global record follow. 0 or the first failing code.
 int gopbandb_store_incumbent(GopRunState* s, int32_t mip);
+
+// The optimal status of working model w's local solve lowered to feasible
+// when its point rests on a bound of w narrower than the caller's (a box,
+// a reduced bound): it is an optimum of the narrower model only.
+void gopbandb_keep_caller_optimality(GopRunState* s, QuorvModel* w);
 
 // A setting of the caller's model and Om switched for one round and put
 // back after it.

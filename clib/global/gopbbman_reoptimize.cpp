@@ -46,7 +46,7 @@ class Reopt {
         objval_(q.objval), intFlag_(q.intFlag), k_(q.k), intCount_(q.intCount),
         nlpMethod_(q.nlpMethod), lpMethod_(q.lpMethod), sense_(q.objSign),
         autoDeriv_(q.autoDeriv), mode_(q.mode), log_(q.log), timeLeft_(q.timeLeft),
-        start_(timer_now()) {
+        caller_(q.callerBounds), start_(timer_now()) {
     const GopParamBlock* g = M_->GOPPam;
     OPTTOL_ = g->optTol;
     FLTTOL_ = g->fltTol;
@@ -80,6 +80,7 @@ class Reopt {
   int global_solve(bool integer);
   void reset_statuses();
   int judge(int code, bool mip, bool* success);
+  void keep_caller_optimality();
 
   QuorvModel *M_, *O_, *R_;
   GopBoxStore* box_;
@@ -90,6 +91,7 @@ class Reopt {
   int32_t autoDeriv_, mode_;
   FILE* log_;
   int32_t timeLeft_;
+  const GopBoxStore* caller_;
   Timestamp start_;
   bool debug_ = false;
 
@@ -353,6 +355,28 @@ int Reopt::judge(int code, bool mip, bool* success) {
   return QVERR_OK;
 }
 
+// The box of a re-solve is narrower than the caller's bounds: a point that
+// rests on one of its faces is an optimum of the box only. A candidate
+// re-solved from its own point (mode 1, whose first boxes are a hair wide)
+// is what the solve that found it made it, as long as the point stayed
+// there.
+void Reopt::keep_caller_optimality() {
+  if (caller_ == nullptr ||
+      !gopbbman_keep_caller_optimality(R_, caller_->lower, caller_->upper, caller_->n) ||
+      mode_ != 1)
+    return;
+  const bool fromMip = intFlag_ != 0 && O_->mipsol != nullptr;
+  const double* cx = fromMip ? O_->mipsol->x : O_->sol != nullptr ? O_->sol->x : nullptr;
+  const int32_t cst = fromMip ? O_->mipsol->MIPstatus
+                      : O_->sol != nullptr ? O_->sol->model_status
+                                           : QV_STATUS_UNKNOWN;
+  if (cx == nullptr || !linearz_is_status_optimal_or_local(cst)) return;
+  const int32_t n = std::min({R_->numCols, O_->numCols, caller_->n});
+  for (int32_t j = 0; j < n; ++j)
+    if (std::fabs(R_->sol->x[j] - cx[j]) > FLTTOL_ * std::max(1.0, std::fabs(cx[j]))) return;
+  R_->sol->model_status = R_->sol->primalStatus = QV_STATUS_LOCAL_OPTIMUM;
+}
+
 int Reopt::run(int32_t* found) {
   int rc = prepare();
   if (rc != QVERR_OK) return rc;
@@ -428,6 +452,7 @@ int Reopt::run(int32_t* found) {
         continue;
       }
       if (success) {
+        if (!mip) keep_caller_optimality();
         *found = 1;
         double hi = 0.0, lo = 0.0;
         const bool mipRecord = mipPoint;

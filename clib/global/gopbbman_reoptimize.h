@@ -40,6 +40,10 @@ struct GopReoptRequest {
   // The whole seconds the caller's run leaves when the call starts (-1:
   // none); every attempt's solve gets what is left of them then.
   int32_t timeLeft = -1;
+  // The caller's own bounds (null: none known). A re-solve's optimum whose
+  // point rests on a narrower bound of the re-solve is no optimum of the
+  // caller's model, and its status is lowered to feasible.
+  const GopBoxStore* callerBounds = nullptr;
 };
 
 // Re-solves box 0 of `box` in the working model r for the current model m
@@ -55,5 +59,7 @@ struct GopReoptRequest {
 // automatic derivatives in mode 1. The box may be null in modes 2, 4, -4
 // and 5. Each attempt (the presolve, derivative and width retries among
 // them) solves within the time left of timeLeft, besides the re-solve's own
-// time limits. 0 or an error code.
+// time limits. A continuous re-solve's optimal status stands only off the
+// narrower bounds of its box (see callerBounds); in mode 1 a point that
+// stayed at o's keeps the status of o's answer. 0 or an error code.
 int gopbbman_reoptimize(const GopReoptRequest& request);

@@ -22,6 +22,10 @@ namespace {
 
 bool solution_status(int32_t s) { return s == 1 || s == 5 || s == 8; }
 
+// Distance to a bound, relative to the bound, within which a point rests on
+// it; a local solver stops that close to a bound that holds its point.
+constexpr double kAtBoundTol = 1e-6;
+
 template <typename R>
 int fail(R** p, void (*release)(R*)) {
   release(*p);
@@ -316,6 +320,41 @@ int gopbbman_save_incumbent(QuorvModel* source, QuorvModel* target, int32_t mip,
   else
     target->sol->pobj = value;
   return QVERR_OK;
+}
+
+bool gopbbman_rests_on_inner_bound(const QuorvModel* model, const double* lower,
+                                   const double* upper, int32_t n) {
+  const LpSolution* sol = model->sol;
+  if (sol == nullptr || sol->x == nullptr || lower == nullptr || upper == nullptr) return false;
+  const int32_t k = std::min(n, model->numCols);
+  for (int32_t j = 0; j < k; ++j) {
+    if (model->colTypes != nullptr && model->colTypes[j] != 'C') continue;
+    const double x = sol->x[j], l = model->lower[j], u = model->upper[j];
+    if (l > lower[j] + kAtBoundTol * std::max(1.0, std::fabs(lower[j])) &&
+        x <= l + kAtBoundTol * std::max(1.0, std::fabs(l)))
+      return true;
+    if (u < upper[j] - kAtBoundTol * std::max(1.0, std::fabs(upper[j])) &&
+        x >= u - kAtBoundTol * std::max(1.0, std::fabs(u)))
+      return true;
+  }
+  return false;
+}
+
+bool gopbbman_lower_to_feasible(QuorvModel* model) {
+  LpSolution* sol = model->sol;
+  if (sol == nullptr) return false;
+  const int32_t st = sol->model_status;
+  if (st != QV_STATUS_GLOBAL_OPTIMUM && st != QV_STATUS_OPTIMUM && st != QV_STATUS_LOCAL_OPTIMUM)
+    return false;
+  sol->model_status = QV_STATUS_FEASIBLE;
+  sol->primalStatus = QV_STATUS_FEASIBLE;
+  return true;
+}
+
+bool gopbbman_keep_caller_optimality(QuorvModel* model, const double* lower, const double* upper,
+                                     int32_t n) {
+  return gopbbman_rests_on_inner_bound(model, lower, upper, n) &&
+         gopbbman_lower_to_feasible(model);
 }
 
 int gopbbman_is_better(const QuorvModel* model, double a, double b) {

@@ -40,6 +40,26 @@ int gopbbman_reset_counters(QuorvModel* model);
 // 0, 2001, 2015 without a source record, or the evaluation's code.
 int gopbbman_save_incumbent(QuorvModel* source, QuorvModel* target, int32_t mip, int32_t k);
 
+// Whether the point of `model`'s LP record rests on a bound of the model's
+// own (a re-solve's box, a reduced bound) that lies inside the caller's
+// bounds `lower` and `upper`, over the first n continuous columns both
+// have. An optimum found there is one of the narrower model only.
+bool gopbbman_rests_on_inner_bound(const QuorvModel* model, const double* lower,
+                                   const double* upper, int32_t n);
+
+// Lowers an optimal or locally optimal status of `model`'s LP record to
+// feasible (5): its point is known to meet the rows, no more. True when it
+// lowered.
+bool gopbbman_lower_to_feasible(QuorvModel* model);
+
+// A local solve reports an optimum of the model it solved. For the caller's
+// model that holds only where none of the solve's narrower bounds holds the
+// point: resting on one, the point is only known feasible, and an optimal
+// or locally optimal status of `model`'s LP record becomes feasible (5).
+// True when the status was lowered.
+bool gopbbman_keep_caller_optimality(QuorvModel* model, const double* lower, const double* upper,
+                                     int32_t n);
+
 // Record copies over min(source, target) columns and rows. 0 or 2001.
 int gopbbman_copy_lpsol(const LpSolution* source, LpSolution** target, int32_t sourceCols,
                         int32_t targetCols, int32_t sourceRows, int32_t targetRows);

@@ -246,7 +246,10 @@ goptest::Lists styblinski_tang(int n) {
 // worse than the start) and the report of the limit, as soon as a whole third
 // second has begun, on a clock the test steps at every reading (and at every
 // progress callback, so that each local solve's iterations take time too);
-// continuous, with some integers and all integer. A local solve that kept no
+// continuous, with some integers and all integer. The incumbent is called a
+// local optimum only where it is one: the start point 0, where the slope is
+// 5/2 in every variable, was once so called, taken from a re-solve over a
+// box a hair wide around it. A local solve that kept no
 // limit of its own (the presolved copy of a working model once did) ran on
 // past the deadline: 6 and 22 s on these clocks; the MIP solves of the
 // integer models, each with its own limit of up to 120 s, ran for minutes.
@@ -278,7 +281,7 @@ TEST_F(GopExit, TimeLimitEndsTheSearchOnTime) {
     EXPECT_EQ(rc, QVERR_TIME_LIMIT);
     EXPECT_GE(took, 3.0);
     EXPECT_LT(took, 3.1);
-    EXPECT_EQ(status, QV_STATUS_LOCAL_OPTIMUM);
+    EXPECT_TRUE(status == QV_STATUS_LOCAL_OPTIMUM || status == QV_STATUS_FEASIBLE) << status;
     EXPECT_NE(log.find("\n\n*** Max. Allowable Execution Time Expired *** \n"), std::string::npos);
     EXPECT_NE(log.find("REACHING EXECUTION TIME LIMIT\n\n"), std::string::npos);
     std::vector<double> x(5);
@@ -290,6 +293,55 @@ TEST_F(GopExit, TimeLimitEndsTheSearchOnTime) {
     for (double v : x) f += (v * v * v * v - 16 * v * v + 5 * v) / 2;
     EXPECT_NEAR(f, m->gopsol->bestobj, 1e-6 * std::max(1.0, std::fabs(f)));
     EXPECT_LE(f, 0.0);
+    if (status == QV_STATUS_LOCAL_OPTIMUM)
+      for (int j = 0; j < 5; ++j) {
+        const double v = x[static_cast<size_t>(j)];
+        const bool atBound = std::fabs(std::fabs(v) - 5.0) < 1e-6;
+        if ((types == nullptr || types[j] == 'C') && !atBound)
+          EXPECT_NEAR((4 * v * v * v - 32 * v + 5) / 2, 0.0, 1e-4) << j << " at " << v;
+      }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A run that a limit ends reports its incumbent with the status the incumbent
+// has in the caller's model: locally optimal only where a local solve over
+// bounds no narrower than the caller's ended at it, else feasible. Styblinski
+// and Tang's function in two free variables, whose local solves the
+// iteration limit of 1 stops at once, and a branch limit of 0 that ends the
+// run in its first pass: the incumbent is a point of a search that sought
+// feasibility alone (the objective's slope there is 5/2), or from the start
+// point 0.5 that no solve moved (a box a hair wide around it, every column
+// fixed, was solved as its own optimum). Both were once called locally
+// optimal.
+TEST_F(GopExit, LimitLeavesTheIncumbentItsOwnStatus) {
+  struct Case {
+    const char* what;
+    std::vector<double> x0;
+  };
+  const Case cases[] = {{"no start point", {}}, {"start point 0.5", {0.5, 0.5}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QuorvModel* m = load(styblinski_tang(2), {-1e30, -1e30}, {1e30, 1e30}, nullptr, c.x0);
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_ITRLMT, 1), 0);
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_GOP_BRANCH_LIMIT, 0), 0);
+    int status = -1;
+    EXPECT_EQ(QVsolveGOP(m, &status), QVERR_GOP_BRANCH_LIMIT);
+    std::vector<double> x(2);
+    ASSERT_EQ(QVgetPrimalSolution(m, x.data()), 0);
+    double f = 0, slope = 0;
+    for (double v : x) {
+      f += (v * v * v * v - 16 * v * v + 5 * v) / 2;
+      slope = std::max(slope, std::fabs((4 * v * v * v - 32 * v + 5) / 2));
+    }
+    ASSERT_NE(m->gopsol, nullptr);
+    EXPECT_NEAR(f, m->gopsol->bestobj, 1e-6 * std::max(1.0, std::fabs(f)));
+    EXPECT_TRUE(status == QV_STATUS_LOCAL_OPTIMUM || status == QV_STATUS_FEASIBLE) << status;
+    if (slope > 1e-4) EXPECT_EQ(status, QV_STATUS_FEASIBLE) << "at " << x[0] << ", " << x[1];
+    EXPECT_EQ(m->sol->model_status, status);
   }
 }
 

@@ -59,7 +59,7 @@ class GopReoptimize : public GopModelTest {
   }
   // A re-solve of m's box in r with the counters of c and no log.
   int run(QuorvModel* m, QuorvModel* r, GopBoxStore* b, double* objval, int mode, Counts* c,
-          int32_t* found) {
+          int32_t* found, const GopBoxStore* callerBounds = nullptr) {
     return gopbbman_reoptimize(
         {.current = m,
          .operation = m,
@@ -76,7 +76,8 @@ class GopReoptimize : public GopModelTest {
          .objSign = 1.0,
          .autoDeriv = 0,
          .mode = mode,
-         .log = nullptr});
+         .log = nullptr,
+         .callerBounds = callerBounds});
   }
   void TearDown() override {
     for (GopBoxStore* b : boxes_) gopbbman_box_store_free(b);
@@ -138,6 +139,63 @@ TEST_F(GopReoptimize, FoundPointWithItsEnclosedObjective) {
     const double f = (x[0] - 1) * (x[0] - 1) + (x[1] - 1) * (x[1] - 1) + x[2];
     EXPECT_NEAR(v, c.value, 1e-6) << c.mode;
     EXPECT_GE(v, f) << c.mode;
+  }
+}
+
+// A re-solve's optimum is one of its box: where a face of the box inside
+// the caller's bounds holds the point, the point is only known feasible.
+// Over min (x - 1)^2 + y, x + y >= 0.5 on [0, 3]^2, optimal at (1, 0): mode 0
+// over a box whose face x = 2 holds its point, and over one that holds
+// (1, 0) inside; mode 3 from a start point that is no optimum (its first box
+// a hair wide: every solve there ends on a face, and once reported a local
+// optimum for a point no solve had moved); mode 1 around the operation
+// model's point, which keeps that model's status only where it was a local
+// optimum.
+TEST_F(GopReoptimize, OptimalOnlyOffTheBoxFaces) {
+  struct Case {
+    const char* what;
+    int mode;
+    double xLower;           // the box's lower bound on x
+    double px, py;           // mode 3: the start; mode 1: the operation model's point
+    int32_t operationStatus;
+    bool optimal;
+  };
+  const Case cases[] = {
+      {"face holds the point", 0, 2.0, 0, 0, 0, false},
+      {"optimum inside the box", 0, 0.5, 0, 0, 0, true},
+      {"start that is no optimum", 3, 0.0, 0.2, 0.5, 0, false},
+      {"local optimum re-solved", 1, 0.0, 1.0, 0.0, QV_STATUS_LOCAL_OPTIMUM, true},
+      {"feasible point re-solved", 1, 0.0, 0.2, 0.5, QV_STATUS_FEASIBLE, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QuorvModel* m = model(1, 0.5);
+    ASSERT_EQ(model_ensure_solution(m), 0);
+    m->sol->x[0] = c.px;
+    m->sol->x[1] = c.py;
+    m->sol->model_status = m->sol->primalStatus = c.operationStatus;
+    QuorvModel* r = copy_of(m);
+    r->gopRoot = m;
+    if (c.mode == 3) {
+      const double start[] = {c.px, c.py};
+      ASSERT_EQ(QVloadVarStartPoint(r, start), 0);
+    }
+    GopBoxStore* caller = box_of(m);
+    GopBoxStore* b = box_of(m);
+    b->lower[0] = c.xLower;
+    double v = 10.0;
+    Counts n;
+    int32_t found = 0;
+    ASSERT_EQ(run(m, r, b, &v, c.mode, &n, &found, caller), 0);
+    ASSERT_EQ(found, 1);
+    const int32_t st = r->sol->model_status;
+    if (c.optimal)
+      EXPECT_TRUE(st == QV_STATUS_LOCAL_OPTIMUM || st == QV_STATUS_OPTIMUM ||
+                  st == QV_STATUS_GLOBAL_OPTIMUM)
+          << st;
+    else
+      EXPECT_EQ(st, QV_STATUS_FEASIBLE);
+    EXPECT_EQ(r->sol->primalStatus, st);
   }
 }
 
