@@ -118,7 +118,9 @@ TEST_F(ConvexSplit, DisjunctionShape) {
     for (int k = 0; k < binaries; ++k) EXPECT_EQ(d->variables.types[vars + k], 'B');
     EXPECT_NEAR(d->variables.upper[vars + binaries], c.xBreak, 1e-12);
     EXPECT_NEAR(d->variables.lower[vars + binaries + 1], c.xBreak, 1e-12);
-    if (c.t != Term::Power) EXPECT_NEAR(d->variables.upper[vars + 6], c.yBreak, 1e-12);
+    if (c.t != Term::Power) {
+      EXPECT_NEAR(d->variables.upper[vars + 6], c.yBreak, 1e-12);
+    }
     QVdeleteModel(&m);
   }
 }

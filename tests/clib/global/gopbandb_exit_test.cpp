@@ -297,8 +297,9 @@ TEST_F(GopExit, TimeLimitEndsTheSearchOnTime) {
       for (int j = 0; j < 5; ++j) {
         const double v = x[static_cast<size_t>(j)];
         const bool atBound = std::fabs(std::fabs(v) - 5.0) < 1e-6;
-        if ((types == nullptr || types[j] == 'C') && !atBound)
+        if ((types == nullptr || types[j] == 'C') && !atBound) {
           EXPECT_NEAR((4 * v * v * v - 32 * v + 5) / 2, 0.0, 1e-4) << j << " at " << v;
+        }
       }
   }
 }
@@ -340,7 +341,9 @@ TEST_F(GopExit, LimitLeavesTheIncumbentItsOwnStatus) {
     ASSERT_NE(m->gopsol, nullptr);
     EXPECT_NEAR(f, m->gopsol->bestobj, 1e-6 * std::max(1.0, std::fabs(f)));
     EXPECT_TRUE(status == QV_STATUS_LOCAL_OPTIMUM || status == QV_STATUS_FEASIBLE) << status;
-    if (slope > 1e-4) EXPECT_EQ(status, QV_STATUS_FEASIBLE) << "at " << x[0] << ", " << x[1];
+    if (slope > 1e-4) {
+      EXPECT_EQ(status, QV_STATUS_FEASIBLE) << "at " << x[0] << ", " << x[1];
+    }
     EXPECT_EQ(m->sol->model_status, status);
   }
 }

@@ -62,7 +62,9 @@ TEST_F(GopLog, LinesComeAtThePeriodWithHeadersEvery4000) {
     log(c.iter, c.level, 0, c.tagN);
     const size_t want = (c.expected[0] ? 1u : 0u) + (c.expected[1] ? 1u : 0u);
     ASSERT_EQ(lines_.size(), want) << c.iter;
-    if (c.expected[0]) EXPECT_EQ(lines_[0], kHeader);
+    if (c.expected[0]) {
+      EXPECT_EQ(lines_[0], kHeader);
+    }
   }
   lines_.clear();
   log(100, 2);

@@ -102,7 +102,9 @@ TEST_F(GopForward, OwnersCallbackSeesTheEventAndItsBoundMovesFirst) {
   // The bound is taken even though the owner's callback asked to stop; the
   // working model's own callback is back in place.
   double bound = 0;
-  if (QVgetInfo(w, QV_DINFO_MIP_BESTBOUND, &bound) == 0) EXPECT_EQ(owner->gopsol->bestbound, bound);
+  if (QVgetInfo(w, QV_DINFO_MIP_BESTBOUND, &bound) == 0) {
+    EXPECT_EQ(owner->gopsol->bestbound, bound);
+  }
   EXPECT_EQ(w->callback, gopbbman_forward_progress_callback);
   EXPECT_EQ(w->callbackData, owner);
 }

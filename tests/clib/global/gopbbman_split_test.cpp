@@ -47,7 +47,9 @@ TEST_P(GopSplit, ChildrenInOrder) {
     EXPECT_LE(hi, c.u) << c.name;
     EXPECT_EQ(store->lower[i * 2], -7);  // other coordinates are copied
     EXPECT_EQ(store->ceiling[i], 9);
-    if (!c.points.empty()) EXPECT_DOUBLE_EQ(store->point[i * 2 + 1], c.points[i]) << c.name;
+    if (!c.points.empty()) {
+      EXPECT_DOUBLE_EQ(store->point[i * 2 + 1], c.points[i]) << c.name;
+    }
   }
   // The current box is back as it came, with point[k] = v.
   EXPECT_EQ(curr->lower[1], c.l);
