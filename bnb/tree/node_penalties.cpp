@@ -173,18 +173,33 @@ int32_t node_select_by_penalties(BnbState* state, int32_t k, int32_t* cols, doub
   std::vector<int32_t> row_first(static_cast<size_t>(mc), -1), row_count(static_cast<size_t>(mc), 0);
   std::vector<int32_t> entry_col;
   std::vector<double> entry_value;
-  auto gather = [&](int32_t j, double a) {
-    if (!(cstat[j] > kBlocked && cstat[j] < 0)) return;
-    entry_col.push_back(j);
-    entry_value.push_back(a);
+  size_t used = 0;
+  // Every entry is written, and only a movable column's is kept (the next
+  // entry overwrites the others), so that no branch depends on the status.
+  auto gather = [&](const int32_t* index, const double* value, int32_t len) {
+    const size_t need = used + static_cast<size_t>(len);
+    if (entry_col.size() < need) {
+      const size_t room = std::max(2 * entry_col.size(), need);
+      entry_col.resize(room);
+      entry_value.resize(room);
+    }
+    int32_t* ec = entry_col.data() + used;
+    double* ev = entry_value.data() + used;
+    size_t count = 0;
+    for (int32_t q = 0; q < len; ++q) {
+      const int32_t j = bb_entry_column(index[q]);
+      ec[count] = j;
+      ev[count] = value[q];
+      count += cstat[j] > kBlocked && cstat[j] < 0 ? 1 : 0;
+    }
+    used += count;
   };
   auto movable_entries = [&](int32_t r) {
     if (row_first[r] < 0) {
-      row_first[r] = static_cast<int32_t>(entry_col.size());
+      row_first[r] = static_cast<int32_t>(used);
       if (r < m) {
         const LMatrix* rm = lp.row_matrix;
-        for (int32_t q = rm->start[r]; q < rm->start[r + 1]; ++q)
-          gather(bb_entry_column(rm->index[q]), rm->value[q]);
+        gather(rm->index + rm->start[r], rm->value + rm->start[r], rm->start[r + 1] - rm->start[r]);
       } else {
         int8_t active = 0;
         int32_t nnz = 0;
@@ -193,9 +208,9 @@ int32_t node_select_by_penalties(BnbState* state, int32_t k, int32_t* cols, doub
         if (cutpool_get_cut_row(model, r - m, &active, nullptr, nullptr, &nnz, &ccols, &ccoef,
                                 nullptr) == 0 &&
             active != 0)
-          for (int32_t q = 0; q < nnz; ++q) gather(bb_entry_column(ccols[q]), ccoef[q]);
+          gather(ccols, ccoef, nnz);
       }
-      row_count[r] = static_cast<int32_t>(entry_col.size()) - row_first[r];
+      row_count[r] = static_cast<int32_t>(used) - row_first[r];
     }
     return row_first[r];
   };
