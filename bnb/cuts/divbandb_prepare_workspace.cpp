@@ -157,16 +157,23 @@ int divbandb_prepare_workspace(BnbState* s, CutWorkspace* ws, const double* x, i
   const LMatrix* rm = lp.row_matrix;
   for (int32_t i = 0; i < m; ++i) {
     const uint8_t cls = lp.row_type != nullptr ? lp.row_type[i] : static_cast<uint8_t>(RC_UNCLASSIFIED);
-    int32_t unfixed = 0, binaries = 0;
-    for (int32_t e = rm->start[i]; e < rm->start[i + 1]; ++e) {
-      const int32_t j = rm->index[e];
-      if (ws->lower[j] == ws->upper[j]) continue;
-      ++unfixed;
-      if (binary_col(s, ws, j)) ++binaries;
-    }
     const bool vb_class = cls == RC_DISAGG || cls == RC_SWITCH || cls == RC_INT_CONT ||
                           cls == RC_DISAGG_EXACT || cls == RC_BIN_MIN_TIGHT ||
                           cls == RC_DISAGG_LOOSE;
+    // The kind asks whether a row has an unfixed column at all, and of a
+    // variable-bound row whether it has two and no, one or more binaries
+    // among them: the count stops once the answer is known.
+    int32_t unfixed = 0, binaries = 0;
+    if (cls != RC_REDUNDANT && cls != RC_NLP) {
+      for (int32_t e = rm->start[i]; e < rm->start[i + 1]; ++e) {
+        const int32_t j = rm->index[e];
+        if (ws->lower[j] == ws->upper[j]) continue;
+        ++unfixed;
+        if (!vb_class) break;
+        if (binary_col(s, ws, j)) ++binaries;
+        if (unfixed >= 2 && binaries >= 2) break;
+      }
+    }
     int32_t k = 2;
     if (unfixed == 0 || cls == RC_REDUNDANT || cls == RC_NLP ||
         (vb_class && (unfixed < 2 || binaries == 0))) {

@@ -2,6 +2,7 @@
 #include "bnb/cuts/divbandb_tree_bounds.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "bnb/cuts/divbandb_workspace.h"
@@ -18,6 +19,7 @@ int divbandb_record_tree_cut_bounds(BnbState* s) {
   TreeCutBounds* rec = s->cuts.tree_bounds;
   try {
     if (rec == nullptr) rec = new TreeCutBounds();
+    rec->sums.valid = false;
     rec->lower.assign(s->col_lower, s->col_lower + n);
     rec->upper.assign(s->col_upper, s->col_upper + n);
     if (q > 0 && s->ip.int_lower != nullptr && s->ip.int_upper != nullptr) {
@@ -69,6 +71,89 @@ void divbandb_net_row_rhs(const BnbState* s, const double* lower, const double* 
   }
 }
 
+namespace {
+
+template <typename T>
+bool same_bits(const std::vector<T>& kept, const T* now, size_t count) {
+  return kept.size() == count && (count == 0 || std::memcmp(kept.data(), now, count * sizeof(T)) == 0);
+}
+
+// Row vectors of the LP's row matrix that the sums of m rows read.
+int32_t row_vectors(const LMatrix* rm, int32_t m) {
+  return rm != nullptr ? std::min(rm->nvec, m) : 0;
+}
+
+// Whether the kept sums were summed from the rows and integer indices the
+// state holds now (the tree's bounds are the record's own).
+bool sums_current(const TreeCutSums& c, const BnbState* s) {
+  const BbLpData& lp = s->lp;
+  const int32_t m = lp.nrows, n = lp.ncols;
+  const LMatrix* rm = lp.row_matrix;
+  const int32_t k = row_vectors(rm, m);
+  if (!c.valid || c.rows != m || c.row_vectors != k) return false;
+  if (!same_bits(c.rhs, s->model->rhs, static_cast<size_t>(m)) ||
+      !same_bits(c.sense, lp.row_sense, static_cast<size_t>(m)))
+    return false;
+  if (s->ip.col_to_int != nullptr ? !same_bits(c.col_to_int, s->ip.col_to_int, static_cast<size_t>(n))
+                                  : !c.col_to_int.empty())
+    return false;
+  if (k == 0) return true;
+  const size_t from = static_cast<size_t>(rm->start[0]);
+  const size_t entries = static_cast<size_t>(rm->start[k]) - from;
+  return same_bits(c.start, rm->start, static_cast<size_t>(k) + 1) &&
+         same_bits(c.index, rm->index + from, entries) && same_bits(c.value, rm->value + from, entries);
+}
+
+// Sums every row that is not free over the record's bounds and keeps them
+// with their inputs. False when memory runs out (the kept sums are then
+// marked out of date).
+bool sum_rows(TreeCutBounds* rec, const BnbState* s) {
+  TreeCutSums& c = rec->sums;
+  c.valid = false;
+  const BbLpData& lp = s->lp;
+  const int32_t m = lp.nrows, n = lp.ncols;
+  const LMatrix* rm = lp.row_matrix;
+  const int32_t k = row_vectors(rm, m);
+  try {
+    c.rhs.assign(s->model->rhs, s->model->rhs + m);
+    c.sense.assign(lp.row_sense, lp.row_sense + m);
+    if (s->ip.col_to_int != nullptr)
+      c.col_to_int.assign(s->ip.col_to_int, s->ip.col_to_int + n);
+    else
+      c.col_to_int.clear();
+    c.start.clear();
+    c.index.clear();
+    c.value.clear();
+    if (k > 0) {
+      c.start.assign(rm->start, rm->start + k + 1);
+      c.index.assign(rm->index + rm->start[0], rm->index + rm->start[k]);
+      c.value.assign(rm->value + rm->start[0], rm->value + rm->start[k]);
+    }
+    c.terms.assign(static_cast<size_t>(m), 0);
+    c.min_finite.assign(static_cast<size_t>(m), 0);
+    c.max_finite.assign(static_cast<size_t>(m), 0);
+    c.minus_max.assign(static_cast<size_t>(m), 0.0);
+    c.minus_min.assign(static_cast<size_t>(m), 0.0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    if (lp.row_sense[i] == BB_SENSE_FREE) continue;
+    (void)bblpdata_row_activity_sums(&lp, s->model->rhs, rec->lower.data(), rec->upper.data(),
+                                     s->ip.col_to_int,
+                                     rec->int_lower.empty() ? nullptr : rec->int_lower.data(),
+                                     rec->int_upper.empty() ? nullptr : rec->int_upper.data(), i, nullptr, -1, &c.terms[i],
+                                     &c.max_finite[i], &c.min_finite[i], &c.minus_max[i],
+                                     &c.minus_min[i], nullptr);
+  }
+  c.rows = m;
+  c.row_vectors = k;
+  c.valid = true;
+  return true;
+}
+
+}  // namespace
+
 TreeCutView::TreeCutView(BnbState* s, CutWorkspace* ws) : s_(s), ws_(ws) {
   TreeCutBounds* rec = s->cuts.tree_bounds;
   const int32_t n = s->lp.ncols, m = s->lp.nrows, q = s->ip.nint;
@@ -97,7 +182,22 @@ TreeCutView::TreeCutView(BnbState* s, CutWorkspace* ws) : s_(s), ws_(ws) {
   } catch (const std::bad_alloc&) {
     return;
   }
-  if (sums && s->model->rhs != nullptr) {
+  // The sums over the tree's bounds change only with the rows: each pass
+  // at a later node takes the kept ones while its rows are the same.
+  const bool kept_sums = sums && s->model->rhs != nullptr && lp.row_matrix != nullptr &&
+                         lp.row_matrix->value != nullptr &&
+                         (sums_current(rec->sums, s) || sum_rows(rec, s));
+  if (kept_sums) {
+    const TreeCutSums& c = rec->sums;
+    for (int32_t i = 0; i < m; ++i) {
+      if (lp.row_sense[i] == BB_SENSE_FREE) continue;
+      terms_[i] = c.terms[i];
+      min_finite_[i] = c.min_finite[i];
+      max_finite_[i] = c.max_finite[i];
+      minus_max_[i] = c.minus_max[i];
+      minus_min_[i] = c.minus_min[i];
+    }
+  } else if (sums && s->model->rhs != nullptr) {
     for (int32_t i = 0; i < m; ++i) {
       if (lp.row_sense[i] == BB_SENSE_FREE) continue;
       (void)bblpdata_row_activity_sums(&lp, s->model->rhs, lower_.data(), upper_.data(),

@@ -17,9 +17,24 @@
 struct BnbState;
 struct CutWorkspace;
 
+// The rows' activity sums over the tree's bounds, kept for the next tree
+// pass together with every input they were summed from besides those
+// bounds: the rows (starts, columns, coefficients, senses, right-hand
+// sides) and the columns' integer indices. A pass whose inputs agree bit
+// for bit takes them as they are.
+struct TreeCutSums {
+  bool valid = false;
+  int32_t rows = 0, row_vectors = 0;
+  std::vector<int32_t> start, index, sense, col_to_int;
+  std::vector<double> value, rhs;
+  std::vector<int32_t> terms, min_finite, max_finite;
+  std::vector<double> minus_max, minus_min;
+};
+
 struct TreeCutBounds {
   std::vector<double> lower, upper;           // per column
   std::vector<int32_t> int_lower, int_upper;  // per integer index
+  TreeCutSums sums;                           // over these bounds
 };
 
 // Records the state's current bounds as the tree's; called when the tree

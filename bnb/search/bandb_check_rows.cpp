@@ -5,6 +5,8 @@
 // cannot decide it.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
 
 #include "bnb/search/bandb_state.h"
 #include "clib/base/lmatrix.h"
@@ -12,11 +14,20 @@
 
 namespace {
 
-bool class_in(uint8_t c, std::initializer_list<int> codes) {
-  for (int k : codes)
-    if (c == k) return true;
-  return false;
+// A set of row classes as the bits of a word: the check asks it of every
+// row at every node, where a walk over a list of codes was most of its time.
+constexpr uint64_t class_set(std::initializer_list<int> codes) {
+  uint64_t bits = 0;
+  for (int k : codes) bits |= uint64_t{1} << k;
+  return bits;
 }
+
+bool class_in(uint8_t c, uint64_t set) { return c < 64 && ((set >> c) & 1u) != 0; }
+
+// Classes whose sums are not checked for round-off before a verdict, and
+// the structured classes whose infeasible look is believed at once.
+constexpr uint64_t kUnchecked = class_set({1, 3, 4, 6, 15, 22, 23, 26, 28});
+constexpr uint64_t kStructured = class_set({1, 2, 3, 4, 6, 15, 22, 23, 25, 26, 28});
 
 // Largest of |b_i| and |a_ij| over row i.
 double row_amax(const BnbState* s, const BbLpData* lp, int32_t i) {
@@ -51,7 +62,7 @@ int bandb_check_rows(BnbState* state, BbLpData* lp, int32_t* marks, double eps, 
     const bool made_equal = (state->lp.row_flags[i] & BB_ROW_MAKE_EQUAL) != 0;
     if (lp->row_flags[i] & BB_ROW_STALE) {
       recompute(i);
-    } else if (!(class_in(cls, {1, 3, 4, 6, 15, 22, 23, 26, 28}) ||
+    } else if (!(class_in(cls, kUnchecked) ||
                  (lp->row_flags[i] & BB_ROW_INTEGRAL))) {
       const int32_t ni = lp->row_nnz[i], fmin = lp->min_finite[i], fmax = lp->max_finite[i];
       const double Rmin = lp->rhs_minus_min[i], Rmax = lp->rhs_minus_max[i];
@@ -73,7 +84,7 @@ int bandb_check_rows(BnbState* state, BbLpData* lp, int32_t* marks, double eps, 
     }
     const int32_t ni = lp->row_nnz[i], fmin = lp->min_finite[i], fmax = lp->max_finite[i];
     const double Rmin = lp->rhs_minus_min[i], Rmax = lp->rhs_minus_max[i];
-    const bool structured = class_in(cls, {1, 2, 3, 4, 6, 15, 22, 23, 25, 26, 28});
+    const bool structured = class_in(cls, kStructured);
     if (sense == BB_SENSE_E) {
       if (fmin == ni && fmax == ni && (Rmax - eps > Rmin || Rmin < -eps || Rmax > eps)) {
         if (structured) return -1;

@@ -131,7 +131,6 @@ int32_t node_select_by_penalties(BnbState* state, int32_t k, int32_t* cols, doub
   int32_t* rstat = cstat + n;
   int32_t* tidx = rstat + mc;
   int32_t* mark = tidx + mc;
-  int32_t* touched = mark + n;
   double* alpha = dbl_work;
   double* tval = alpha + n;
   double* duals = tval + mc;
@@ -166,6 +165,62 @@ int32_t node_select_by_penalties(BnbState* state, int32_t k, int32_t* cols, doub
   double best_score = 0.0;
   int64_t total_touched = 0;
   std::vector<std::pair<int32_t, double>> logicals;
+  // Only nonbasic columns that may move take part in a tableau row, and the
+  // statuses stay put through the call: each row of the basis the
+  // candidates' rows pass through keeps those entries of its own, gathered
+  // at its first use, so the later candidates read them without testing
+  // the status of every entry again.
+  std::vector<int32_t> row_first(static_cast<size_t>(mc), -1), row_count(static_cast<size_t>(mc), 0);
+  std::vector<int32_t> entry_col;
+  std::vector<double> entry_value;
+  size_t used = 0;
+  // Every entry is written, and only a movable column's is kept (the next
+  // entry overwrites the others), so that no branch depends on the status.
+  auto gather = [&](const int32_t* index, const double* value, int32_t len) {
+    const size_t need = used + static_cast<size_t>(len);
+    if (entry_col.size() < need) {
+      const size_t room = std::max(2 * entry_col.size(), need);
+      entry_col.resize(room);
+      entry_value.resize(room);
+    }
+    int32_t* ec = entry_col.data() + used;
+    double* ev = entry_value.data() + used;
+    size_t count = 0;
+    for (int32_t q = 0; q < len; ++q) {
+      const int32_t j = bb_entry_column(index[q]);
+      ec[count] = j;
+      ev[count] = value[q];
+      count += cstat[j] > kBlocked && cstat[j] < 0 ? 1 : 0;
+    }
+    used += count;
+  };
+  auto movable_entries = [&](int32_t r) {
+    if (row_first[r] < 0) {
+      row_first[r] = static_cast<int32_t>(used);
+      if (r < m) {
+        const LMatrix* rm = lp.row_matrix;
+        gather(rm->index + rm->start[r], rm->value + rm->start[r], rm->start[r + 1] - rm->start[r]);
+      } else {
+        int8_t active = 0;
+        int32_t nnz = 0;
+        const int32_t* ccols = nullptr;
+        const double* ccoef = nullptr;
+        if (cutpool_get_cut_row(model, r - m, &active, nullptr, nullptr, &nnz, &ccols, &ccoef,
+                                nullptr) == 0 &&
+            active != 0)
+          gather(ccols, ccoef, nnz);
+      }
+      row_count[r] = static_cast<int32_t>(used) - row_first[r];
+    }
+    return row_first[r];
+  };
+  // alpha is zero outside the row being formed, so a column's first entry
+  // adds to zero, which gives that entry's product itself; a touched column
+  // enters touched once, in the order of its first entry. kept_alpha holds
+  // the row's entries that pass the zero tolerance, beside touched.
+  std::vector<int32_t> touched_list(static_cast<size_t>(n) + 1);
+  std::vector<double> kept_alpha(static_cast<size_t>(n));
+  int32_t* touched = touched_list.data();
   for (int32_t t = 0; t < examined; ++t) {
     const int32_t pos = pairs[t].index;
     const int32_t col = cols[pos];
@@ -187,33 +242,19 @@ int32_t node_select_by_penalties(BnbState* state, int32_t k, int32_t* cols, doub
     // 4.3 The tableau row, formed sparsely.
     int32_t ntouched = 0;
     logicals.clear();
-    auto add_entry = [&](int32_t j, double a, double rho) {
-      if (!(cstat[j] > kBlocked && cstat[j] < 0)) return;
-      if (!mark[j]) {
-        mark[j] = 1;
-        touched[ntouched++] = j;
-        alpha[j] = a * rho;
-      } else {
-        alpha[j] += a * rho;
-      }
-    };
     for (int32_t e = 0; e < len; ++e) {
       const int32_t r = tidx[e];
       const double rho = tval[e];
       if (r < 0 || r >= mc) continue;
-      if (r < m) {
-        const LMatrix* rm = lp.row_matrix;
-        for (int32_t q = rm->start[r]; q < rm->start[r + 1]; ++q)
-          add_entry(bb_entry_column(rm->index[q]), rm->value[q], rho);
-      } else {
-        int8_t active = 0;
-        int32_t nnz = 0;
-        const int32_t* ccols = nullptr;
-        const double* ccoef = nullptr;
-        if (cutpool_get_cut_row(model, r - m, &active, nullptr, nullptr, &nnz, &ccols, &ccoef,
-                                nullptr) == 0 &&
-            active != 0)
-          for (int32_t q = 0; q < nnz; ++q) add_entry(bb_entry_column(ccols[q]), ccoef[q], rho);
+      const int32_t first = movable_entries(r);
+      const int32_t* ec = entry_col.data() + first;
+      const double* ev = entry_value.data() + first;
+      for (int32_t q = 0, cnt = row_count[r]; q < cnt; ++q) {
+        const int32_t j = ec[q];
+        alpha[j] += ev[q] * rho;
+        touched[ntouched] = j;
+        ntouched += mark[j] == 0 ? 1 : 0;
+        mark[j] = 1;
       }
       if (rstat[r] < 0 && rstat[r] != kBlocked) logicals.push_back({r, rho});
     }
@@ -225,7 +266,12 @@ int32_t node_select_by_penalties(BnbState* state, int32_t k, int32_t* cols, doub
     for (int32_t q = 0; q < ntouched; ++q) {
       const int32_t j = touched[q];
       mark[j] = 0;
-      if (std::fabs(alpha[j]) > zt) touched[kept++] = j;
+      const double a = alpha[j];
+      alpha[j] = 0.0;
+      if (std::fabs(a) > zt) {
+        kept_alpha[kept] = a;
+        touched[kept++] = j;
+      }
     }
     if (too_wide) continue;
 
@@ -233,7 +279,7 @@ int32_t node_select_by_penalties(BnbState* state, int32_t k, int32_t* cols, doub
     Side down, up;
     for (int32_t q = 0; q < kept; ++q) {
       const int32_t j = touched[q];
-      const double a = alpha[j];
+      const double a = kept_alpha[q];
       const double d = s->snapshot.reduced_costs[j];
       const double r = d / a;
       const int32_t st = cstat[j];

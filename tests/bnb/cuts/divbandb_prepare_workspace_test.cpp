@@ -54,6 +54,36 @@ TEST(PrepareWorkspace, KindsAndRowOrder) {
   EXPECT_EQ(std::vector<int32_t>(t.ws.row_order, t.ws.row_order + 6), want_order);
 }
 
+// Variable-bound rows take their kind from how many unfixed columns and
+// binaries they hold (fewer than two unfixed or no binary: 0, one binary:
+// 3, more: 2), a second binary counting after a continuous column too; any
+// other row needs one unfixed column, also behind a fixed one. Columns:
+// binaries y0, y2, y5, x1 and x4 continuous [0, 10], y3 fixed at 1.
+TEST(PrepareWorkspace, VariableBoundKindsCountUnfixedColumnsAndBinaries) {
+  Lp lp;
+  lp.cols = {Col{0, 1, 0, 'B'}, Col{0, 10, 0, 'C'}, Col{0, 1, 0, 'B'},
+             Col{1, 1, 0, 'I'}, Col{0, 10, 0, 'C'}, Col{0, 1, 0, 'B'}};
+  lp.rows = {
+      Row{'L', 1, {{1, 1}, {3, -1}}},                // one unfixed column
+      Row{'L', 0, {{1, 1}, {4, -1}}},                // no binary
+      Row{'L', 0, {{1, 1}, {2, -10}}},               // one binary
+      Row{'L', 0, {{0, -5}, {1, 1}, {2, -5}}},       // binary, continuous, binary
+      Row{'L', 9, {{0, 1}, {2, 1}, {4, 1}, {5, 1}}}, // three binaries
+      Row{'L', 9, {{3, 1}, {4, 1}}},                 // another class: unfixed last
+  };
+  bnbtest::CutTestState t(lp);
+  ASSERT_TRUE(t.ok);
+  for (int r = 0; r < 6; ++r) {
+    t.s.lp.row_type[r] = r < 5 ? RC_DISAGG : RC_KNAP;
+    t.ws.row_rhs[r] = lp.rows[r].rhs;
+  }
+  const std::vector<double> x(6, 0.0);
+  int32_t gub = 0, knap = 0;
+  ASSERT_EQ(divbandb_prepare_workspace(&t.s, &t.ws, x.data(), &gub, &knap), 0);
+  const std::vector<int32_t> want_kind = {0, 0, 3, 2, 2, 2};
+  EXPECT_EQ(std::vector<int32_t>(t.ws.row_ints_a, t.ws.row_ints_a + 6), want_kind);
+}
+
 // x0 + x1 - 2 b <= 0 (row 0) and x2 - x0 <= 0 (row 1): b's link to y
 // reaches x0 and x1 through row 0 and x2 through row 1, in a later sweep.
 TEST(MarkVariableBoundRows, LinksPassOn) {

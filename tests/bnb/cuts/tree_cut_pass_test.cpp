@@ -17,6 +17,9 @@
 #include "bnb/cuts/divbandb_tree_bounds.h"
 #include "bnb/cuts/divbandb_tree_cut_pass.h"
 #include "bnb_lp.h"
+#include "clib/base/lmatrix.h"
+#include "clib/base/model.h"
+#include "mipbase/bblpdata_terms.h"
 #include "clib/base/cutpool.h"
 #include "cut_audit.h"
 #include "cut_test_state.h"
@@ -398,11 +401,16 @@ TEST(TreeCutPass, EarlyAnswersLeaveThePoolAlone) {
 // The view: inside it the separators see the recorded bounds, integer
 // bounds, activity sums and right-hand sides net of the columns fixed
 // there; outside, the node's arrays are back untouched.
-TEST(TreeCutView, SwapsInTheRecordedBoundsAndBack) {
+// One row 2 x0 + x1 + x2 <= 7: x0 binary, x1 integer in [0, 3], x2 fixed at 2.
+Lp view_lp() {
   Lp lp;
   lp.cols = {Col{0, 1, -1, 'B'}, Col{0, 3, -1, 'I'}, Col{2, 2, 0, 'I'}};
   lp.rows = {Row{'L', 7, {{0, 2.0}, {1, 1.0}, {2, 1.0}}}};
-  bnbtest::CutTestState t(lp);
+  return lp;
+}
+
+TEST(TreeCutView, SwapsInTheRecordedBoundsAndBack) {
+  bnbtest::CutTestState t(view_lp());
   ASSERT_TRUE(t.ok);
   BnbState& s = t.s;
   ASSERT_EQ(divbandb_record_tree_cut_bounds(&s), 0);
@@ -443,6 +451,54 @@ TEST(TreeCutView, SwapsInTheRecordedBoundsAndBack) {
   for (int j = 0; j < 3; ++j) {
     s.col_lower[j] = keep_lo[j];
     s.col_upper[j] = keep_up[j];
+  }
+}
+
+// The view keeps the activity sums over the recorded bounds from one pass
+// to the next; a row that changed in between, or bounds recorded again,
+// must give the sums of what holds now.
+TEST(TreeCutView, KeptSumsFollowTheRowsAndTheRecord) {
+  struct Case {
+    const char* name;
+    void (*change)(BnbState*);
+    double minus_max;  // 7 less the row's largest activity, as held now
+  };
+  const Case cases[] = {
+      {"nothing changed", [](BnbState*) {}, 0.0},
+      {"a coefficient doubled",
+       [](BnbState* s) {
+         const LMatrix* rm = s->lp.row_matrix;
+         for (int32_t e = rm->start[0]; e < rm->start[1]; ++e)
+           if (bb_entry_column(rm->index[e]) == 1) rm->value[e] = 2.0;
+       },
+       7.0 - 10.0},
+      {"the right-hand side raised", [](BnbState* s) { s->model->rhs[0] = 9.0; }, 9.0 - 7.0},
+      {"the bounds recorded again",
+       [](BnbState* s) {
+         s->col_upper[1] = 2.0;
+         s->ip.int_upper[s->ip.col_to_int[1]] = 2;
+         ASSERT_EQ(divbandb_record_tree_cut_bounds(s), 0);
+       },
+       7.0 - 6.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bnbtest::CutTestState t(view_lp());
+    ASSERT_TRUE(t.ok);
+    ASSERT_EQ(divbandb_record_tree_cut_bounds(&t.s), 0);
+    BnbState& s = t.s;
+    {
+      TreeCutView first(&s, &t.ws);
+      first.enter();
+      EXPECT_EQ(s.lp.rhs_minus_max[0], 0.0);
+    }
+    c.change(&s);
+    TreeCutView next(&s, &t.ws);
+    ASSERT_TRUE(next.active());
+    next.enter();
+    EXPECT_EQ(s.lp.rhs_minus_max[0], c.minus_max);
+    EXPECT_EQ(s.lp.max_finite[0], 3);
+    next.leave();
   }
 }
 
