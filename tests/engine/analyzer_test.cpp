@@ -138,7 +138,9 @@ TEST_F(Analyzer, FailuresEndTheAnalysisWithTheirResult) {
     SCOPED_TRACE(c.model);
     ctx().opt.SUBOUT = c.subout;
     EXPECT_EQ(analyse(c.model), c.result);
-    if (c.message != 0) EXPECT_EQ(telvar::symxecMessage(c.result - 2), c.message);
+    if (c.message != 0) {
+      EXPECT_EQ(telvar::symxecMessage(c.result - 2), c.message);
+    }
   }
   // Nothing was stored for the conflicting bounds.
   ctx().opt.SUBOUT = 3;
@@ -384,7 +386,9 @@ TEST_F(Analyzer, LinearityOfRowsInOneVariable) {
     telvar::LincheckEntry top;
     telvar::XECUTE_LINCHECK(ctx().work, ctx(), 1, var(c.target), result, &top);
     EXPECT_EQ(result, c.result);
-    if (c.kind != 0) EXPECT_EQ(top.kind, c.kind);
+    if (c.kind != 0) {
+      EXPECT_EQ(top.kind, c.kind);
+    }
     // Only constants and linear entries carry a meaningful value.
     if (c.kind == LIN_CONSTANT || c.kind == LIN_TARGET) {
       EXPECT_DOUBLE_EQ(top.value, c.value);

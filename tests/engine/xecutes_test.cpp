@@ -122,8 +122,12 @@ TEST_F(Calc, SetTakesTheOptionByNumberWithinItsSlack) {
     ctx().opt.TERSEO = 0;
     setModel(c.text);
     EXPECT_EQ(compile(), c.ok);
-    if (c.ok && std::string(c.text).find("23.") != std::string::npos) EXPECT_EQ(ctx().opt.TERSEO, 1);
-    if (!c.ok) EXPECT_EQ(errors(), (std::vector<int32_t>{257}));
+    if (c.ok && std::string(c.text).find("23.") != std::string::npos) {
+      EXPECT_EQ(ctx().opt.TERSEO, 1);
+    }
+    if (!c.ok) {
+      EXPECT_EQ(errors(), (std::vector<int32_t>{257}));
+    }
   }
 }
 
@@ -168,7 +172,9 @@ TEST_F(Calc, SubmodelListsHoldOnlyTheirCountAndOperands) {
     RVRTOUT(record());
     const bool solve = std::strcmp(c.op, "SOLVE") == 0;
     // The generated model's displays and writers answer on their own.
-    if (solve) EXPECT_TRUE(errors().empty()) << ::testing::PrintToString(errors());
+    if (solve) {
+      EXPECT_TRUE(errors().empty()) << ::testing::PrintToString(errors());
+    }
     // The statement's listing: the operator, then its list of one submodel,
     // then the next instruction.
     const Lines lines = splitLines(readFile(path));
@@ -373,7 +379,9 @@ TEST_F(Executor, BoundsTightenOnceSetAndKeepTheFreePair) {
     EXPECT_EQ(result, s.result);
     EXPECT_EQ(lo.get(1), s.storedLower);
     EXPECT_EQ(up.get(1), s.storedUpper);
-    if (k == 1) EXPECT_EQ(st.get(1), 1);
+    if (k == 1) {
+      EXPECT_EQ(st.get(1), 1);
+    }
   }
   // The value of a variable not yet known moved into its bounds.
   EXPECT_EQ(value.get(1), 8.0);

@@ -120,7 +120,9 @@ TEST_F(GbkNameTest, SavingTheCoalStoresItsNameAsUtf8AndAValidNameByteForByte) {
   };
   sql((std::string("insert into meitan (Name, JiaGe) values (x'") + kGbkName + "', 1)").c_str());
   for (const Case& c : cases) {
-    if (c.before) EXPECT_EQ(storedName(c.id), c.before);
+    if (c.before) {
+      EXPECT_EQ(storedName(c.id), c.before);
+    }
     FrmUpdate d(c.id);
     EXPECT_EQ(d.box("txtName")->text(), c.id == 2 ? "焦煤A" : "气肥煤G");
     d.btnSubmit_Click();

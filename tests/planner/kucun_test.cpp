@@ -244,7 +244,9 @@ TEST_F(EntryTest, EveryFailedCheckIsOneLineInTableOrder) {
     EXPECT_EQ(d.CheckFields(), QString::fromUtf8(c.text));
     prompter.lines.clear();
     d.btnSubmit_Click();
-    if (*c.text) EXPECT_EQ(prompter.lines, QStringList{"Tolkan软件|0|" + QString::fromUtf8(c.text)});
+    if (*c.text) {
+      EXPECT_EQ(prompter.lines, QStringList{"Tolkan软件|0|" + QString::fromUtf8(c.text)});
+    }
   }
   EXPECT_EQ(count("meitan"), 7);  // only the last case saved
 }

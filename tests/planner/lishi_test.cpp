@@ -206,8 +206,9 @@ TEST_F(LishiTest, FourDigitValuesShowWholeInEveryColumn) {
       const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
       const double need = QFontMetricsF(list->font(), list).horizontalAdvance("6485.00") + margin;
       for (int c = 1; c < list->columnCount(); ++c)
-        if (list->columnWidth(c) > 0)
+        if (list->columnWidth(c) > 0) {
           EXPECT_LE(need, list->columnWidth(c)) << list->objectName().toStdString() << " column " << c << " at " << screen;
+        }
     }
   }
 }

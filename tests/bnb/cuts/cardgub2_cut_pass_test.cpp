@@ -78,8 +78,12 @@ TEST_P(CardinalityPass, SeededSolvesAgreeWithEnumeration) {
     cards += audit.filed["CARD"];
   }
   EXPECT_GT(models, 40);
-  if (c.expect_cards) EXPECT_GT(cards, 0);
-  if (c.forbid_cards) EXPECT_EQ(cards, 0);
+  if (c.expect_cards) {
+    EXPECT_GT(cards, 0);
+  }
+  if (c.forbid_cards) {
+    EXPECT_EQ(cards, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -71,7 +71,9 @@ TEST(LiftedCover, ValidOnEveryBinaryPoint) {
           lhs += a[i];
           clhs += r.cut[i];
         }
-      if (lhs <= b + 1e-9) ASSERT_LE(clhs, r.rhs + 1e-9) << "trial " << trial << " point " << mask;
+      if (lhs <= b + 1e-9) {
+        ASSERT_LE(clhs, r.rhs + 1e-9) << "trial " << trial << " point " << mask;
+      }
     }
   }
   EXPECT_GT(cuts, 300);

@@ -180,7 +180,9 @@ TEST(RootCuts, SamplesKeepTheirOptimaUnderEachCutLevel) {
     ASSERT_EQ(r.status, QV_STATUS_GLOBAL_OPTIMUM);
     EXPECT_NEAR(r.obj, c.optimum, 1e-6 * c.optimum);
     EXPECT_EQ(audit.fault, "");
-    if (c.cut_level == 22526) EXPECT_GT(audit.cuts, 0);
+    if (c.cut_level == 22526) {
+      EXPECT_GT(audit.cuts, 0);
+    }
   }
 }
 

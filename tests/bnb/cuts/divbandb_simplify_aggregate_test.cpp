@@ -132,11 +132,13 @@ TEST(SimplifyAggregate, DropsAndTighteningsOfATable) {
     ASSERT_EQ(got.coef.size(), c.want.size());
     for (size_t i = 0; i < c.want.size(); ++i) EXPECT_NEAR(got.coef[i], c.want[i], 1e-12) << i;
     EXPECT_NEAR(got.rhs, c.want_rhs, 1e-12);
-    for (size_t i = 0; i < c.index.size(); ++i)
-      if (c.index[i] < kN)
+    for (size_t i = 0; i < c.index.size(); ++i) {
+      if (c.index[i] < kN) {
         EXPECT_EQ(got.pos[c.index[i]], got.coef[i] == 0.0 && c.coef[i] != 0.0
                                            ? -1
                                            : static_cast<int32_t>(i) + 1);
+      }
+    }
   }
 }
 

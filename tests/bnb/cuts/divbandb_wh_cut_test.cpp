@@ -126,7 +126,9 @@ TEST(WhCuts, BelowTheRootTheRecordedBoundsDecide) {
     ASSERT_EQ(bblpdata_ensure_row_matrix(&t.s.lp), 1);
     // The column classification marks x0 as one to examine.
     t.s.lp.col_flags[0] |= BB_COL_SINGLE_LOCK;
-    if (c.record) ASSERT_EQ(divbandb_record_tree_cut_bounds(&t.s), 0);
+    if (c.record) {
+      ASSERT_EQ(divbandb_record_tree_cut_bounds(&t.s), 0);
+    }
     if (c.narrow) {
       t.s.col_lower[0] = 2.0;
       t.s.col_upper[1] = 0.0;

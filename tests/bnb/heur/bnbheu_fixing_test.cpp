@@ -366,7 +366,9 @@ TEST(BnbheuReducePattern, Table) {
     EXPECT_EQ(s->model->lower[1], 0.0);
     EXPECT_EQ(sl[d.fx.k(1)], c.y_lower);
     EXPECT_EQ(su[d.fx.k(1)], c.y_upper);
-    if (c.fix_x0 >= 0) EXPECT_EQ(d.state_of(0), c.fix_x0);
+    if (c.fix_x0 >= 0) {
+      EXPECT_EQ(d.state_of(0), c.fix_x0);
+    }
     d.expect_sums_fresh();
     if (c.result == 1) {
       const Nogood g = build_row(d, BnbheuRowSections{});

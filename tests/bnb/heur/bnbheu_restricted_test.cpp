@@ -253,7 +253,9 @@ TEST(RestrictedSolve, NothingBetterInsideTheRestrictionKeepsTheRecord) {
     t.expect_model_back();
     EXPECT_EQ(t.m->mipsol->MIPstatus, c.want_status);
     EXPECT_EQ(t.m->mipsol->MIPobjval, obj0);
-    if (c.remembered) EXPECT_EQ(std::vector<double>(t.m->mipsol->x, t.m->mipsol->x + 6), x0);
+    if (c.remembered) {
+      EXPECT_EQ(std::vector<double>(t.m->mipsol->x, t.m->mipsol->x + 6), x0);
+    }
     EXPECT_EQ(t.fx.s.incumbent_count, 0);
   }
 }
@@ -328,7 +330,9 @@ TEST(RestrictedSolve, ParentsObjectiveAndTreeCutsAreOffForTheSolveOnly) {
     ASSERT_EQ(cutpool_add_cuts(t.m, 2, active, sense, starts, coef, cols, rhs, 1), 0);
     const uint8_t flag = c.flag1;
     const int32_t one = 1;
-    if (flag != 0) ASSERT_EQ(cutpool_set_cut_flags(t.m, 1, &one, &flag), 0);
+    if (flag != 0) {
+      ASSERT_EQ(cutpool_set_cut_flags(t.m, 1, &one, &flag), 0);
+    }
     t.fx.s.in_tree = c.in_tree;
     t.fx.s.cuts.tree_base = c.tree_base;
     const int32_t attached = t.m->cutRowsAttached;

@@ -117,9 +117,12 @@ TEST(RoundingHeuristic, SetCoverPointBecomesAnIncumbent) {
     const double* x = t.f.s.snapshot.x;
     for (int j = 0; j < kCols; ++j) EXPECT_TRUE(x[j] == 0.0 || x[j] == 1.0) << c.name << j;
     EXPECT_TRUE(covers(t.lp, x)) << c.name;
-    if (c.want == kMinimal) EXPECT_TRUE(minimal(t.lp, std::vector<double>(x, x + kCols))) << c.name;
-    if (c.want == kFirstTwenty)
+    if (c.want == kMinimal) {
+      EXPECT_TRUE(minimal(t.lp, std::vector<double>(x, x + kCols))) << c.name;
+    }
+    if (c.want == kFirstTwenty) {
       for (int j = 0; j < kCols; ++j) EXPECT_EQ(x[j], j < kRows ? 1.0 : 0.0) << c.name << j;
+    }
     // The point passed the gate and is the incumbent.
     EXPECT_EQ(t.f.s.status, BNB_HAS_INCUMBENT) << c.name;
     EXPECT_EQ(t.f.s.refused_points, 0) << c.name;

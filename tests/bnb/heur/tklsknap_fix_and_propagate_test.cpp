@@ -141,7 +141,9 @@ TEST(FixPropSearch, EdgeCasesLeaveTheStateAsTheyFoundIt) {
     ASSERT_EQ(srch.run(&f.s, 1, c.stop_at_first), 0);
     EXPECT_EQ(srch.status, c.status);
     EXPECT_EQ(srch.found, c.found);
-    if (c.found == 1 && c.stop_at_first == 0) EXPECT_DOUBLE_EQ(srch.value, 3.0);
+    if (c.found == 1 && c.stop_at_first == 0) {
+      EXPECT_DOUBLE_EQ(srch.value, 3.0);
+    }
     EXPECT_EQ(std::vector<int32_t>(f.s.ip.int_lower, f.s.ip.int_lower + nint), lo);
     EXPECT_EQ(std::vector<int32_t>(f.s.ip.int_upper, f.s.ip.int_upper + nint), up);
     for (int32_t i = 0; i < m; ++i) {

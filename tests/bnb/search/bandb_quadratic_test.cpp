@@ -84,8 +84,9 @@ TEST_P(QuadraticStep, BoundsTheSquares) {
   EXPECT_NEAR(up[2], c.x2_bound, 1e-12) << c.name;
   EXPECT_NEAR(lo[2], -c.x2_bound, 1e-12) << c.name;
   // The sums of the linear row follow the copies.
-  if (c.x1_bound < 100.0 && !c.x2_integer)
+  if (c.x1_bound < 100.0 && !c.x2_integer) {
     EXPECT_NEAR(s.lp.rhs_minus_min[1], min_before - 98.0 - 99.0, 1e-9) << c.name;
+  }
   bandb_state_free(&s);
 }
 

@@ -288,7 +288,9 @@ TEST(ClassifyConstraints, PrioritySources) {
                         {"mode 4, own priorities", 4, true}};
   for (const Case& c : cases) {
     RcState t(lp);
-    if (c.model_priorities) ASSERT_EQ(QVloadVarPriorities(t.h.get(), own.data()), 0);
+    if (c.model_priorities) {
+      ASSERT_EQ(QVloadVarPriorities(t.h.get(), own.data()), 0);
+    }
     t.s.tree.branch_prio = c.mode;
     ASSERT_EQ(bandb_classify_constraints(&t.s), 0) << c.what;
     const int32_t* model_prio = t.h.get()->priorities;

@@ -78,7 +78,9 @@ TEST(VubRowPass, RowsThatAreNoVariableBoundStayAlone) {
     const int changed = bandb_vub_row_pass(&t.s, 1);
     const bool control = c.y_upper == 1.0 && c.x_upper < 1e30;
     EXPECT_EQ(changed, control ? 1 : 0) << c.what;
-    if (!control) EXPECT_EQ(t.model_upper(0), before) << c.what;
+    if (!control) {
+      EXPECT_EQ(t.model_upper(0), before) << c.what;
+    }
   }
 }
 

@@ -660,7 +660,9 @@ TEST(BandbClassifyRootRows, ClassesAndIntegralSlacksFollowTheRightHandSide) {
     const int32_t n = f.s.lp.ncols;
     ASSERT_LT(n, f.s.ip.map_cap);
     EXPECT_EQ(f.s.ip.col_to_int[n] >= 0, c.slack_integral);
-    if (c.row_class >= 0) EXPECT_EQ(f.s.lp.row_type[0], c.row_class);
+    if (c.row_class >= 0) {
+      EXPECT_EQ(f.s.lp.row_type[0], c.row_class);
+    }
   }
 }
 

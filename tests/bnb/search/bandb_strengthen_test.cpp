@@ -94,8 +94,9 @@ TEST(StrengthenRows, IntegerColumnOnItsBounds) {
     lp.rows = {Row{c.type, c.b, {{0, c.a}, {1, 1}}}};
     State t(lp);
     t.s.feas_tol = 1e-7;
-    if (std::string(c.what).find("switching") != std::string::npos)
+    if (std::string(c.what).find("switching") != std::string::npos) {
       ASSERT_EQ(t.s.lp.row_type[0], RC_SWITCH) << c.what;
+    }
     const int32_t changes = t.s.row_change_count;
     EXPECT_EQ(t.strengthen(), c.result) << c.what;
     if (std::isnan(c.want_a)) {
@@ -176,7 +177,9 @@ TEST(StrengthenRows, SwitchedColumns) {
     EXPECT_EQ(r, c.type == 'E' ? 0 : 1) << c.what;
     EXPECT_DOUBLE_EQ(t.row_copy(2, 0), c.want_x) << c.what;
     EXPECT_DOUBLE_EQ(t.model_coef(2, 0), c.want_x) << c.what;
-    if (!std::isnan(c.want_y)) EXPECT_DOUBLE_EQ(t.model_coef(2, 1), c.want_y) << c.what;
+    if (!std::isnan(c.want_y)) {
+      EXPECT_DOUBLE_EQ(t.model_coef(2, 1), c.want_y) << c.what;
+    }
     EXPECT_DOUBLE_EQ(t.h.get()->rhs[2], c.want_b) << c.what;
     t.expect_sums_exact();
   }

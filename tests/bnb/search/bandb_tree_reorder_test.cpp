@@ -81,7 +81,9 @@ TEST(TreeReorder, WhereTheDecisionStaysInfeasibleItsOppositeGoes) {
     EXPECT_EQ(t.upper(kY1), 0);
     EXPECT_EQ(t.lower(kY2), c.where == kChainRemoved ? 0 : 1);
     // D's own x <= 0 holds again, except against an x fixed for good.
-    if (c.where != kGlobal) EXPECT_EQ(t.upper(kX), 0);
+    if (c.where != kGlobal) {
+      EXPECT_EQ(t.upper(kX), 0);
+    }
     switch (c.where) {
       case kBelowA: {
         EXPECT_EQ(r, 1);

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bnb/cuts/divbandb_add_cut.h"
@@ -290,6 +291,8 @@ TEST(QVsolveMIP, RefusalsAndNullModel) {
 // The relaxation solve through a stand-in of the LP solve.
 
 struct Script {
+  Script() = default;
+  Script(std::vector<int> r, std::vector<int> st) : rcs(std::move(r)), statuses(std::move(st)) {}
   std::vector<int> rcs;       // QVoptimize results in order
   std::vector<int> statuses;  // model statuses written into the solution record
   size_t next = 0;
@@ -429,7 +432,9 @@ TEST_F(RelaxFixture, RetriesSwitchMethodAndTryTheBarrierSecond) {
     for (size_t k = 0; k < c.want.size(); ++k)
       EXPECT_EQ(script.methods[k] == 3, c.want[k] == 1) << c.re_opt << " attempt " << k;
     // The simplex attempts alternate between the dual and the primal.
-    if (c.re_opt == 0) EXPECT_NE(script.methods[0], script.methods[1]);
+    if (c.re_opt == 0) {
+      EXPECT_NE(script.methods[0], script.methods[1]);
+    }
   }
   s.re_opt = 0;
 }

@@ -164,7 +164,9 @@ TEST(MipNonlinear, SearchMatchesEnumerationWithALocalSolveEach) {
     std::vector<double> x(c.n);
     ASSERT_EQ(QVgetMIPPrimalSolution(m, x.data()), 0);
     for (int j = 0; j < c.n; ++j) {
-      if (c.types[j] == 'I') EXPECT_NEAR(x[j], std::round(x[j]), 1e-6) << j;
+      if (c.types[j] == 'I') {
+        EXPECT_NEAR(x[j], std::round(x[j]), 1e-6) << j;
+      }
       EXPECT_GE(x[j], c.lo[j] - 1e-7) << j;
       EXPECT_LE(x[j], c.up[j] + 1e-7) << j;
     }

@@ -120,8 +120,9 @@ MipOutcome solve_mip(QuorvModel* model, int n) {
   MipOutcome r;
   r.rc = QVsolveMIP(model, &r.status);
   r.x.assign(n, 0.0);
-  if (r.rc == 0 && (r.status == QV_STATUS_GLOBAL_OPTIMUM || r.status == QV_STATUS_FEASIBLE))
+  if (r.rc == 0 && (r.status == QV_STATUS_GLOBAL_OPTIMUM || r.status == QV_STATUS_FEASIBLE)) {
     EXPECT_EQ(QVgetMIPSolution(model, &r.obj, r.x.data()), 0);
+  }
   return r;
 }
 
@@ -627,7 +628,9 @@ TEST(MipRandom, AgreesWithCbc) {
     // cbc and the enumeration must agree too, or the comparison proves nothing.
     const Enumerated e = enumerate(lp);
     EXPECT_EQ(a.feasible, e.feasible) << describe(lp);
-    if (a.feasible && e.feasible) EXPECT_NEAR(a.obj, e.best, 1e-6 * (1.0 + std::fabs(e.best)));
+    if (a.feasible && e.feasible) {
+      EXPECT_NEAR(a.obj, e.best, 1e-6 * (1.0 + std::fabs(e.best)));
+    }
     check_against(lp, a.feasible, a.obj, "cbc", &tally);
   }
   std::remove((dir + "/model.lp").c_str());

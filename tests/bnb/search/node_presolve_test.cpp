@@ -215,8 +215,12 @@ TEST(DominanceFixing, DualFixingNeedsEveryActiveRowToAgree) {
     t.run();
     const bool fixed = t.s.ip.int_lower[t.k(0)] == t.s.ip.int_upper[t.k(0)];
     EXPECT_EQ(fixed, c.fixed) << c.second << c.cost << c.a2;
-    if (fixed) EXPECT_EQ(t.s.ip.int_upper[t.k(0)], c.value);
-    if (fixed) EXPECT_EQ(t.upper[0], c.value);
+    if (fixed) {
+      EXPECT_EQ(t.s.ip.int_upper[t.k(0)], c.value);
+    }
+    if (fixed) {
+      EXPECT_EQ(t.upper[0], c.value);
+    }
   }
 }
 

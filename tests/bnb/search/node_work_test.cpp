@@ -132,7 +132,9 @@ TEST(RowCheck, LooserToleranceForLargeCoefficients) {
     n.s.lp.rhs_minus_min[0] = 3e-7;
     std::vector<int32_t> marks(1, 7);
     EXPECT_EQ(n.check_rows(marks.data()), coef < 100 ? -1 : 0) << coef;
-    if (coef >= 100) EXPECT_EQ(marks[0], 0);
+    if (coef >= 100) {
+      EXPECT_EQ(marks[0], 0);
+    }
   }
 }
 
@@ -196,7 +198,9 @@ TEST(CandidateCheck, RepairedPointMustBeatTheIncumbent) {
     int found = -1;
     EXPECT_EQ(c.check({2.7, 9.0}, {0}, 0, &found), 0);
     EXPECT_EQ(found, low == 8.0 ? 0 : 1) << low;
-    if (found) EXPECT_DOUBLE_EQ(c.n.s.incumbent_obj, 9.5);
+    if (found) {
+      EXPECT_DOUBLE_EQ(c.n.s.incumbent_obj, 9.5);
+    }
   }
 }
 
@@ -213,7 +217,9 @@ TEST(CandidateCheck, BarelyFractionalColumnMovesOnlyWithinItsRows) {
     int found = -1;
     EXPECT_EQ(c.check({1.0000002, 2.0}, {0}, 1, &found), 0);
     EXPECT_EQ(found, cls == 3 ? 1 : 0) << cls;
-    if (cls == 3) EXPECT_EQ(c.n.s.work_f64[0], 1.0);
+    if (cls == 3) {
+      EXPECT_EQ(c.n.s.work_f64[0], 1.0);
+    }
   }
 }
 
@@ -582,7 +588,9 @@ TEST(BranchNode, IntegralPointBecomesTheIncumbentOnlyWhenBetter) {
     EXPECT_FALSE(n.at(n.s.tree.root_node)->flags & NODE_CHILD1);
     EXPECT_EQ(n.s.incumbent_count, incumbent < 1e30 ? 0 : 1);
     EXPECT_EQ(args.iter_count, incumbent < 1e30 ? 77 : 0);
-    if (incumbent == 1e30) EXPECT_EQ(n.h.get()->mipsol->lastLpType, 1);
+    if (incumbent == 1e30) {
+      EXPECT_EQ(n.h.get()->mipsol->lastLpType, 1);
+    }
   }
 }
 

@@ -65,8 +65,12 @@ TEST(ColumnImpliedBounds, SmallCoefficientsAndProductsImplyNothing) {
     State t(lp);
     const ImpliedBounds b = t.from_row(0, 0, c.a);
     EXPECT_EQ(b.up_found, c.found ? 1 : 0) << c.a;
-    if (c.found) EXPECT_NEAR(b.ub, c.ub, 1e-3 * c.ub) << c.a;
-    if (!c.found) EXPECT_EQ(b.ub, 1000.0) << c.a;
+    if (c.found) {
+      EXPECT_NEAR(b.ub, c.ub, 1e-3 * c.ub) << c.a;
+    }
+    if (!c.found) {
+      EXPECT_EQ(b.ub, 1000.0) << c.a;
+    }
   }
 }
 
@@ -212,7 +216,9 @@ TEST(ColumnImpliedBounds, PropagateChangeRoundsWithTolerance) {
     int32_t lo = 0, up = 0, gub = 0;
     const int r = bandb_propagate_change(&t.s, 0, 0, &lo, &up, &gub);
     EXPECT_EQ(r, c.result) << c.b;
-    if (r >= 0) EXPECT_EQ(up, c.result == 3 ? (c.b > 9.9 ? 5 : 4) : c.upper) << c.b;
+    if (r >= 0) {
+      EXPECT_EQ(up, c.result == 3 ? (c.b > 9.9 ? 5 : 4) : c.upper) << c.b;
+    }
     t.s.prelevel_tree &= ~0x2;
     EXPECT_EQ(bandb_propagate_change(&t.s, 0, 0, &lo, &up, &gub), 0) << "propagation off";
   }

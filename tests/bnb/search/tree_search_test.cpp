@@ -271,7 +271,9 @@ TEST(TreeSearch, CutoffObjectiveAndIterationLimit) {
     if (c.itrlim >= 0) QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_ITRLIM, c.itrlim);
     int status = -2;
     EXPECT_EQ(QVsolveMIP(h.get(), &status), c.rc) << c.cutoff;
-    if (c.status >= 0) EXPECT_EQ(status, c.status) << c.cutoff;
+    if (c.status >= 0) {
+      EXPECT_EQ(status, c.status) << c.cutoff;
+    }
     if (c.status == QV_STATUS_GLOBAL_OPTIMUM) {
       double obj = 0;
       QVgetInfo(h.get(), QV_DINFO_MIP_OBJ, &obj);
@@ -411,7 +413,9 @@ TEST(TreeSearch, ProgressLinesAndNodeTraces) {
     EXPECT_GT(periodic, 0) << level;
     const bool traces = log.find("\n nnum=     0 pnum=    -1  j=    -1 TOP   bound=") != std::string::npos;
     EXPECT_EQ(traces, level > 10);
-    if (level > 10) EXPECT_NE(log.find(" dir=D bound="), std::string::npos);
+    if (level > 10) {
+      EXPECT_NE(log.find(" dir=D bound="), std::string::npos);
+    }
   }
 }
 

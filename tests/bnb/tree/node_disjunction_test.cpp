@@ -102,7 +102,9 @@ TEST_P(DisjunctionSolves, AgreeWithEnumeration) {
       // With heuristics on, the root's reduced-cost reasoning also derives
       // bounds that hold only for points better than the incumbent, which
       // the bound audit cannot judge; without them every bound is global.
-      if (heu == 0) EXPECT_EQ(audit.fault, "");
+      if (heu == 0) {
+        EXPECT_EQ(audit.fault, "");
+      }
       branched += audit.filed["BRANCH"];
     }
   EXPECT_GT(models, 300);

@@ -103,7 +103,9 @@ class IisTest : public ::testing::Test {
                            static_cast<int>(idx.size()), begin.data(), nullptr, val.data(),
                            idx.data(), lp.l.data(), lp.u.data()),
               0);
-    if (!lp.colTypes.empty()) ASSERT_EQ(QVloadVarType(m, lp.colTypes.c_str()), 0);
+    if (!lp.colTypes.empty()) {
+      ASSERT_EQ(QVloadVarType(m, lp.colTypes.c_str()), 0);
+    }
   }
 
   static bool has_int(const Lp& lp) { return lp.colTypes.find_first_not_of('C') != std::string::npos; }
@@ -800,7 +802,9 @@ TEST_F(IisTest, LogTextsAndProgressCallback) {
           "sufficient rows   =        1 \nNumber of necessary  bounds =        0 \nNumber of "
           "sufficient bounds =        0 \n"})
       EXPECT_NE(log.find(text), std::string::npos) << text;
-    if (c.printLevel == 3) EXPECT_NE(log.find("\nDF-KEEP_R(      "), std::string::npos) << log;
+    if (c.printLevel == 3) {
+      EXPECT_NE(log.find("\nDF-KEEP_R(      "), std::string::npos) << log;
+    }
     EXPECT_EQ(std::count(locations.begin(), locations.end(), 15), 4);
     ASSERT_FALSE(locations.empty());
     EXPECT_EQ(locations.back(), 11);

@@ -55,7 +55,9 @@ TEST_P(BarrierMaros, ReachesTheOptimumOrSaysItDidNot) {
   }
   int status = 0;
   const int rc = QVoptimize(model_, 3, &status);
-  if (multipliers) EXPECT_EQ(log.find("solved without presolve"), std::string::npos);
+  if (multipliers) {
+    EXPECT_EQ(log.find("solved without presolve"), std::string::npos);
+  }
   if (kNotYetSolved.count(f.name) != 0) {
     EXPECT_EQ(rc, 2019);
     EXPECT_NE(status, QV_STATUS_GLOBAL_OPTIMUM);

@@ -51,7 +51,9 @@ class BarrierQp : public ::testing::Test {
     Solved s;
     int rc = -1;
     QuorvModel* m = QVcreateModel(env_, &rc);
-    if (callback != nullptr) EXPECT_EQ(QVsetCallback(m, callback, nullptr), 0);
+    if (callback != nullptr) {
+      EXPECT_EQ(QVsetCallback(m, callback, nullptr), 0);
+    }
     EXPECT_EQ(tiny_lp_load(m, md.lp), 0);
     if (!md.quad.empty()) {
       std::vector<int> r, a, b;

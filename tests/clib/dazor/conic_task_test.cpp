@@ -82,8 +82,9 @@ Answer run(const TaskSpec& s) {
       cv.push_back(q.v);
     }
   }
-  if (!ov.empty())
+  if (!ov.empty()) {
     EXPECT_EQ(MSK_putqobj(t, static_cast<int>(ov.size()), oi.data(), oj.data(), ov.data()), 0);
+  }
   if (!cv.empty())
     EXPECT_EQ(MSK_putqcon(t, static_cast<int>(cv.size()), ck.data(), ci.data(), cj.data(),
                           cv.data()),

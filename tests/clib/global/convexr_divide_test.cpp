@@ -34,7 +34,9 @@ class ConvexDivide : public loadtest::LoadFixture {
     QuorvModel* m = fresh_model();
     // The relaxation alone, without the load-time linearization.
     EXPECT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, 1), 0);
-    if (deltaTol > 0.0) EXPECT_EQ(QVsetModelDouParameter(m, QV_DPARAM_GOP_DELTATOL, deltaTol), 0);
+    if (deltaTol > 0.0) {
+      EXPECT_EQ(QVsetModelDouParameter(m, QV_DPARAM_GOP_DELTATOL, deltaTol), 0);
+    }
     EXPECT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_CONVEXRELAX, setting), 0);
     Lists lists;
     lists.numbers = {nu};
@@ -316,8 +318,12 @@ TEST_F(ConvexDivide, CutsHoldExactlyNearTheNumeratorsEnds) {
                     0);
           const double tol = 1e-13 * (1.0 + std::fabs(x / y));
           const char kind = rows.kind[r];
-          if (kind == 'G') EXPECT_GE(value, -tol) << c.what << ", row " << r << " at " << x << ", " << y;
-          if (kind == 'L') EXPECT_LE(value, tol) << c.what << ", row " << r << " at " << x << ", " << y;
+          if (kind == 'G') {
+            EXPECT_GE(value, -tol) << c.what << ", row " << r << " at " << x << ", " << y;
+          }
+          if (kind == 'L') {
+            EXPECT_LE(value, tol) << c.what << ", row " << r << " at " << x << ", " << y;
+          }
         }
       }
     }

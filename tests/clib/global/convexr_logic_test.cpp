@@ -139,8 +139,9 @@ TEST_F(ConvexLogic, RowsDecideTheTruthOutsideTheBand) {
           const bool ok = feasible(m, fix);
           // An operand that is the result itself cannot take the other
           // value: only check the true one then.
-          if (o.words[o.start[0] + 1] >= op.count || value == truth)
+          if (o.words[o.start[0] + 1] >= op.count || value == truth) {
             EXPECT_EQ(ok, value == truth) << what << " with the value " << value;
+          }
           QVdeleteModel(&m);
         }
       }

@@ -308,7 +308,9 @@ TEST_F(CutRows, EnclosureThroughAnAnchor) {
         }
       }
     // The line through the anchor is the first row.
-    if (c.rows) EXPECT_NEAR(row_value(m, before, {c.p, 0, c.q}), 0.0, 1e-9) << c.what;
+    if (c.rows) {
+      EXPECT_NEAR(row_value(m, before, {c.p, 0, c.q}), 0.0, 1e-9) << c.what;
+    }
     QVdeleteModel(&m);
   }
 }

@@ -138,7 +138,9 @@ TEST_F(Linearize, FixedArgumentsGiveTheOperatorsValues) {
       const double y = solve(c.e, c.x, c.x, types, sense, 1e7, 1e-6, &status);
       EXPECT_TRUE(status == QV_STATUS_FEASIBLE || status == QV_STATUS_UNKNOWN)
           << c.e.what << " status " << status;
-      if (status == QV_STATUS_FEASIBLE) EXPECT_NEAR(y, c.want, 1e-6) << c.e.what;
+      if (status == QV_STATUS_FEASIBLE) {
+        EXPECT_NEAR(y, c.want, 1e-6) << c.e.what;
+      }
     }
   }
 }
@@ -254,9 +256,15 @@ TEST_F(Linearize, WholeRowProductsKeepTheirSign) {
           << c.kind << " status " << status;
       EXPECT_NEAR(objective, c.best, 1e-6) << c.kind << (continuous ? " QVoptimize" : "");
       const double p = x[0] * x[1];
-      if (c.kind == 'G') EXPECT_GE(p, -1e-6) << c.kind;
-      if (c.kind == 'L') EXPECT_LE(p, 1e-6) << c.kind;
-      if (c.kind == 'E') EXPECT_NEAR(p, 0.0, 1e-6) << c.kind;
+      if (c.kind == 'G') {
+        EXPECT_GE(p, -1e-6) << c.kind;
+      }
+      if (c.kind == 'L') {
+        EXPECT_LE(p, 1e-6) << c.kind;
+      }
+      if (c.kind == 'E') {
+        EXPECT_NEAR(p, 0.0, 1e-6) << c.kind;
+      }
       QVdeleteModel(&m);
     }
   }

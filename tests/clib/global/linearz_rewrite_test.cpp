@@ -159,7 +159,9 @@ TEST_F(Rewrite, ProportionalLinearLists) {
                                          static_cast<int>(c.a.size()), 0,
                                          static_cast<int>(c.b.size()), &r),
               c.want);
-    if (c.want == 1) EXPECT_EQ(r, c.ratio);
+    if (c.want == 1) {
+      EXPECT_EQ(r, c.ratio);
+    }
   }
 }
 

@@ -78,7 +78,9 @@ class TelvarWriter : public ::testing::Test {
                                rows.empty() ? nullptr : rows.data(),
                                cols.empty() ? nullptr : cols.data(), nullptr),
                 0);
-    if (!s.colTypes.empty()) ASSERT_EQ(QVloadVarType(model_, s.colTypes.c_str()), 0);
+    if (!s.colTypes.empty()) {
+      ASSERT_EQ(QVloadVarType(model_, s.colTypes.c_str()), 0);
+    }
   }
   std::string write() {
     const std::string path = dir_ + "/model.ltx";

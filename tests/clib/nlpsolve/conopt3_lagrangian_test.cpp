@@ -129,7 +129,9 @@ TEST_F(Lagrangian, TermsGiveTheRowsSecondDerivativesWithTheirSparsity) {
             << rc.first << "," << rc.second;
       }
       for (const auto& [rc, k] : slot)
-        if (want.count(rc) == 0) EXPECT_NEAR(values[k], 0.0, 1e-12) << rc.first << "," << rc.second;
+        if (want.count(rc) == 0) {
+          EXPECT_NEAR(values[k], 0.0, 1e-12) << rc.first << "," << rc.second;
+        }
     }
   }
 }

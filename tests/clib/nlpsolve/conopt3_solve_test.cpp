@@ -334,7 +334,9 @@ TEST_F(LocalSolveStops, LimitsAndStopRequestsEndWithTheirCodes) {
     EXPECT_EQ(QVoptimize(model_, 0, &status), c.code);
     EXPECT_EQ(model_->lastError, c.code);
     EXPECT_NE(status, QV_STATUS_LOCAL_OPTIMUM);
-    if (c.stopCallback) EXPECT_GT(calls, 0);
+    if (c.stopCallback) {
+      EXPECT_GT(calls, 0);
+    }
     // The start point given stays what it was.
     double start[2] = {0, 0};
     ASSERT_EQ(QVgetVarStartPoint(model_, start), 0);
@@ -436,15 +438,21 @@ TEST_F(LoadFixture, ConsecutiveSolvesKeepNothingOfTheOneBefore) {
     ASSERT_NE(m, nullptr);
     ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_AUTODERIV, 2), 0);
     ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_ITRLMT, c.iterationLimit), 0);
-    if (c.logged) ASSERT_EQ(QVsetModelLogfunc(m, count_line, &lines[k]), 0);
+    if (c.logged) {
+      ASSERT_EQ(QVsetModelLogfunc(m, count_line, &lines[k]), 0);
+    }
     ASSERT_EQ(rosenbrock().load(m, 2, {-10, -10}, {10, 10}, nullptr, start.data()), 0);
     const std::vector<int> before = lines;
     int status = -1;
     EXPECT_EQ(QVoptimize(m, 0, &status), c.code);
     // Lines reach only the model that logs, and only while it solves.
     for (size_t j = 0; j < std::size(order); ++j)
-      if (j != k) EXPECT_EQ(lines[j], before[j]) << j;
-    if (c.logged) EXPECT_GT(lines[k], 0);
+      if (j != k) {
+        EXPECT_EQ(lines[j], before[j]) << j;
+      }
+    if (c.logged) {
+      EXPECT_GT(lines[k], 0);
+    }
     int iterations = -1;
     ASSERT_EQ(QVgetInfo(m, QV_IINFO_NLP_ITER, &iterations), 0);
     if (c.code == 0) {

@@ -161,8 +161,12 @@ TEST_F(ConoptLinkTest, OptionWalkHandsOutTwelveOptionsWithoutScaling) {
       std::string padded(name);
       padded.resize(8, ' ');
       EXPECT_EQ(std::string(got), padded) << "pass " << pass;
-      if (std::strcmp(name, "RTNWMA") == 0) EXPECT_DOUBLE_EQ(r, 10 * model_->NLPPam->NLP_FEASTOL);
-      if (std::strcmp(name, "LFILOG") == 0) EXPECT_EQ(i, 1);
+      if (std::strcmp(name, "RTNWMA") == 0) {
+        EXPECT_DOUBLE_EQ(r, 10 * model_->NLPPam->NLP_FEASTOL);
+      }
+      if (std::strcmp(name, "LFILOG") == 0) {
+        EXPECT_EQ(i, 1);
+      }
     }
     char blank[9];
     double r = 0;

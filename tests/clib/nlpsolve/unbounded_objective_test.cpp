@@ -98,8 +98,9 @@ class UnboundedObjective : public LoadFixture {
     EXPECT_EQ(m.lists.load(model_, m.n, m.lower, m.upper, nullptr, x0.data()), 0);
     EXPECT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_NLP_ITRLMT, kIterationLimit), 0);
     EXPECT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_NLP_SOLVER, maxLocal > 0 ? 9 : 7), 0);
-    if (maxLocal > 0)
+    if (maxLocal > 0) {
       EXPECT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_NLP_MAXLOCALSEARCH, maxLocal), 0);
+    }
     return QVoptimize(model_, 0, status);
   }
   int iterations() {
@@ -145,8 +146,12 @@ TEST_F(UnboundedObjective, LocalSolveEndsUnboundedAtAFeasiblePointPastTheLargest
     }
     for (int i = 0; i < c.model.lists.rows(); ++i) {
       const char type = c.model.lists.conTypes[i];
-      if (type == 'G') EXPECT_LE(slack[i], 1e-7) << i;
-      if (type == 'L') EXPECT_GE(slack[i], -1e-7) << i;
+      if (type == 'G') {
+        EXPECT_LE(slack[i], 1e-7) << i;
+      }
+      if (type == 'L') {
+        EXPECT_GE(slack[i], -1e-7) << i;
+      }
     }
   }
 }

@@ -405,7 +405,9 @@ TEST_P(FactorAtHand, RequestGetsTheFactorANewFactorizationBuilds) {
     ASSERT_EQ(append(lu, u), 0);
     ASSERT_EQ(append(fresh_.get(), u), 0);
   }
-  if (c.movesLayout) ASSERT_NE(FactorImage(lu).words, asFactored.words) << "nothing moved";
+  if (c.movesLayout) {
+    ASSERT_NE(FactorImage(lu).words, asFactored.words) << "nothing moved";
+  }
   const FactorImage before(lu);
   const int64_t runs = lu->factorRuns;
   const int64_t restores = lu->keptRestores;

@@ -316,7 +316,9 @@ class ChangedModel : public mpstest::SharedFileTest {
       QVgetInfo(m, QV_IINFO_SIM_ITER, &o.iters);
       QVgetInfo(m, QV_DINFO_POBJ, &o.obj);
       o.x.assign(m->numCols, 0.0);
-      if (o.status == QV_STATUS_OPTIMUM) EXPECT_EQ(QVgetPrimalSolution(m, o.x.data()), 0);
+      if (o.status == QV_STATUS_OPTIMUM) {
+        EXPECT_EQ(QVgetPrimalSolution(m, o.x.data()), 0);
+      }
       out.push_back(o);
       const bool sameWork = work != nullptr && m->spxWork == work;
       *restores = sameWork ? counts(m).restores - before.restores : 0;
@@ -337,7 +339,9 @@ class ChangedModel : public mpstest::SharedFileTest {
       for (size_t t = 0; t < a.size(); ++t)
         EXPECT_TRUE(same(a[t], b[t])) << "solve " << t << ": " << a[t] << " against " << b[t];
       EXPECT_EQ(freshRestores, 0);
-      if (change.keepsFactor) EXPECT_GE(keptRestores, 1) << "the loaded basis's factor comes back";
+      if (change.keepsFactor) {
+        EXPECT_GE(keptRestores, 1) << "the loaded basis's factor comes back";
+      }
     }
   }
 };
@@ -403,7 +407,9 @@ class FreedWork : public mpstest::SharedFileTest {
         QVgetInfo(m, QV_IINFO_SIM_ITER, &o.iters);
         QVgetInfo(m, QV_DINFO_POBJ, &o.obj);
         o.x.assign(n, 0.0);
-        if (o.status == QV_STATUS_OPTIMUM) EXPECT_EQ(QVgetPrimalSolution(m, o.x.data()), 0);
+        if (o.status == QV_STATUS_OPTIMUM) {
+          EXPECT_EQ(QVgetPrimalSolution(m, o.x.data()), 0);
+        }
         out.push_back(o);
         *restores += counts(m).restores;
         EXPECT_EQ(QVmodifyUpperBounds(m, 1, &j, &up), 0);

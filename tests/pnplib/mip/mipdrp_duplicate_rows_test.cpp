@@ -122,8 +122,12 @@ TEST(MipDuplicateRows, ParallelAndDominatedPairs) {
     for (int32_t r = 0; r < 2; ++r) {
       const bool gone = std::find(tc.removed.begin(), tc.removed.end(), r) != tc.removed.end();
       EXPECT_EQ((lp.row_flags[r] & BB_ROW_DROPPED) != 0, gone) << "row " << r;
-      if (!gone) EXPECT_EQ(lp.row_sense[r], tc.sense[r]) << "row " << r;
-      if (!gone) EXPECT_EQ(live_row(m, r), column_side_row(m, r)) << "row " << r;
+      if (!gone) {
+        EXPECT_EQ(lp.row_sense[r], tc.sense[r]) << "row " << r;
+      }
+      if (!gone) {
+        EXPECT_EQ(live_row(m, r), column_side_row(m, r)) << "row " << r;
+      }
     }
     EXPECT_EQ(m.counts.rows, rows_before - static_cast<int32_t>(tc.removed.size()));
   }
@@ -213,7 +217,9 @@ TEST(MipDuplicateRows, PairsWithColumnsOfTheirOwn) {
       EXPECT_GT(m.pw.record_.int_count, 0);  // the fixing is undone in postsolve
     }
     for (int32_t i = 0; i < lp.nrows; ++i)
-      if (!(lp.row_flags[i] & BB_ROW_DROPPED)) EXPECT_EQ(live_row(m, i), column_side_row(m, i));
+      if (!(lp.row_flags[i] & BB_ROW_DROPPED)) {
+        EXPECT_EQ(live_row(m, i), column_side_row(m, i));
+      }
   }
 }
 

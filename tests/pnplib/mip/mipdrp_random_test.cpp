@@ -216,8 +216,9 @@ TEST(MipDuplicateRowModels, AllocationFailureGivesNoMemoryOrTheOptimum) {
         continue;
       }
       ASSERT_EQ(on.a.kind, ref.kind) << on.log;
-      if (ref.kind == miprand::Answer::kOptimal)
+      if (ref.kind == miprand::Answer::kOptimal) {
         EXPECT_NEAR(on.a.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj))) << on.log;
+      }
     }
   }
   (void)failed;

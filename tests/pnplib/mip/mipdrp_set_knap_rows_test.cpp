@@ -146,7 +146,9 @@ TEST(MipSetKnapsackRows, GroupsKeepTheirPoints) {
       EXPECT_EQ((l.row_flags[r] & BB_ROW_DROPPED) != 0, r == tc.removed) << "row " << r;
     for (int j = 0; j < n; ++j) {
       EXPECT_EQ(m.w.col_nrows[j] < 0, tc.fixed[j] >= 0) << "column " << j;
-      if (tc.fixed[j] >= 0) EXPECT_EQ(m.w.col_lower[j], tc.fixed[j]) << "column " << j;
+      if (tc.fixed[j] >= 0) {
+        EXPECT_EQ(m.w.col_lower[j], tc.fixed[j]) << "column " << j;
+      }
     }
     if (tc.removed != 0) {
       EXPECT_EQ(l.row_sense[0], tc.sense0);

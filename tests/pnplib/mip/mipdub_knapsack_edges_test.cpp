@@ -106,7 +106,9 @@ TEST(MipDuplicateColumns, KnapsackBoundOfASplitInteger) {
     EXPECT_EQ(m.w.col_nrows[0] < 0, c.t_removed);
     if (!c.t_removed) {
       EXPECT_EQ(m.w.col_upper[0], c.t_upper);
-      if (c.t_upper < kInf) EXPECT_EQ(m.int_upper(0), static_cast<int32_t>(c.t_upper));
+      if (c.t_upper < kInf) {
+        EXPECT_EQ(m.int_upper(0), static_cast<int32_t>(c.t_upper));
+      }
     }
     // The optimum over what is left (v's bounds as the step left them).
     const auto after = box(m.w.col_lower, m.w.col_upper, cols.size(), 14);

@@ -530,7 +530,9 @@ TEST(MipDuplicateColumns, IdenticalColumnsInCoveringRows) {
               1);
     std::vector<double> lo, up;
     for (int32_t j = 0; j < 4; ++j) {
-      if (j < 3) EXPECT_EQ(m.w.col_nrows[j] < 0, c.fixed[j]) << j;
+      if (j < 3) {
+        EXPECT_EQ(m.w.col_nrows[j] < 0, c.fixed[j]) << j;
+      }
       lo.push_back(m.w.col_lower[j]), up.push_back(m.w.col_upper[j]);
     }
     EXPECT_EQ(count, 1);
@@ -624,7 +626,9 @@ TEST(MipDuplicateColumns, SingletonBinariesOfOneSetRow) {
     std::vector<double> lo, up;
     for (int32_t j = 0; j < n; ++j) {
       EXPECT_EQ(m.w.col_nrows[j] < 0, c.fixed[j]) << j;
-      if (c.fixed[j]) EXPECT_EQ(m.w.col_lower[j], c.value[j]) << j;
+      if (c.fixed[j]) {
+        EXPECT_EQ(m.w.col_lower[j], c.value[j]) << j;
+      }
       lo.push_back(m.w.col_lower[j]), up.push_back(m.w.col_upper[j]);
     }
     EXPECT_DOUBLE_EQ(brute_optimum(c.lp, lo, up), before);

@@ -135,7 +135,9 @@ void check_copy(MipWork& mw, const WorkLp& lp, const std::vector<int32_t>& ints,
   int32_t gone = 0;
   for (int32_t j = 0; j < n; ++j) gone += mw.w.col_nrows[j] < 0 ? 1 : 0;
   EXPECT_EQ(cols0 - mw.counts.cols, gone);
-  if (!failed) EXPECT_EQ(r, gone > 0 ? 1 : 0);
+  if (!failed) {
+    EXPECT_EQ(r, gone > 0 ? 1 : 0);
+  }
   const auto by_cols = entries(mw, false), by_rows = entries(mw, true);
   EXPECT_EQ(by_cols, by_rows);
   std::vector<int32_t> per_col(n, 0);
@@ -164,7 +166,9 @@ void check_copy(MipWork& mw, const WorkLp& lp, const std::vector<int32_t>& ints,
         for (auto [row, v] : lp.cols[j].e)
           if (row == i) orig += v * x[j];
       if (d.row_flags[i] & BB_ROW_DROPPED) {
-        if (lp.types[i] == 'E') EXPECT_NEAR(orig, 0.0, 1e-9) << "removed row " << i;
+        if (lp.types[i] == 'E') {
+          EXPECT_NEAR(orig, 0.0, 1e-9) << "removed row " << i;
+        }
         continue;
       }
       for (const auto& [ij, v] : by_rows)
@@ -550,7 +554,9 @@ TEST(MipeliPass, QuadraticPartnerBoundsAreLoosenedOutward) {
                     {{0, 0, 1, {{0, 1}}}, {5, -kFree, kFree, {{0, 1}, {1, 1}}}, {1, 0, 3, {{1, 1}}}}};
     MipWork mw(lp, {});
     BbLpData& d = mw.pw.lp_;
-    if (d.col_flags == nullptr) ASSERT_EQ(mem_calloc(&d.col_flags, int64_t{4}), 0);
+    if (d.col_flags == nullptr) {
+      ASSERT_EQ(mem_calloc(&d.col_flags, int64_t{4}), 0);
+    }
     d.col_flags[1] |= BB_COL_NONLINEAR;
     const PassRun run = run_pass(mw, lp, {});
     EXPECT_EQ(run.result, 1);

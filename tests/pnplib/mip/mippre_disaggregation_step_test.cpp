@@ -215,8 +215,9 @@ TEST(MipDisaggregationStep, ThePassChoosesBetweenTheFormsAndTheFold) {
     m.w.level = c.level;
     EXPECT_EQ(mippre_variable_bound_pass(&m.w, &m.pw.record_, &m.params_, &m.counts), 1);
     for (size_t i = 0; i < c.rows.size(); ++i)
-      if ((m.pw.lp_.row_flags[i] & BB_ROW_DROPPED) == 0)
+      if ((m.pw.lp_.row_flags[i] & BB_ROW_DROPPED) == 0) {
         EXPECT_EQ(live_row(m, static_cast<int32_t>(i)), c.after[i]) << "row " << i;
+      }
     EXPECT_EQ(m.pw.record_.int_count, 0);
     const LMatrix* cm = m.pw.lp_.col_matrix;
     for (int32_t j = 0; j < 3; ++j)

@@ -96,7 +96,9 @@ TEST(MipIntegerLinkStep, IntegralityReadOffTheRows) {
         for (double j = 0; j <= 5; j += 0.25) {
           bool ok = true;
           for (const LinkRow& row : c.rows) ok = ok && holds(row, j, y, x);
-          if (ok) EXPECT_EQ(j, std::floor(j)) << "y " << y << " x " << x;
+          if (ok) {
+            EXPECT_EQ(j, std::floor(j)) << "y " << y << " x " << x;
+          }
         }
   }
 }

@@ -113,7 +113,9 @@ TEST(MipVariableBoundPass, FoldsTheBoundRowsOfOneSwitch) {
     const LMatrix* cm = m.pw.lp_.col_matrix;
     for (int32_t j = 0; j < 5; ++j) {
       for (int32_t k = cm->start[j]; k < cm->start[j + 1]; ++k) {
-        if (k > cm->start[j]) EXPECT_LT(cm->index[k - 1], cm->index[k]);
+        if (k > cm->start[j]) {
+          EXPECT_LT(cm->index[k - 1], cm->index[k]);
+        }
         EXPECT_EQ(cm->value[k], presolvetest::live_row(m, cm->index[k])[j]);
       }
     }

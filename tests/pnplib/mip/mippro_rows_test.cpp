@@ -276,7 +276,9 @@ TEST(MippreEdit, AllOrNothingWhenTheUndoStackCannotGrow) {
         EXPECT_EQ(mippre_check_copy(&m.w, &m.counts, nullptr), 1) << c.name;
       } else {
         EXPECT_GT(r.int_count, ints) << c.name;
-        if (!c.scale) EXPECT_LT(m.w.col_nrows[0], 0) << c.name;
+        if (!c.scale) {
+          EXPECT_LT(m.w.col_nrows[0], 0) << c.name;
+        }
       }
       r.int_count = 0;  // the filler is no record
       r.real_count = 0;
