@@ -41,14 +41,14 @@ void pack_strips(const double* src, int64_t ld, int64_t rows, int64_t depth, int
 }
 
 // The kernels take a strip of four rows of A and one of eight rows of B and
-// subtract their product from the in × jn corner of C. Each entry of C is
-// the same sum in the same order in both (products and sums rounded
-// apart, never fused), so the results do not depend on the processor.
+// give their 4×8 product: acc[jj·4 + ii] is the sum over the depth, in
+// order, of A(ii, l)·B(jj, l), from zero. Each sum is the same in both
+// (products and sums rounded apart, never fused), so the results do not
+// depend on the processor. Columns of B at or past `jn` may be left out.
 constexpr int64_t kStripA = 4;
 constexpr int64_t kStripB = 8;
 
-void kernel_4x8(int64_t depth, const double* ap, const double* bp, double* c, int64_t ldc,
-                int64_t in, int64_t jn) {
+void kernel_4x8(int64_t depth, const double* ap, const double* bp, int64_t jn, double* acc) {
   for (int64_t half = 0; half < 2 && half * 4 < jn; ++half) {
     Pair c00 = {0, 0}, c01 = {0, 0}, c10 = {0, 0}, c11 = {0, 0};
     Pair c20 = {0, 0}, c21 = {0, 0}, c30 = {0, 0}, c31 = {0, 0};
@@ -65,13 +65,31 @@ void kernel_4x8(int64_t depth, const double* ap, const double* bp, double* c, in
       c30 += a0 * b3;
       c31 += a1 * b3;
     }
-    const Pair acc[4][2] = {{c00, c01}, {c10, c11}, {c20, c21}, {c30, c31}};
-    const int64_t cols = std::min<int64_t>(4, jn - half * 4);
-    for (int64_t jj = 0; jj < cols; ++jj) {
-      double* cc = c + (half * 4 + jj) * ldc;
-      for (int64_t ii = 0; ii < in; ++ii) cc[ii] -= acc[jj][ii / 2][ii % 2];
-    }
+    const Pair all[8] = {c00, c01, c10, c11, c20, c21, c30, c31};
+    __builtin_memcpy(acc + half * 16, all, sizeof all);
   }
+}
+
+// y[i] −= x[i]·f and x[i] ·= f over n entries, two at a time: each entry
+// is rounded as the plain loop rounds it.
+void sub_scaled(double* y, const double* x, double f, int64_t n) {
+  int64_t i = 0;
+  const Pair ff = {f, f};
+  for (; i + 2 <= n; i += 2) {
+    const Pair v = load_pair(y + i) - load_pair(x + i) * ff;
+    __builtin_memcpy(y + i, &v, sizeof v);
+  }
+  for (; i < n; ++i) y[i] -= x[i] * f;
+}
+
+void scale(double* x, double f, int64_t n) {
+  int64_t i = 0;
+  const Pair ff = {f, f};
+  for (; i + 2 <= n; i += 2) {
+    const Pair v = load_pair(x + i) * ff;
+    __builtin_memcpy(x + i, &v, sizeof v);
+  }
+  for (; i < n; ++i) x[i] *= f;
 }
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
@@ -79,9 +97,8 @@ void kernel_4x8(int64_t depth, const double* ap, const double* bp, double* c, in
 typedef double Quad __attribute__((vector_size(32)));
 
 __attribute__((target("avx2,no-fma"))) void kernel_4x8_wide(int64_t depth, const double* ap,
-                                                             const double* bp, double* c,
-                                                             int64_t ldc, int64_t in,
-                                                             int64_t jn) {
+                                                             const double* bp, int64_t,
+                                                             double* acc) {
   Quad c0 = {0, 0, 0, 0}, c1 = c0, c2 = c0, c3 = c0, c4 = c0, c5 = c0, c6 = c0, c7 = c0;
   for (int64_t l = 0; l < depth; ++l) {
     Quad a;
@@ -96,33 +113,32 @@ __attribute__((target("avx2,no-fma"))) void kernel_4x8_wide(int64_t depth, const
     c6 += a * y[6];
     c7 += a * y[7];
   }
-  const Quad acc[8] = {c0, c1, c2, c3, c4, c5, c6, c7};
-  for (int64_t jj = 0; jj < jn; ++jj) {
-    double* cc = c + jj * ldc;
-    for (int64_t ii = 0; ii < in; ++ii) cc[ii] -= acc[jj][ii];
-  }
+  const Quad all[8] = {c0, c1, c2, c3, c4, c5, c6, c7};
+  __builtin_memcpy(acc, all, sizeof all);
 }
 
-using Kernel = void (*)(int64_t, const double*, const double*, double*, int64_t, int64_t, int64_t);
+using Kernel = void (*)(int64_t, const double*, const double*, int64_t, double*);
 Kernel pick_kernel() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") ? kernel_4x8_wide : kernel_4x8;
 }
 #else
-using Kernel = void (*)(int64_t, const double*, const double*, double*, int64_t, int64_t, int64_t);
+using Kernel = void (*)(int64_t, const double*, const double*, int64_t, double*);
 Kernel pick_kernel() { return kernel_4x8; }
 #endif
 
 // C −= A Bᵀ with A M×K (leading dimension lda), B N×K (ldb), C M×N (ldc),
 // all by columns. Larger products go in blocks of depth kDepthBlock and of
 // kRowBlock rows of A, packed so that a block of A stays in the second
-// level cache and a strip of B in the first while the kernel runs.
+// level cache and a strip of B in the first while the kernel runs. With
+// `lower` the blocks of C wholly above its diagonal (row below column) are
+// left as they are: the caller never reads them.
 constexpr int64_t kDepthBlock = 256;
 constexpr int64_t kRowBlock = 128;
 
 void gemm_nt_sub(int64_t m, int64_t n, int64_t k, const double* a, int64_t lda, const double* b,
                  int64_t ldb, double* c, int64_t ldc, std::vector<double>& pa,
-                 std::vector<double>& pb) {
+                 std::vector<double>& pb, bool lower = false) {
   if (m <= 0 || n <= 0 || k <= 0) return;
   if (k < 4 || m < 4 || n < 4) {
     for (int64_t j = 0; j < n; ++j) {
@@ -137,6 +153,7 @@ void gemm_nt_sub(int64_t m, int64_t n, int64_t k, const double* a, int64_t lda, 
   }
   static const Kernel kernel = pick_kernel();
   const int64_t nb = (n + kStripB - 1) / kStripB;
+  double acc[kStripA * kStripB];
   for (int64_t l0 = 0; l0 < k; l0 += kDepthBlock) {
     const int64_t kc = std::min(kDepthBlock, k - l0);
     pb.resize(static_cast<size_t>(nb * kStripB * kc));
@@ -148,10 +165,78 @@ void gemm_nt_sub(int64_t m, int64_t n, int64_t k, const double* a, int64_t lda, 
       pack_strips(a + l0 * lda + i0, lda, mc, kc, kStripA, pa.data());
       for (int64_t jb = 0; jb < nb; ++jb) {
         const int64_t jn = std::min(kStripB, n - jb * kStripB);
-        for (int64_t ib = 0; ib < mb; ++ib)
-          kernel(kc, pa.data() + ib * kStripA * kc, pb.data() + jb * kStripB * kc,
-                 c + jb * kStripB * ldc + i0 + ib * kStripA, ldc,
-                 std::min(kStripA, mc - ib * kStripA), jn);
+        for (int64_t ib = 0; ib < mb; ++ib) {
+          const int64_t r0 = i0 + ib * kStripA;
+          if (lower && r0 + kStripA <= jb * kStripB) continue;
+          kernel(kc, pa.data() + ib * kStripA * kc, pb.data() + jb * kStripB * kc, jn, acc);
+          const int64_t in = std::min(kStripA, mc - ib * kStripA);
+          for (int64_t jj = 0; jj < jn; ++jj) {
+            double* cc = c + (jb * kStripB + jj) * ldc + r0;
+            for (int64_t ii = 0; ii < in; ++ii) cc[ii] -= acc[jj * kStripA + ii];
+          }
+        }
+      }
+    }
+  }
+}
+
+// The update of a descendant into a later supernode's block `ls`: with L
+// the descendant's n2 rows from the first in the block's columns (the
+// first n1 of them in those columns; by columns, leading dimension lda)
+// and t = D L₁ᵀ by depth (t[l·n1 + j]), entry (i, j), i ≥ j, of −L tᵀ is
+// added to ls at rowAt[i] + colAt[j]. Each entry is its sum over the depth
+// in order from zero, negated and added, as the product into a zeroed
+// block and the scatter of its lower part gave it; the block is not made,
+// and nothing above the diagonal is computed. One depth block at most.
+void update_lower(int64_t n2, int64_t n1, int64_t depth, const double* a, int64_t lda,
+                  const double* t, const int64_t* rowAt, const int64_t* colAt, double* ls,
+                  std::vector<double>& pa, std::vector<double>& pb, std::vector<double>& sums) {
+  if (depth < 4 || n2 < 4 || n1 < 4) {
+    // By columns: the sums of column j for its rows i ≥ j, two at a time.
+    sums.resize(static_cast<size_t>(n2));
+    for (int64_t j = 0; j < n1; ++j) {
+      const int64_t rows = n2 - j;
+      std::fill_n(sums.data(), rows, 0.0);
+      for (int64_t l = 0; l < depth; ++l) {
+        const double f = t[l * n1 + j];
+        const double* al = a + l * lda + j;
+        double* acc = sums.data();
+        int64_t i = 0;
+        const Pair ff = {f, f};
+        for (; i + 2 <= rows; i += 2) {
+          const Pair v = load_pair(acc + i) + load_pair(al + i) * ff;
+          __builtin_memcpy(acc + i, &v, sizeof v);
+        }
+        for (; i < rows; ++i) acc[i] += al[i] * f;
+      }
+      double* col = ls + colAt[j];
+      for (int64_t i = 0; i < rows; ++i) col[rowAt[j + i]] += 0.0 - sums[i];
+    }
+    return;
+  }
+  static const Kernel kernel = pick_kernel();
+  const int64_t nb = (n1 + kStripB - 1) / kStripB;
+  pb.resize(static_cast<size_t>(nb * kStripB * depth));
+  pack_strips(t, n1, n1, depth, kStripB, pb.data());
+  double acc[kStripA * kStripB];
+  for (int64_t i0 = 0; i0 < n2; i0 += kRowBlock) {
+    const int64_t mc = std::min(kRowBlock, n2 - i0);
+    const int64_t mb = (mc + kStripA - 1) / kStripA;
+    pa.resize(static_cast<size_t>(mb * kStripA * depth));
+    pack_strips(a + i0, lda, mc, depth, kStripA, pa.data());
+    for (int64_t jb = 0; jb < nb; ++jb) {
+      const int64_t j0 = jb * kStripB;
+      const int64_t jn = std::min(kStripB, n1 - j0);
+      for (int64_t ib = 0; ib < mb; ++ib) {
+        const int64_t r0 = i0 + ib * kStripA;
+        if (r0 + kStripA <= j0) continue;
+        kernel(depth, pa.data() + ib * kStripA * depth, pb.data() + jb * kStripB * depth, jn, acc);
+        const int64_t in = std::min(kStripA, mc - ib * kStripA);
+        for (int64_t jj = 0; jj < jn; ++jj) {
+          double* col = ls + colAt[j0 + jj];
+          for (int64_t ii = std::max<int64_t>(0, j0 + jj - r0); ii < in; ++ii)
+            col[rowAt[r0 + ii]] += 0.0 - acc[jj * kStripA + ii];
+        }
       }
     }
   }
@@ -275,12 +360,22 @@ QuasiDefiniteLdl::Factor QuasiDefiniteLdl::factor(const cholmod_sparse* k, bool 
       t_.resize(static_cast<size_t>(n1 * dncol));
       for (int64_t l = 0; l < dncol; ++l)
         for (int64_t j = 0; j < n1; ++j) t_[l * n1 + j] = ld[l * dnrow + p1 + j] * dd[l];
-      c_.assign(static_cast<size_t>(n1 * n2), 0.0);
-      gemm_nt_sub(n2, n1, dncol, ld + p1, dnrow, t_.data(), n1, c_.data(), n2, pa, pb);
-      for (int64_t j = 0; j < n1; ++j) {
-        double* col = ls + (drow[p1 + j] - k1) * nrow;
-        const double* cj = c_.data() + j * n2;
-        for (int64_t i = j; i < n2; ++i) col[map_[drow[p1 + i]]] += cj[i];
+      if (dncol <= kDepthBlock) {
+        rowAt_.resize(static_cast<size_t>(n2));
+        colAt_.resize(static_cast<size_t>(n1));
+        for (int64_t i = 0; i < n2; ++i) rowAt_[i] = map_[drow[p1 + i]];
+        for (int64_t j = 0; j < n1; ++j) colAt_[j] = (drow[p1 + j] - k1) * nrow;
+        update_lower(n2, n1, dncol, ld + p1, dnrow, t_.data(), rowAt_.data(), colAt_.data(), ls,
+                     pa, pb, c_);
+      } else {
+        // Deeper products sum by depth blocks into the zeroed block.
+        c_.assign(static_cast<size_t>(n1 * n2), 0.0);
+        gemm_nt_sub(n2, n1, dncol, ld + p1, dnrow, t_.data(), n1, c_.data(), n2, pa, pb);
+        for (int64_t j = 0; j < n1; ++j) {
+          double* col = ls + (drow[p1 + j] - k1) * nrow;
+          const double* cj = c_.data() + j * n2;
+          for (int64_t i = j; i < n2; ++i) col[map_[drow[p1 + i]]] += cj[i];
+        }
       }
       if (p2 < dnrow) {
         nextRow_[dn] = p2;
@@ -301,12 +396,8 @@ QuasiDefiniteLdl::Factor QuasiDefiniteLdl::factor(const cholmod_sparse* k, bool 
         if (positive && !(dj > 0.0)) return Factor::NotPositive;
         d_[k1 + j] = dj;
         const double inv = 1.0 / dj;
-        for (int64_t i = j + 1; i < nrow; ++i) cj[i] *= inv;
-        for (int64_t c = j + 1; c < je; ++c) {
-          const double f = cj[c] * dj;
-          double* cc = ls + c * nrow;
-          for (int64_t i = c; i < nrow; ++i) cc[i] -= cj[i] * f;
-        }
+        scale(cj + j + 1, inv, nrow - j - 1);
+        for (int64_t c = j + 1; c < je; ++c) sub_scaled(ls + c * nrow + c, cj + c, cj[c] * dj, nrow - c);
       }
       if (je < ncol) {
         const int64_t nt = ncol - je, kp = je - jb;
@@ -315,7 +406,7 @@ QuasiDefiniteLdl::Factor QuasiDefiniteLdl::factor(const cholmod_sparse* k, bool 
           for (int64_t j = 0; j < nt; ++j)
             t_[l * nt + j] = ls[(jb + l) * nrow + je + j] * d_[k1 + jb + l];
         gemm_nt_sub(nrow - je, nt, kp, ls + jb * nrow + je, nrow, t_.data(), nt,
-                    ls + je * nrow + je, nrow, pa, pb);
+                    ls + je * nrow + je, nrow, pa, pb, true);
       }
     }
     if (nrow > ncol) {

@@ -55,6 +55,7 @@ class QuasiDefiniteLdl {
   std::vector<double> d_;
   // Work of the factor: descendants waiting per supernode, and buffers.
   std::vector<int64_t> head_, link_, nextRow_, map_;
+  std::vector<int64_t> rowAt_, colAt_;  // an update's places in its target
   std::vector<double> t_, c_;
   mutable std::vector<double> w_;
   int64_t nonzeros_ = 0;
