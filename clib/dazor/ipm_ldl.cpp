@@ -14,6 +14,9 @@
 namespace {
 
 constexpr int64_t kPanel = 32;
+// Supernodes of this many columns or more gather their rows below for the
+// solves; narrower ones read them in place.
+constexpr int64_t kGatherColumns = 4;
 
 // Two doubles side by side; the kernel keeps its 4×4 block of C in eight
 // of them across the whole inner product.
@@ -23,6 +26,14 @@ Pair load_pair(const double* p) {
   Pair v;
   __builtin_memcpy(&v, p, sizeof v);
   return v;
+}
+
+// A work buffer of at least n entries: it only grows, so that a smaller
+// size after a larger one does not clear entries the caller writes anyway.
+template <class T>
+T* room(std::vector<T>& v, size_t n) {
+  if (v.size() < n) v.resize(n);
+  return v.data();
 }
 
 // Copies rows × depth of a matrix by columns (leading dimension ld) into
@@ -70,9 +81,9 @@ void kernel_4x8(int64_t depth, const double* ap, const double* bp, int64_t jn, d
   }
 }
 
-// y[i] −= x[i]·f and x[i] ·= f over n entries, two at a time: each entry
-// is rounded as the plain loop rounds it.
-void sub_scaled(double* y, const double* x, double f, int64_t n) {
+// y[i] −= x[i]·f (sub_scaled) and x[i] ·= f (scale) over n entries, two
+// at a time: each entry is rounded as the plain loop rounds it.
+inline __attribute__((always_inline)) void sub_scaled(double* y, const double* x, double f, int64_t n) {
   int64_t i = 0;
   const Pair ff = {f, f};
   for (; i + 2 <= n; i += 2) {
@@ -82,7 +93,7 @@ void sub_scaled(double* y, const double* x, double f, int64_t n) {
   for (; i < n; ++i) y[i] -= x[i] * f;
 }
 
-void scale(double* x, double f, int64_t n) {
+inline __attribute__((always_inline)) void scale(double* x, double f, int64_t n) {
   int64_t i = 0;
   const Pair ff = {f, f};
   for (; i + 2 <= n; i += 2) {
@@ -156,13 +167,12 @@ void gemm_nt_sub(int64_t m, int64_t n, int64_t k, const double* a, int64_t lda, 
   double acc[kStripA * kStripB];
   for (int64_t l0 = 0; l0 < k; l0 += kDepthBlock) {
     const int64_t kc = std::min(kDepthBlock, k - l0);
-    pb.resize(static_cast<size_t>(nb * kStripB * kc));
-    pack_strips(b + l0 * ldb, ldb, n, kc, kStripB, pb.data());
+    pack_strips(b + l0 * ldb, ldb, n, kc, kStripB, room(pb, static_cast<size_t>(nb * kStripB * kc)));
     for (int64_t i0 = 0; i0 < m; i0 += kRowBlock) {
       const int64_t mc = std::min(kRowBlock, m - i0);
       const int64_t mb = (mc + kStripA - 1) / kStripA;
-      pa.resize(static_cast<size_t>(mb * kStripA * kc));
-      pack_strips(a + l0 * lda + i0, lda, mc, kc, kStripA, pa.data());
+      pack_strips(a + l0 * lda + i0, lda, mc, kc, kStripA,
+                  room(pa, static_cast<size_t>(mb * kStripA * kc)));
       for (int64_t jb = 0; jb < nb; ++jb) {
         const int64_t jn = std::min(kStripB, n - jb * kStripB);
         for (int64_t ib = 0; ib < mb; ++ib) {
@@ -193,16 +203,24 @@ void update_lower(int64_t n2, int64_t n1, int64_t depth, const double* a, int64_
                   std::vector<double>& pa, std::vector<double>& pb, std::vector<double>& sums) {
   if (depth < 4 || n2 < 4 || n1 < 4) {
     // By columns: the sums of column j for its rows i ≥ j, two at a time.
-    sums.resize(static_cast<size_t>(n2));
+    double* acc = room(sums, static_cast<size_t>(n2));
     for (int64_t j = 0; j < n1; ++j) {
       const int64_t rows = n2 - j;
-      std::fill_n(sums.data(), rows, 0.0);
       for (int64_t l = 0; l < depth; ++l) {
         const double f = t[l * n1 + j];
         const double* al = a + l * lda + j;
-        double* acc = sums.data();
         int64_t i = 0;
         const Pair ff = {f, f};
+        if (l == 0) {
+          // The sums start from zero: 0 + a·f, as the kernel's.
+          const Pair zero = {0.0, 0.0};
+          for (; i + 2 <= rows; i += 2) {
+            const Pair v = zero + load_pair(al + i) * ff;
+            __builtin_memcpy(acc + i, &v, sizeof v);
+          }
+          for (; i < rows; ++i) acc[i] = 0.0 + al[i] * f;
+          continue;
+        }
         for (; i + 2 <= rows; i += 2) {
           const Pair v = load_pair(acc + i) + load_pair(al + i) * ff;
           __builtin_memcpy(acc + i, &v, sizeof v);
@@ -216,14 +234,12 @@ void update_lower(int64_t n2, int64_t n1, int64_t depth, const double* a, int64_
   }
   static const Kernel kernel = pick_kernel();
   const int64_t nb = (n1 + kStripB - 1) / kStripB;
-  pb.resize(static_cast<size_t>(nb * kStripB * depth));
-  pack_strips(t, n1, n1, depth, kStripB, pb.data());
+  pack_strips(t, n1, n1, depth, kStripB, room(pb, static_cast<size_t>(nb * kStripB * depth)));
   double acc[kStripA * kStripB];
   for (int64_t i0 = 0; i0 < n2; i0 += kRowBlock) {
     const int64_t mc = std::min(kRowBlock, n2 - i0);
     const int64_t mb = (mc + kStripA - 1) / kStripA;
-    pa.resize(static_cast<size_t>(mb * kStripA * depth));
-    pack_strips(a + i0, lda, mc, depth, kStripA, pa.data());
+    pack_strips(a + i0, lda, mc, depth, kStripA, room(pa, static_cast<size_t>(mb * kStripA * depth)));
     for (int64_t jb = 0; jb < nb; ++jb) {
       const int64_t j0 = jb * kStripB;
       const int64_t jn = std::min(kStripB, n1 - j0);
@@ -316,6 +332,9 @@ int QuasiDefiniteLdl::analyze(cholmod_sparse* k, cholmod_common* cm) {
   nextRow_.assign(nsuper_, 0);
   map_.assign(n_, 0);
   w_.assign(n_, 0.0);
+  int64_t widest = 0;
+  for (int64_t j = 0; j < nsuper_; ++j) widest = std::max(widest, rowBegin_[j + 1] - rowBegin_[j]);
+  g_.assign(widest, 0.0);
   return 0;
 }
 
@@ -338,7 +357,8 @@ QuasiDefiniteLdl::Factor QuasiDefiniteLdl::factor(const cholmod_sparse* k, bool 
   const auto* kx = static_cast<const double*>(k->x);
   for (size_t e = 0; e < target_.size(); ++e) lx_[target_[e]] += kx[e];
   std::fill(head_.begin(), head_.end(), -1);
-  std::vector<double> pa, pb;
+  std::vector<double>& pa = pa_;
+  std::vector<double>& pb = pb_;
   for (int64_t sn = 0; sn < nsuper_; ++sn) {
     const int64_t k1 = super_[sn], k2 = super_[sn + 1], ncol = k2 - k1;
     const int64_t* srow = rows_.data() + rowBegin_[sn];
@@ -357,12 +377,12 @@ QuasiDefiniteLdl::Factor QuasiDefiniteLdl::factor(const cholmod_sparse* k, bool 
       int64_t p2 = p1;
       while (p2 < dnrow && drow[p2] < k2) ++p2;
       const int64_t n1 = p2 - p1, n2 = dnrow - p1;
-      t_.resize(static_cast<size_t>(n1 * dncol));
+      room(t_, static_cast<size_t>(n1 * dncol));
       for (int64_t l = 0; l < dncol; ++l)
         for (int64_t j = 0; j < n1; ++j) t_[l * n1 + j] = ld[l * dnrow + p1 + j] * dd[l];
       if (dncol <= kDepthBlock) {
-        rowAt_.resize(static_cast<size_t>(n2));
-        colAt_.resize(static_cast<size_t>(n1));
+        room(rowAt_, static_cast<size_t>(n2));
+        room(colAt_, static_cast<size_t>(n1));
         for (int64_t i = 0; i < n2; ++i) rowAt_[i] = map_[drow[p1 + i]];
         for (int64_t j = 0; j < n1; ++j) colAt_[j] = (drow[p1 + j] - k1) * nrow;
         update_lower(n2, n1, dncol, ld + p1, dnrow, t_.data(), rowAt_.data(), colAt_.data(), ls,
@@ -401,7 +421,7 @@ QuasiDefiniteLdl::Factor QuasiDefiniteLdl::factor(const cholmod_sparse* k, bool 
       }
       if (je < ncol) {
         const int64_t nt = ncol - je, kp = je - jb;
-        t_.resize(static_cast<size_t>(nt * kp));
+        room(t_, static_cast<size_t>(nt * kp));
         for (int64_t l = 0; l < kp; ++l)
           for (int64_t j = 0; j < nt; ++j)
             t_[l * nt + j] = ls[(jb + l) * nrow + je + j] * d_[k1 + jb + l];
@@ -435,28 +455,60 @@ bool QuasiDefiniteLdl::solve(double* x) const {
   }
   double* w = w_.data();
   for (int64_t i = 0; i < n_; ++i) w[i] = x[perm_[i]];
+  // A supernode's own columns are its first rows; the rows below belong to
+  // later columns and are gathered into g while a supernode of
+  // kGatherColumns or more columns is solved. Each entry of w gets the same
+  // products in the same order either way.
+  double* g = g_.data();
   for (int64_t sn = 0; sn < nsuper_; ++sn) {
     const int64_t k1 = super_[sn], ncol = super_[sn + 1] - k1;
     const int64_t* srow = rows_.data() + rowBegin_[sn];
     const int64_t nrow = rowBegin_[sn + 1] - rowBegin_[sn];
+    const int64_t below = nrow - ncol;
     const double* ls = lx_.data() + valBegin_[sn];
+    if (ncol < kGatherColumns) {
+      for (int64_t j = 0; j < ncol; ++j) {
+        const double xj = w[k1 + j];
+        if (xj == 0.0) continue;
+        const double* cj = ls + j * nrow;
+        for (int64_t i = j + 1; i < nrow; ++i) w[srow[i]] -= cj[i] * xj;
+      }
+      continue;
+    }
+    for (int64_t i = 0; i < below; ++i) g[i] = w[srow[ncol + i]];
     for (int64_t j = 0; j < ncol; ++j) {
       const double xj = w[k1 + j];
       if (xj == 0.0) continue;
       const double* cj = ls + j * nrow;
-      for (int64_t i = j + 1; i < nrow; ++i) w[srow[i]] -= cj[i] * xj;
+      sub_scaled(w + k1 + j + 1, cj + j + 1, xj, ncol - j - 1);
+      sub_scaled(g, cj + ncol, xj, below);
     }
+    for (int64_t i = 0; i < below; ++i) w[srow[ncol + i]] = g[i];
   }
   for (int64_t i = 0; i < n_; ++i) w[i] /= d_[i];
   for (int64_t sn = nsuper_ - 1; sn >= 0; --sn) {
     const int64_t k1 = super_[sn], ncol = super_[sn + 1] - k1;
     const int64_t* srow = rows_.data() + rowBegin_[sn];
     const int64_t nrow = rowBegin_[sn + 1] - rowBegin_[sn];
+    const int64_t below = nrow - ncol;
     const double* ls = lx_.data() + valBegin_[sn];
+    if (ncol < kGatherColumns) {
+      for (int64_t j = ncol - 1; j >= 0; --j) {
+        const double* cj = ls + j * nrow;
+        double t = w[k1 + j];
+        for (int64_t i = j + 1; i < nrow; ++i) t -= cj[i] * w[srow[i]];
+        w[k1 + j] = t;
+      }
+      continue;
+    }
+    for (int64_t i = 0; i < below; ++i) g[i] = w[srow[ncol + i]];
     for (int64_t j = ncol - 1; j >= 0; --j) {
       const double* cj = ls + j * nrow;
+      const double* own = w + k1;
       double t = w[k1 + j];
-      for (int64_t i = j + 1; i < nrow; ++i) t -= cj[i] * w[srow[i]];
+      for (int64_t i = j + 1; i < ncol; ++i) t -= cj[i] * own[i];
+      const double* cb = cj + ncol;
+      for (int64_t i = 0; i < below; ++i) t -= cb[i] * g[i];
       w[k1 + j] = t;
     }
   }

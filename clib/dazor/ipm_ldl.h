@@ -56,7 +56,7 @@ class QuasiDefiniteLdl {
   // Work of the factor: descendants waiting per supernode, and buffers.
   std::vector<int64_t> head_, link_, nextRow_, map_;
   std::vector<int64_t> rowAt_, colAt_;  // an update's places in its target
-  std::vector<double> t_, c_;
-  mutable std::vector<double> w_;
+  std::vector<double> t_, c_, pa_, pb_;
+  mutable std::vector<double> w_, g_;  // the solve's vector and a supernode's rows below
   int64_t nonzeros_ = 0;
 };

@@ -143,6 +143,21 @@ int IpmNormal::analyse() {
   if (common_ == nullptr) return IPM_NORMAL_FAILED;
   sparse_ = columns_of(form, sparseCols_, common_);
   if (sparse_ == nullptr) return IPM_NORMAL_NO_MEMORY;
+  // The form's entry at each place of the sorted copy: each column's
+  // entries by row (and value), once for the task.
+  const auto* sp = static_cast<const SuiteSparse_long*>(sparse_->p);
+  sortedEntry_.resize(static_cast<size_t>(sp[sparseCols_.size()]));
+  {
+    std::vector<std::pair<std::pair<int32_t, double>, int64_t>> col;
+    int64_t pos = 0;
+    for (int32_t j : sparseCols_) {
+      col.clear();
+      for (int64_t e = form.colBegin[j]; e < form.colBegin[j + 1]; ++e)
+        col.push_back({{form.rowIdx[e], form.val[e]}, e});
+      std::sort(col.begin(), col.end());
+      for (const auto& entry : col) sortedEntry_[pos++] = entry.second;
+    }
+  }
   factor_ = cholmod_l_analyze(sparse_, common_);
   if (factor_ == nullptr)
     return common_->status == CHOLMOD_OUT_OF_MEMORY ? IPM_NORMAL_NO_MEMORY : IPM_NORMAL_FAILED;
@@ -371,17 +386,14 @@ int IpmNormal::factor_with(double first, double limit) {
   auto* x = static_cast<double*>(sparse_->x);
   auto* p = static_cast<SuiteSparse_long*>(sparse_->p);
   // The sorted copy keeps each column's entries together: rewrite them from
-  // the form, sorted likewise, scaled by √Θ and the rows' scales.
-  std::vector<std::pair<int32_t, double>> col;
+  // the form's entries in their sorted places, scaled by √Θ and the rows'
+  // scales.
   for (size_t k = 0; k < sparseCols_.size(); ++k) {
-    const int32_t j = sparseCols_[k];
-    const double s = std::sqrt(theta_[j]);
-    col.clear();
-    for (int64_t e = f.colBegin[j]; e < f.colBegin[j + 1]; ++e)
-      col.emplace_back(f.rowIdx[e], f.val[e]);
-    std::sort(col.begin(), col.end());
-    int64_t pos = p[k];
-    for (const auto& [r, v] : col) x[pos++] = v * s * rowScale_[r];
+    const double s = std::sqrt(theta_[sparseCols_[k]]);
+    for (int64_t pos = p[k]; pos < p[k + 1]; ++pos) {
+      const int64_t e = sortedEntry_[pos];
+      x[pos] = f.val[e] * s * rowScale_[f.rowIdx[e]];
+    }
   }
   if (formed_ != nullptr) form_normal();
   // Start each factorization from a little less than last time's

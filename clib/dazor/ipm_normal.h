@@ -66,6 +66,7 @@ class IpmNormal {
   const IpmForm* form_ = nullptr;
   std::vector<int32_t> dense_;        // dense columns of A
   std::vector<int32_t> sparseCols_;   // the others, in order
+  std::vector<int64_t> sortedEntry_;  // the form's entry at each place of sparse_
   bool factor_dense();
   int factor_with(double first, double limit);
   std::vector<double> theta_;         // Θ of the current factor
