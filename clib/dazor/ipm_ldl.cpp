@@ -272,12 +272,23 @@ int64_t QuasiDefiniteLdl::nonzeros() const {
   return count;
 }
 
-int QuasiDefiniteLdl::analyze(cholmod_sparse* k, cholmod_common* cm) {
+int QuasiDefiniteLdl::analyze(cholmod_sparse* k, cholmod_common* cm,
+                              const SuiteSparse_long* order) {
   release();
   cm_ = cm;
   cm->supernodal = CHOLMOD_AUTO;
   cm->final_ll = 0;
-  cholmod_factor* l = cholmod_l_analyze(k, cm);
+  cholmod_factor* l = nullptr;
+  if (order == nullptr) {
+    l = cholmod_l_analyze(k, cm);
+  } else {
+    const int methods = cm->nmethods, ordering = cm->method[0].ordering;
+    cm->nmethods = 1;
+    cm->method[0].ordering = CHOLMOD_GIVEN;
+    l = cholmod_l_analyze_p(k, const_cast<SuiteSparse_long*>(order), nullptr, 0, cm);
+    cm->nmethods = methods;
+    cm->method[0].ordering = ordering;
+  }
   if (l == nullptr) return cm->status == CHOLMOD_OUT_OF_MEMORY ? 1 : 2;
   if (!l->is_super) {
     simplicial_ = l;

@@ -39,6 +39,12 @@ constexpr double kSolvesPerIteration = 4.0;
 // when an iteration's work with them stays within kFoldFlops or
 // kFoldGrowth times the flops of the factor without them.
 constexpr double kFoldResidual = 1e-6;
+// A factor of at least kOrderingTrial flops under AMD is analysed under
+// COLAMD and METIS as well; one of them is taken when its factor needs at
+// most kOrderingGain of AMD's flops (the fewest, ties to the earlier).
+// AMD's figures stay those that the dense columns' rules weigh.
+constexpr double kOrderingTrial = 1e6;
+constexpr double kOrderingGain = 0.75;
 constexpr double kFoldFlops = 1e9;
 constexpr double kFoldGrowth = 10.0;
 
@@ -169,9 +175,12 @@ int IpmNormal::analyse() {
       return analyse();
     }
   }
+  double lnz = common_->lnz, fl = common_->fl;
+  order_.clear();
+  if (flops_ >= kOrderingTrial) pick_ordering(&lnz, &fl);
   // CHOLMOD's own rule for a supernodal factor: enough flops per entry that
   // dense blocks pay.
-  if (common_->lnz > 0.0 && common_->fl / common_->lnz >= common_->supernodal_switch) {
+  if (lnz > 0.0 && fl / lnz >= common_->supernodal_switch) {
     const int rc = setup_formed();
     if (rc != IPM_NORMAL_OK) return rc;
   }
@@ -179,6 +188,36 @@ int IpmNormal::analyse() {
   relative_ = false;
   epsFactor_ = kRelativeFirst;
   return IPM_NORMAL_OK;
+}
+
+// The other orderings' analyses of the sparse part: the one with the
+// fewest flops replaces AMD's when it needs at most kOrderingGain of them,
+// its order kept for the formed matrix. An ordering that cannot be had
+// (CHOLMOD without METIS, memory) is passed over.
+void IpmNormal::pick_ordering(double* lnz, double* fl) {
+  const int tried[] = {CHOLMOD_COLAMD, CHOLMOD_METIS};
+  const double bar = kOrderingGain * *fl;
+  bool taken = false;
+  for (int ordering : tried) {
+    common_->method[0].ordering = ordering;
+    cholmod_factor* l = cholmod_l_analyze(sparse_, common_);
+    if (l != nullptr && common_->status == CHOLMOD_OK && common_->fl <= bar &&
+        (!taken || common_->fl < *fl)) {
+      *fl = common_->fl;
+      *lnz = common_->lnz;
+      cholmod_l_free_factor(&factor_, common_);
+      factor_ = l;
+      taken = true;
+    } else if (l != nullptr) {
+      cholmod_l_free_factor(&l, common_);
+    }
+  }
+  common_->method[0].ordering = CHOLMOD_AMD;
+  common_->status = CHOLMOD_OK;
+  if (taken) {
+    const auto* perm = static_cast<const SuiteSparse_long*>(factor_->Perm);
+    order_.assign(perm, perm + factor_->n);
+  }
 }
 
 // The pattern of A_s A_sᵀ (upper triangle, every diagonal entry present)
@@ -237,7 +276,7 @@ int IpmNormal::setup_formed() {
   accum_.assign(m, 0.0);
   // The analysis under the same ordering, left as the task set it.
   const int supernodal = common_->supernodal;
-  const int rc = ldl_.analyze(formed_, common_);
+  const int rc = ldl_.analyze(formed_, common_, order_.empty() ? nullptr : order_.data());
   common_->supernodal = supernodal;
   if (rc != 0) {
     ldl_.release();
