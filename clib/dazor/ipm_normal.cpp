@@ -40,10 +40,12 @@ constexpr double kSolvesPerIteration = 4.0;
 // kFoldGrowth times the flops of the factor without them.
 constexpr double kFoldResidual = 1e-6;
 // A factor of at least kOrderingTrial flops under AMD is analysed under
-// COLAMD and METIS as well; one of them is taken when its factor needs at
-// most kOrderingGain of AMD's flops (the fewest, ties to the earlier).
-// AMD's figures stay those that the dense columns' rules weigh.
-constexpr double kOrderingTrial = 1e6;
+// COLAMD and METIS as well (below that the two analyses cost more than a
+// cheaper factor saves: woodw's 3.2e6 flops paid a tenth of its run for
+// them); one of them is taken when its factor needs at most kOrderingGain
+// of AMD's flops (the fewest, ties to the earlier). AMD's figures stay
+// those that the dense columns' rules weigh.
+constexpr double kOrderingTrial = 1e7;
 constexpr double kOrderingGain = 0.75;
 constexpr double kFoldFlops = 1e9;
 constexpr double kFoldGrowth = 10.0;
