@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -67,6 +68,39 @@ constexpr int64_t kFillFloor = 1000000;
 // equations.
 constexpr int64_t kHandOver = 200;
 
+// Whether each of the `count` equations (entries of equation k at
+// begin[k]..begin[k+1], columns below n, the right-hand side last) has a
+// column that no earlier equation has, with an entry of at least
+// kNewColumnShare of its largest. No earlier pivot reaches such a column,
+// so the equation's remainder keeps that entry whole and it joins under
+// either test; when every equation has one, none is dependent and the
+// tests need not run. An equation that names a column twice is left to
+// the tests.
+constexpr double kNewColumnShare = 2.0 * kDependentShare;
+
+bool every_equation_has_a_new_column(int32_t n, size_t count, const std::vector<int64_t>& begin,
+                                     const std::vector<int32_t>& coords,
+                                     const std::vector<double>& vals) {
+  std::vector<size_t> lastIn(n, SIZE_MAX);  // the last equation naming each column
+  for (size_t k = 0; k < count; ++k) {
+    double biggest = 0.0;
+    for (int64_t e = begin[k]; e < begin[k + 1]; ++e)
+      if (coords[e] < n) biggest = std::max(biggest, std::fabs(vals[e]));
+    bool found = false;
+    for (int64_t e = begin[k]; e < begin[k + 1]; ++e) {
+      const int32_t c = coords[e];
+      if (c >= n) continue;
+      if (lastIn[c] == k) return false;
+      if (lastIn[c] == SIZE_MAX && vals[e] != 0.0 &&
+          std::fabs(vals[e]) >= kNewColumnShare * biggest)
+        found = true;
+      lastIn[c] = k;
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
 // Drops the equations (rows without a slack column) that are consistent
 // combinations of earlier ones: they leave the normal equations singular.
 // An inconsistent one stays, and the method finds the problem infeasible.
@@ -96,6 +130,7 @@ void drop_dependent_rows(IpmForm* f) {
     vals.push_back(f->b[r]);
     begin.push_back(static_cast<int64_t>(coords.size()));
   }
+  if (every_equation_has_a_new_column(n, eqRow.size(), begin, coords, vals)) return;
   const int64_t cap = kFillPerEntry * static_cast<int64_t>(f->val.size()) + kFillFloor;
   std::vector<char> drop(m, 0);
   // Each equation in order until the work passes the cap: 1 when done, 0

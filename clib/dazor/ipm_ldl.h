@@ -22,11 +22,12 @@ class QuasiDefiniteLdl {
   QuasiDefiniteLdl(const QuasiDefiniteLdl&) = delete;
   QuasiDefiniteLdl& operator=(const QuasiDefiniteLdl&) = delete;
   // The analysis of `k` (upper triangle by columns, stype 1) under the
-  // common's ordering settings, which must outlive the factor (or see
-  // release() first). A factor whose flops per entry stay below CHOLMOD's
-  // supernodal switch gains nothing from dense blocks: it stays CHOLMOD's
-  // simplicial LDLᵀ. 0 on success, 1 out of memory, 2 otherwise.
-  int analyze(cholmod_sparse* k, cholmod_common* cm);
+  // common's ordering settings, or under the fill-reducing order `order`
+  // (of k's size) where one is given; the common must outlive the factor
+  // (or see release() first). A factor whose flops per entry stay below
+  // CHOLMOD's supernodal switch gains nothing from dense blocks: it stays
+  // CHOLMOD's simplicial LDLᵀ. 0 on success, 1 out of memory, 2 otherwise.
+  int analyze(cholmod_sparse* k, cholmod_common* cm, const SuiteSparse_long* order = nullptr);
   // The numeric factor of a matrix with the analysed pattern. With
   // `positive` the matrix is taken as positive definite (the normal
   // equations): a pivot at or below zero ends the factor with NotPositive.
@@ -55,7 +56,8 @@ class QuasiDefiniteLdl {
   std::vector<double> d_;
   // Work of the factor: descendants waiting per supernode, and buffers.
   std::vector<int64_t> head_, link_, nextRow_, map_;
-  std::vector<double> t_, c_;
-  mutable std::vector<double> w_;
+  std::vector<int64_t> rowAt_, colAt_;  // an update's places in its target
+  std::vector<double> t_, c_, pa_, pb_;
+  mutable std::vector<double> w_, g_;  // the solve's vector and a supernode's rows below
   int64_t nonzeros_ = 0;
 };

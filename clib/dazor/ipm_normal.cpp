@@ -39,6 +39,14 @@ constexpr double kSolvesPerIteration = 4.0;
 // when an iteration's work with them stays within kFoldFlops or
 // kFoldGrowth times the flops of the factor without them.
 constexpr double kFoldResidual = 1e-6;
+// A factor of at least kOrderingTrial flops under AMD is analysed under
+// COLAMD and METIS as well (below that the two analyses cost more than a
+// cheaper factor saves: woodw's 3.2e6 flops paid a tenth of its run for
+// them); one of them is taken when its factor needs at most kOrderingGain
+// of AMD's flops (the fewest, ties to the earlier). AMD's figures stay
+// those that the dense columns' rules weigh.
+constexpr double kOrderingTrial = 1e7;
+constexpr double kOrderingGain = 0.75;
 constexpr double kFoldFlops = 1e9;
 constexpr double kFoldGrowth = 10.0;
 
@@ -143,6 +151,21 @@ int IpmNormal::analyse() {
   if (common_ == nullptr) return IPM_NORMAL_FAILED;
   sparse_ = columns_of(form, sparseCols_, common_);
   if (sparse_ == nullptr) return IPM_NORMAL_NO_MEMORY;
+  // The form's entry at each place of the sorted copy: each column's
+  // entries by row (and value), once for the task.
+  const auto* sp = static_cast<const SuiteSparse_long*>(sparse_->p);
+  sortedEntry_.resize(static_cast<size_t>(sp[sparseCols_.size()]));
+  {
+    std::vector<std::pair<std::pair<int32_t, double>, int64_t>> col;
+    int64_t pos = 0;
+    for (int32_t j : sparseCols_) {
+      col.clear();
+      for (int64_t e = form.colBegin[j]; e < form.colBegin[j + 1]; ++e)
+        col.push_back({{form.rowIdx[e], form.val[e]}, e});
+      std::sort(col.begin(), col.end());
+      for (const auto& entry : col) sortedEntry_[pos++] = entry.second;
+    }
+  }
   factor_ = cholmod_l_analyze(sparse_, common_);
   if (factor_ == nullptr)
     return common_->status == CHOLMOD_OUT_OF_MEMORY ? IPM_NORMAL_NO_MEMORY : IPM_NORMAL_FAILED;
@@ -154,9 +177,12 @@ int IpmNormal::analyse() {
       return analyse();
     }
   }
+  double lnz = common_->lnz, fl = common_->fl;
+  order_.clear();
+  if (flops_ >= kOrderingTrial) pick_ordering(&lnz, &fl);
   // CHOLMOD's own rule for a supernodal factor: enough flops per entry that
   // dense blocks pay.
-  if (common_->lnz > 0.0 && common_->fl / common_->lnz >= common_->supernodal_switch) {
+  if (lnz > 0.0 && fl / lnz >= common_->supernodal_switch) {
     const int rc = setup_formed();
     if (rc != IPM_NORMAL_OK) return rc;
   }
@@ -164,6 +190,36 @@ int IpmNormal::analyse() {
   relative_ = false;
   epsFactor_ = kRelativeFirst;
   return IPM_NORMAL_OK;
+}
+
+// The other orderings' analyses of the sparse part: the one with the
+// fewest flops replaces AMD's when it needs at most kOrderingGain of them,
+// its order kept for the formed matrix. An ordering that cannot be had
+// (CHOLMOD without METIS, memory) is passed over.
+void IpmNormal::pick_ordering(double* lnz, double* fl) {
+  const int tried[] = {CHOLMOD_COLAMD, CHOLMOD_METIS};
+  const double bar = kOrderingGain * *fl;
+  bool taken = false;
+  for (int ordering : tried) {
+    common_->method[0].ordering = ordering;
+    cholmod_factor* l = cholmod_l_analyze(sparse_, common_);
+    if (l != nullptr && common_->status == CHOLMOD_OK && common_->fl <= bar &&
+        (!taken || common_->fl < *fl)) {
+      *fl = common_->fl;
+      *lnz = common_->lnz;
+      cholmod_l_free_factor(&factor_, common_);
+      factor_ = l;
+      taken = true;
+    } else if (l != nullptr) {
+      cholmod_l_free_factor(&l, common_);
+    }
+  }
+  common_->method[0].ordering = CHOLMOD_AMD;
+  common_->status = CHOLMOD_OK;
+  if (taken) {
+    const auto* perm = static_cast<const SuiteSparse_long*>(factor_->Perm);
+    order_.assign(perm, perm + factor_->n);
+  }
 }
 
 // The pattern of A_s A_sᵀ (upper triangle, every diagonal entry present)
@@ -222,7 +278,7 @@ int IpmNormal::setup_formed() {
   accum_.assign(m, 0.0);
   // The analysis under the same ordering, left as the task set it.
   const int supernodal = common_->supernodal;
-  const int rc = ldl_.analyze(formed_, common_);
+  const int rc = ldl_.analyze(formed_, common_, order_.empty() ? nullptr : order_.data());
   common_->supernodal = supernodal;
   if (rc != 0) {
     ldl_.release();
@@ -371,17 +427,14 @@ int IpmNormal::factor_with(double first, double limit) {
   auto* x = static_cast<double*>(sparse_->x);
   auto* p = static_cast<SuiteSparse_long*>(sparse_->p);
   // The sorted copy keeps each column's entries together: rewrite them from
-  // the form, sorted likewise, scaled by √Θ and the rows' scales.
-  std::vector<std::pair<int32_t, double>> col;
+  // the form's entries in their sorted places, scaled by √Θ and the rows'
+  // scales.
   for (size_t k = 0; k < sparseCols_.size(); ++k) {
-    const int32_t j = sparseCols_[k];
-    const double s = std::sqrt(theta_[j]);
-    col.clear();
-    for (int64_t e = f.colBegin[j]; e < f.colBegin[j + 1]; ++e)
-      col.emplace_back(f.rowIdx[e], f.val[e]);
-    std::sort(col.begin(), col.end());
-    int64_t pos = p[k];
-    for (const auto& [r, v] : col) x[pos++] = v * s * rowScale_[r];
+    const double s = std::sqrt(theta_[sparseCols_[k]]);
+    for (int64_t pos = p[k]; pos < p[k + 1]; ++pos) {
+      const int64_t e = sortedEntry_[pos];
+      x[pos] = f.val[e] * s * rowScale_[f.rowIdx[e]];
+    }
   }
   if (formed_ != nullptr) form_normal();
   // Start each factorization from a little less than last time's

@@ -1,7 +1,8 @@
 // The normal equations (A·Θ·Aᵀ + δI) v = r of the interior-point method.
 //
 // The sparse columns of A go through CHOLMOD: one symbolic analysis with a
-// fixed fill-reducing ordering when the task is set up, one numeric
+// fixed fill-reducing ordering when the task is set up (AMD's, or COLAMD's
+// or METIS's where that factor costs far fewer flops), one numeric
 // factorization per iteration. A factor with few flops per entry is
 // CHOLMOD's simplicial one of A Θ Aᵀ straight from the columns; a denser
 // one forms A Θ Aᵀ on its fixed pattern and factors it supernodally
@@ -53,6 +54,7 @@ class IpmNormal {
   bool precondition(const std::vector<double>& r, std::vector<double>& out);
   double solve_iterative(const std::vector<double>& r, std::vector<double>& v);
   int analyse();
+  void pick_ordering(double* lnz, double* fl);
   bool fold();
   double dense_work() const;
   double folded_work(double limit) const;
@@ -66,6 +68,7 @@ class IpmNormal {
   const IpmForm* form_ = nullptr;
   std::vector<int32_t> dense_;        // dense columns of A
   std::vector<int32_t> sparseCols_;   // the others, in order
+  std::vector<int64_t> sortedEntry_;  // the form's entry at each place of sparse_
   bool factor_dense();
   int factor_with(double first, double limit);
   std::vector<double> theta_;         // Θ of the current factor
@@ -77,7 +80,8 @@ class IpmNormal {
   double epsFactor_ = 0.0;            // the last relative one
   bool relative_ = false;             // regularisation relative to the rows' diagonals
   int64_t factorNnz_ = 0;
-  double flops_ = 0.0;                // of the analysed factor
+  double flops_ = 0.0;                // of the factor under AMD
+  std::vector<SuiteSparse_long> order_;  // another ordering taken, or empty for AMD's
   bool folded_ = false;               // the dense columns are in the factor
   bool foldTried_ = false;
   cholmod_common* common_ = nullptr;

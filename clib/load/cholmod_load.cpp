@@ -28,6 +28,10 @@ LazyLib cholmod{cholmod_where};
   X(int, cholmod_l_free_sparse, (cholmod_sparse * *a, cholmod_common * c), (a, c))               \
   X(int, cholmod_l_sort, (cholmod_sparse * a, cholmod_common * c), (a, c))                       \
   X(cholmod_factor*, cholmod_l_analyze, (cholmod_sparse * a, cholmod_common * c), (a, c))        \
+  X(cholmod_factor*, cholmod_l_analyze_p,                                                        \
+    (cholmod_sparse * a, SuiteSparse_long* perm, SuiteSparse_long* fset, size_t fsize,           \
+     cholmod_common* c),                                                                         \
+    (a, perm, fset, fsize, c))                                                                   \
   X(int, cholmod_l_factorize, (cholmod_sparse * a, cholmod_factor * l, cholmod_common * c),      \
     (a, l, c))                                                                                   \
   X(int, cholmod_l_factorize_p,                                                                  \

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "clib/dazor/ipm_ldl.h"
@@ -225,3 +227,30 @@ TEST(QuasiDefiniteLdl, NegativePivotIsRefusedWhenPositiveDefiniteIsAsked) {
 }
 
 }  // namespace
+
+// The factor's arithmetic is fixed: every entry gets the same products in
+// the same order whatever the blocking, the kernel or the processor, so the
+// solutions of the shapes above keep their bits (digests of the factor as
+// first written, before its products were blocked further).
+TEST(QuasiDefiniteLdl, SolutionBitsDoNotDependOnTheBlocking) {
+  const uint64_t want[] = {0x837f02c4e02b0bd8ull, 0x59593355d4cbbb91ull, 0xdaa7874fb60bb0b7ull,
+                           0x58feaba7a03f98c1ull};
+  for (size_t c = 0; c < std::size(kCases); ++c) {
+    SCOPED_TRACE(kCases[c].name);
+    const int64_t n = kCases[c].n;
+    Upper k(n, kCases[c].make());
+    QuasiDefiniteLdl ldl;
+    ASSERT_EQ(ldl.analyze(k.matrix(), k.common()), 0);
+    ASSERT_EQ(ldl.factor(k.matrix()), QuasiDefiniteLdl::Factor::Ok);
+    std::vector<double> x(n);
+    for (int64_t i = 0; i < n; ++i) x[i] = std::cos(0.5 + static_cast<double>(i));
+    ASSERT_TRUE(ldl.solve(x.data()));
+    uint64_t digest = 1469598103934665603ull;
+    for (double v : x) {
+      uint64_t bits;
+      std::memcpy(&bits, &v, sizeof bits);
+      digest = (digest ^ bits) * 1099511628211ull;
+    }
+    EXPECT_EQ(digest, want[c]);
+  }
+}

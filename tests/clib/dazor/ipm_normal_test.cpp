@@ -10,6 +10,8 @@
 
 #include "clib/dazor/ipm_normal.h"
 
+#include <suitesparse/cholmod.h>
+
 namespace {
 
 // The rest of a form whose columns are in: zero costs and right-hand
@@ -210,6 +212,92 @@ TEST(IpmNormal, LongColumnsOverCoupledRowsJoinTheFactorFromTheStart) {
   std::vector<double> r(mv.begin(), mv.end()), v;
   EXPECT_LT(normal.solve(r, v), 1e-12);
   for (int32_t i = 0; i < f.m; ++i) EXPECT_NEAR(v[i], want[i], 1e-8) << "row " << i;
+}
+
+// The rows of a k×k×k grid, one column per edge (its two end rows) and a
+// unit column per row: A Aᵀ is the grid's Laplacian plus the identity, a
+// pattern that a minimum degree ordering fills far more than a nested
+// dissection does.
+IpmForm grid_form(int32_t k) {
+  IpmForm f;
+  f.m = k * k * k;
+  f.colBegin = {0};
+  auto at = [k](int32_t x, int32_t y, int32_t z) { return (z * k + y) * k + x; };
+  auto column = [&f](std::initializer_list<std::pair<int32_t, double>> entries) {
+    for (const auto& [row, value] : entries) {
+      f.rowIdx.push_back(row);
+      f.val.push_back(value);
+    }
+    f.colBegin.push_back(static_cast<int64_t>(f.rowIdx.size()));
+  };
+  for (int32_t z = 0; z < k; ++z)
+    for (int32_t y = 0; y < k; ++y)
+      for (int32_t x = 0; x < k; ++x) {
+        column({{at(x, y, z), 1.0}});
+        if (x + 1 < k) column({{at(x, y, z), 1.0}, {at(x + 1, y, z), -1.0}});
+        if (y + 1 < k) column({{at(x, y, z), 1.0}, {at(x, y + 1, z), -1.0}});
+        if (z + 1 < k) column({{at(x, y, z), 1.0}, {at(x, y, z + 1), -1.0}});
+      }
+  finish_columns(&f);
+  return f;
+}
+
+// The entries of the supernodal factor of A Aᵀ (the form's columns of at
+// most two entries) under AMD alone, with the blocks' padding.
+int64_t amd_factor_entries(const IpmForm& f) {
+  std::vector<std::vector<SuiteSparse_long>> above(f.m);  // rows r ≤ i of column i
+  for (int32_t i = 0; i < f.m; ++i) above[i].push_back(i);
+  for (int32_t j = 0; j < f.n; ++j)
+    if (f.colBegin[j + 1] - f.colBegin[j] == 2) {
+      const int32_t a = f.rowIdx[f.colBegin[j]], b = f.rowIdx[f.colBegin[j] + 1];
+      above[std::max(a, b)].push_back(std::min(a, b));
+    }
+  size_t nnz = 0;
+  for (auto& col : above) {
+    std::sort(col.begin(), col.end());
+    nnz += col.size();
+  }
+  cholmod_common cm;
+  cholmod_l_start(&cm);
+  cm.print = 0;
+  cm.nmethods = 1;
+  cm.method[0].ordering = CHOLMOD_AMD;
+  cholmod_sparse* k = cholmod_l_allocate_sparse(f.m, f.m, nnz, 1, 1, 1, CHOLMOD_REAL, &cm);
+  auto* p = static_cast<SuiteSparse_long*>(k->p);
+  auto* ri = static_cast<SuiteSparse_long*>(k->i);
+  size_t pos = 0;
+  for (int32_t i = 0; i < f.m; ++i) {
+    p[i] = static_cast<SuiteSparse_long>(pos);
+    for (SuiteSparse_long r : above[i]) ri[pos++] = r;
+  }
+  p[f.m] = static_cast<SuiteSparse_long>(pos);
+  std::fill_n(static_cast<double*>(k->x), nnz, 1.0);
+  int64_t entries = -1;
+  {
+    QuasiDefiniteLdl ldl;
+    if (ldl.analyze(k, &cm) == 0 && ldl.supernodal()) entries = ldl.nonzeros();
+  }
+  cholmod_l_free_sparse(&k, &cm);
+  cholmod_l_finish(&cm);
+  return entries;
+}
+
+TEST(IpmNormal, TakesTheOrderingWithFarFewerFlops) {
+  const IpmForm f = grid_form(14);
+  const std::vector<double> theta(f.n, 1.0);
+  IpmNormal normal;
+  ASSERT_EQ(normal.setup(f), IPM_NORMAL_OK);
+  ASSERT_EQ(normal.factor(theta), IPM_NORMAL_OK);
+  // Fewer entries than the same factor under AMD, and the solves hold.
+  const int64_t underAmd = amd_factor_entries(f);
+  ASSERT_GT(underAmd, 0);
+  EXPECT_LT(normal.factorNonzeros(), underAmd * 9 / 10);
+  std::vector<double> want(f.m);
+  for (int32_t i = 0; i < f.m; ++i) want[i] = std::cos(0.1 * i);
+  const std::vector<long double> mv = times_m(f, theta, want);
+  std::vector<double> r(mv.begin(), mv.end()), v;
+  EXPECT_LT(normal.solve(r, v), 1e-12);
+  for (int32_t i = 0; i < f.m; ++i) EXPECT_NEAR(v[i], want[i], 1e-9) << "row " << i;
 }
 
 }  // namespace
