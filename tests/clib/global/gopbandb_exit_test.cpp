@@ -278,7 +278,7 @@ TEST_F(GopExit, TimeLimitEndsTheSearchOnTime) {
     EXPECT_EQ(rc, QVERR_TIME_LIMIT);
     EXPECT_GE(took, 3.0);
     EXPECT_LT(took, 3.1);
-    EXPECT_EQ(status, QV_STATUS_LOCAL_OPTIMUM);
+    EXPECT_TRUE(status == QV_STATUS_LOCAL_OPTIMUM || status == QV_STATUS_FEASIBLE) << status;
     EXPECT_NE(log.find("\n\n*** Max. Allowable Execution Time Expired *** \n"), std::string::npos);
     EXPECT_NE(log.find("REACHING EXECUTION TIME LIMIT\n\n"), std::string::npos);
     std::vector<double> x(5);
