@@ -42,6 +42,13 @@ constexpr int32_t kSpeedyLsolTime = 300;
 constexpr double kOptimalInfeasFactor = 10.0;
 constexpr double kResolveInfeasFactor = 100.0;
 
+// Speedy mode's objective cut on Cm (minimization form, 1e30: none), which
+// also caps the bound its MIP forwards to the caller.
+void set_objective_cut(GopRunState* s, double cut) {
+  s->cm_cutobj = cut;
+  s->cm_forward.cap = cut;
+}
+
 bool cm_nonlinear(const QuorvModel* cm) {
   return cm->numNlpNonzeros > 0 || cm->numNlpObjNonzeros > 0 || cm->numQcNonzeros > 0;
 }
@@ -67,6 +74,8 @@ void model_kind_line(GopRunState* s, QuorvModel* m, const char* name) {
 GopStep build_relaxation(GopRunState* s, bool rebuilt) {
   if (s->Cm != nullptr) QVdeleteModel(&s->Cm);
   s->rlxstat = 0;
+  set_objective_cut(s, MODEL_NUMBER_INFINITY);
+  s->cm_cut_tried = 0;
   QuorvModel* from = s->cm_from_om ? s->Om : s->Am;
   double delta = 0.0;
   if (s->epsx_stage != 0) {
@@ -344,17 +353,84 @@ int32_t mip_branch_limit(const QuorvModel* cm) {
   return dtemp <= 1e6 ? static_cast<int32_t>(dtemp) : 1000000;
 }
 
+// The objective column's bounds in Cm, given in minimization form
+// (lo <= obj_sign * column <= up) and rounded for an integer column; the
+// instruction data's bounds follow. False, with nothing changed, when no
+// integer value lies between them.
+bool set_objective_range_in_cm(GopRunState* s, double lo, double up) {
+  const int32_t k = s->obj_var;
+  QuorvModel* cm = s->Cm;
+  VariableTable& v = cm->instr->variables;
+  double l = s->obj_sign > 0 ? lo : -up, u = s->obj_sign > 0 ? up : -lo;
+  if (gopbbman_round_int_bounds(l, u, &l, &u, v.types[k]) != 0) return false;
+  v.lower[k] = l;
+  v.upper[k] = u;
+  QVmodifyLowerBounds(cm, 1, &k, &l);
+  QVmodifyUpperBounds(cm, 1, &k, &u);
+  return true;
+}
+
+// Speedy mode's objective cut: Cm's objective column kept 10 OPTTOL below
+// the incumbent, so that the MIP search looks only for points that better
+// it. Once per Cm.
+void cut_objective_below_incumbent(GopRunState* s) {
+  const int32_t k = s->obj_var;
+  QuorvModel* cm = s->Cm;
+  if (s->cm_cut_tried || k < 0 || k >= cm->numCols ||
+      std::fabs(s->glob_objval) >= MODEL_NUMBER_INFINITY)
+    return;
+  s->cm_cut_tried = 1;
+  const VariableTable& v = cm->instr->variables;
+  s->cm_obj_lower = s->obj_sign > 0 ? v.lower[k] : -v.upper[k];
+  s->cm_obj_upper = s->obj_sign > 0 ? v.upper[k] : -v.lower[k];
+  const double cut =
+      s->glob_objval - 10.0 * s->OPTTOL * std::max(1.0, std::fabs(s->glob_objval));
+  if (!set_objective_range_in_cm(s, s->cm_obj_lower, std::max(cut, s->cm_obj_lower))) return;
+  set_objective_cut(s, cut);
+  gopbandb_debug(s, "Use lgfnc speedy mode, inf branch limt and cutobj=%20.18f\n",
+                 s->obj_sign * cut);
+}
+
+// A bound (minimization form) that a solve of Cm proved under the objective
+// cut: it holds over the box only up to the cut, since the cut left out
+// every point between it and the incumbent.
+double bound_under_cut(const GopRunState* s, double bound) {
+  return std::min(bound, s->cm_cutobj);
+}
+
+// A MIP under the objective cut found nothing below it: that, and only
+// that, is proved, so the box's floor becomes the cut. The MIP is solved
+// again over the slab between the cut and the objective's old upper end,
+// where the incumbent lies, to bound the box by what it holds.
+void lift_cut_to_slab(GopRunState* s) {
+  GopBoxStore* b = s->curr_box;
+  const double cut = s->cm_cutobj;
+  set_objective_cut(s, MODEL_NUMBER_INFINITY);
+  if (cut > b->floorval[0]) {
+    b->floorval[0] = cut;
+    s->flg_impvd_lbnd = 1;
+  }
+  gopbandb_debug(s, "MIP finds nothing below cutobj=%20.18f, re-solve over the slab above it\n",
+                 s->obj_sign * cut);
+  if (!set_objective_range_in_cm(s, std::max(cut, s->cm_obj_lower), s->cm_obj_upper))
+    set_objective_range_in_cm(s, s->cm_obj_lower, s->cm_obj_upper);
+}
+
 // The limits and tolerances of a mixed-integer relaxation. In speedy mode,
 // the road of a linearized logic model, the first box's MIP runs without a
-// branch limit, under the caller's tolerance, and its bound reaches the
-// caller through the progress callback as the MIP search runs.
+// branch limit, under the caller's tolerance, with its objective cut below
+// the incumbent, and its bound reaches the caller through the progress
+// callback as the MIP search runs.
 void mip_relaxation_settings(GopRunState* s) {
   QuorvModel* cm = s->Cm;
   const bool limited = !s->flg_logfnc || s->opt_model_mode != 0;
   int32_t itemp = limited ? mip_branch_limit(cm) : -1;
   if (s->lgfnc_speedy && s->flg_logfnc) {
-    if (s->box_store->last == -1)
-      QVsetCallback(cm, gopbbman_forward_progress_callback, s->Imodel);
+    if (s->box_store->last == -1) {
+      s->cm_forward.owner = s->Imodel;
+      s->cm_forward.sign = s->obj_sign;
+      QVsetCallback(cm, gopbbman_forward_progress_callback, &s->cm_forward);
+    }
     if (s->niter >= 1) {
       itemp = -1;
       int32_t own = 0, env = 0;
@@ -370,6 +446,7 @@ void mip_relaxation_settings(GopRunState* s) {
           QVsetModelDouParameter(cm, id, std::max(tol, s->OPTTOL));
         }
       }
+      cut_objective_below_incumbent(s);
     }
   }
   if (limited || (s->lgfnc_speedy && s->flg_logfnc)) {
@@ -430,8 +507,9 @@ void interval_floors(GopRunState* s) {
 }
 
 // The mixed-integer relaxation, with its fallback to the continuous one
-// (*next kContinuous) and its re-solve over narrower bounds of the
-// nonlinear variables (*next kAgain: Cm was built again from Am).
+// (*next kContinuous), and its re-solves (*next kAgain): over the slab above
+// the objective cut when nothing lies below it, or over narrower bounds of
+// the nonlinear variables (Cm was built again from Am).
 enum class MipNext { kDone, kContinuous, kAgain };
 
 GopStep solve_mixed_integer(GopRunState* s, MipNext* next) {
@@ -460,6 +538,11 @@ GopStep solve_mixed_integer(GopRunState* s, MipNext* next) {
   const int32_t status = mip != nullptr ? mip->MIPstatus : 12;
   const bool speedy = s->lgfnc_speedy && s->flg_logfnc;
   GopBoxStore* b = s->curr_box;
+  if (s->cm_cutobj < MODEL_NUMBER_INFINITY && code == QVERR_OK && status == 3) {
+    lift_cut_to_slab(s);
+    *next = MipNext::kAgain;
+    return GopStep::kGoOn;
+  }
   const bool limit = code == QVERR_TIME_LIMIT || code == QVERR_BRANCH_LIMIT ||
                      code == QVERR_NUMERIC || code == QVERR_INTERNAL;
   if (s->cm_mip_retry_left &&
@@ -472,7 +555,7 @@ GopStep solve_mixed_integer(GopRunState* s, MipNext* next) {
     s->cm_mip = 0;
     if (mip != nullptr && status != 3 && std::fabs(mip->bestbound) < MODEL_NUMBER_INFINITY) {
       // The search's bound holds over the box whatever stopped it.
-      const double bound = s->obj_sign * mip->bestbound - s->FLTTOL;
+      const double bound = bound_under_cut(s, s->obj_sign * mip->bestbound) - s->FLTTOL;
       if (s->pure_lp_int_kept == 1 && s->box_store->last == -1 &&
           gopbandb_sd(s, bound, b->floorval[0]) <= 0.05)
         s->pure_lp_int_kept = 0;
@@ -516,7 +599,7 @@ GopStep solve_mixed_integer(GopRunState* s, MipNext* next) {
   }
   if (speedy && code == QVERR_TIME_LIMIT && mip != nullptr &&
       std::fabs(mip->bestbound) < MODEL_NUMBER_INFINITY)
-    b->floorval[0] = std::max(b->floorval[0], s->obj_sign * mip->bestbound);
+    b->floorval[0] = std::max(b->floorval[0], bound_under_cut(s, s->obj_sign * mip->bestbound));
   if (code == QVERR_NUMERIC || code == QVERR_INTERNAL || code == 11) {
     s->optstat = 11;
     s->tag_error = 1;
@@ -524,7 +607,7 @@ GopStep solve_mixed_integer(GopRunState* s, MipNext* next) {
     if (!linearz_is_acceptable_error(code)) {
       if (speedy && s->Imodel->gopsol != nullptr) {
         // The bound the MIP search gave the caller as it ran holds.
-        s->glob_floorval = s->obj_sign * s->Imodel->gopsol->bestbound;
+        s->glob_floorval = bound_under_cut(s, s->obj_sign * s->Imodel->gopsol->bestbound);
         b->floorval[0] = s->glob_floorval;
       }
       s->errorcode = code;
@@ -623,6 +706,13 @@ bool box_holds_better_point(GopRunState* s) {
 // kGoOn keeps the box.
 GopStep outcome(GopRunState* s) {
   GopBoxStore* b = s->curr_box;
+  if (s->rlxstat == 2 && s->cm_cutobj < MODEL_NUMBER_INFINITY) {
+    // Under the objective cut an empty relaxation proves only that nothing
+    // in the box lies below the cut: the box keeps the cut as its floor.
+    b->floorval[0] = std::max(b->floorval[0], s->cm_cutobj);
+    s->rlxstat = 0;
+    return GopStep::kGoOn;
+  }
   if (s->rlxstat == 2) {
     // A relaxation is a superset of the box's feasible points: it cannot be
     // infeasible where the incumbent lies. Such an answer is a numerical
@@ -660,8 +750,8 @@ GopStep outcome(GopRunState* s) {
           std::fabs(s->Cm->mipsol->bestbound) < MODEL_NUMBER_INFINITY)
         objval = std::min(objval, s->obj_sign * s->Cm->mipsol->bestbound);
       s->objval = objval;
-      if (objval > b->floorval[0]) {
-        b->floorval[0] = objval;
+      if (bound_under_cut(s, objval) > b->floorval[0]) {
+        b->floorval[0] = bound_under_cut(s, objval);
         s->flg_impvd_lbnd = 1;
         gopbbman_tighten_objective_bounds(b, s->Om, s->Am, s->Cm, s->obj_var, s->obj_sign,
                                           s->gceil, b->floorval[0], GOP_OBJ_BOUND_STEP);

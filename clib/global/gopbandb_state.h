@@ -14,6 +14,7 @@
 
 #include "clib/base/model_numbers.h"
 #include "clib/base/timer.h"
+#include "clib/global/gopbbman_print.h"
 
 struct QuorvModel;
 struct GopBoxStore;
@@ -212,6 +213,15 @@ struct GopRunState {
   // solution and the point the last cuts were made at.
   std::vector<double> tgc_pt, cut_pt;
   int32_t cm_saved_prelevel = 0;
+  // Speedy mode's objective cut on Cm: its value in minimization form while
+  // it holds (1e30: none), whether this Cm had it, and the objective
+  // column's bounds in Cm before it.
+  double cm_cutobj = MODEL_NUMBER_INFINITY;
+  int32_t cm_cut_tried = 0;
+  double cm_obj_lower = -MODEL_NUMBER_INFINITY, cm_obj_upper = MODEL_NUMBER_INFINITY;
+  // Where speedy mode's MIP on Cm sends its progress, its bound capped at
+  // the cut.
+  GopForwardTarget cm_forward{};
 };
 
 // Message helpers. A user line goes to the caller's log function when it

@@ -69,7 +69,8 @@ int gopbbman_log_to_debug_file(QuorvModel* /*model*/, char* text, void* /*userDa
 }
 
 int gopbbman_forward_progress_callback(QuorvModel* w, int location, void* userData) {
-  QuorvModel* owner = static_cast<QuorvModel*>(userData);
+  const GopForwardTarget* target = static_cast<const GopForwardTarget*>(userData);
+  QuorvModel* owner = target != nullptr ? target->owner : nullptr;
   if (owner == nullptr) return QVERR_OK;
   const QvCallback own = w->callback;
   void* ownData = w->callbackData;
@@ -77,7 +78,7 @@ int gopbbman_forward_progress_callback(QuorvModel* w, int location, void* userDa
   if (location == CB_LOC_MIP) {
     double bound = 0.0;
     if (QVgetInfo(w, QV_DINFO_MIP_BESTBOUND, &bound) == QVERR_OK && owner->gopsol != nullptr)
-      owner->gopsol->bestbound = bound;
+      owner->gopsol->bestbound = target->sign * std::min(target->sign * bound, target->cap);
   }
   w->callback = owner->callback;
   w->callbackData = owner->callbackData;

@@ -16,8 +16,19 @@ int gopbbman_print_solution(QuorvModel* model, FILE* file, double objSign, int32
 // text to "gopmip.dat".
 int gopbbman_log_to_debug_file(QuorvModel* model, char* text, void* userData);
 
-// Progress callback of a working model; userData is the model the search
-// was called with. Forwards the event to that model's callback (location 5
-// first updates its global record's best bound). 0, or 2023 when the check
+// Where a working model's progress events go: the model the search was
+// called with, and the most the working model's MIP bound may claim for it.
+// A MIP solved over part of the objective's range (below a cut) bounds only
+// that part: the claim is capped at the cut. sign is the objective's sense
+// factor, cap in minimization form (1e30: none).
+struct GopForwardTarget {
+  QuorvModel* owner = nullptr;
+  double sign = 1.0;
+  double cap = 1e30;
+};
+
+// Progress callback of a working model; userData is its GopForwardTarget.
+// Forwards the event to the owner's callback (location 5 first updates the
+// owner's global record's best bound, capped). 0, or 2023 when the check
 // asks to stop.
 int gopbbman_forward_progress_callback(QuorvModel* w, int location, void* userData);

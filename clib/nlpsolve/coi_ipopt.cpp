@@ -403,6 +403,15 @@ class CoiTnlp : public Ipopt::TNLP {
       run_->stop = CoiStop::kDiverged;
       return false;
     }
+    // The best feasible iterate, the point a run the time limit stops
+    // hands back.
+    if (mode == Ipopt::RegularMode && pb_->have_values && ninf == 0) {
+      const double f = pb_->sigma * objective;
+      if (run_->best_feasible_x.empty() || f < run_->best_feasible_f) {
+        run_->best_feasible_x.assign(pb_->eval_x.begin(), pb_->eval_x.begin() + pb_->n);
+        run_->best_feasible_f = f;
+      }
+    }
     // The stall counts feasible iterates that do not improve on the best
     // feasible objective; an infeasible iterate neither counts nor starts
     // the count again. At a kink (an ABS at its optimum) the iterates step

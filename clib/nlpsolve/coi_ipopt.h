@@ -17,6 +17,11 @@ struct CoiRun {
   // A feasible point below -RTMAXV on the ray of the last step, when that
   // test found the objective unbounded (empty otherwise).
   std::vector<double> ray_point;
+  // The feasible iterate with the least objective (minimization form) met
+  // in the regular phase, empty when none was feasible: the point a run
+  // stopped by a time limit hands back.
+  std::vector<double> best_feasible_x;
+  double best_feasible_f = 0.0;
 };
 
 // Rows that Ipopt sees: every row but the objective and the free ones.

@@ -239,6 +239,18 @@ int coi_solve(int* cntvect) {
   if (!coi_ipopt_run(pb, run) && !run.have_point) return kCoiMemory;
   std::vector<double> x = run.have_point ? run.x : pb.start;
   if (run.stop == CoiStop::kDiverged && !run.ray_point.empty()) x = run.ray_point;
+  // A run the progress routine stopped (the time limit, an interrupt) ends
+  // at whatever iterate it had reached: the best feasible one it met is what
+  // it found, reported as a feasible point (never as an optimum) under the
+  // time limit, without the final iterate's multipliers.
+  const bool stopped = run.ipopt_status == Ipopt::User_Requested_Stop &&
+                       run.stop == CoiStop::kProgress;
+  if (stopped && !run.best_feasible_x.empty()) {
+    x = run.best_feasible_x;
+    run.lambda.clear();
+    run.z_lower.clear();
+    run.z_upper.clear();
+  }
   for (int j = 0; j < pb.n; ++j) x[j] = std::clamp(x[j], pb.lower[j], pb.upper[j]);
   bool have_values = pb.evaluate(x.data(), false);
   bool feasible = have_values && point_feasible(pb);

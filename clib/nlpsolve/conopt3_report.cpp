@@ -63,6 +63,10 @@ int conopt3_solution_record(QuorvModel* m) {
   return m->sol != nullptr ? QVERR_OK : model_ensure_solution(m);
 }
 
+bool conopt3_time_limit_point(const QuorvModel* m, int solsta, int modsta) {
+  return solsta == kCoiSolverUser && modsta == 7 && m->lastError == QVERR_TIME_LIMIT;
+}
+
 int conopt3_status(int modsta, int solsta, int iter, double objval, void* usrmem) {
   QuorvModel* m = model_of(usrmem);
   if (conopt3_solution_record(m) != QVERR_OK) return 0;
@@ -93,6 +97,8 @@ int conopt3_status(int modsta, int solsta, int iter, double objval, void* usrmem
       if (solsta == kCoiSolverUser && m->lastError != QVERR_TIME_LIMIT)
         m->lastError = QVERR_INTERRUPT;
       if (modsta == 7) sol->primalStatus = QV_STATUS_UNKNOWN;
+      if (conopt3_time_limit_point(m, solsta, modsta))
+        set_status(sol, QV_STATUS_FEASIBLE, 5, 12, 14);
       break;
     case kCoiSolverMemory:
       sol->model_status = QV_STATUS_LOADED;

@@ -13,6 +13,11 @@ struct QuorvModel;
 int conopt3_solution_record(QuorvModel* model);
 
 int conopt3_status(int modsta, int solsta, int iter, double objval, void* usrmem);
+// Whether the layer's answer is a point of a run the time limit stopped: a
+// feasible point there (model status 7 of a stop asked by the progress
+// routine) is the run's best feasible iterate, a point of the model
+// (status 5), never an optimum.
+bool conopt3_time_limit_point(const QuorvModel* m, int solsta, int modsta);
 int conopt3_solution(const double* xval, const double* xmar, const int* xbas, const int* xsta,
                      const double* yval, const double* ymar, const int* ybas, const int* ysta,
                      int n, int m, void* usrmem);

@@ -356,7 +356,8 @@ int conopt3_route_attempt(QuorvModel* m, const Conopt3Route& route, int* heurSta
   if (sol != nullptr && sol->nlpIter < 0) {
     m->lastError = QVERR_TIME_LIMIT;
     rc = QVERR_TIME_LIMIT;
-    sol->model_status = QV_STATUS_LOADED;
+    // The best feasible iterate the layer handed back stays a point.
+    if (sol->model_status != QV_STATUS_FEASIBLE) sol->model_status = QV_STATUS_LOADED;
     sol->nlpIter = -sol->nlpIter - 1;
   } else if (route.run_takes_last_error) {
     if (rc == QVERR_OK) rc = m->lastError;

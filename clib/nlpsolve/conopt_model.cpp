@@ -179,6 +179,8 @@ int conopt_cb_status(int* modsta, int* solsta, int* iter, double* objval, void* 
       sol->model_status = QV_STATUS_LOADED;
       if (m->lastError == QVERR_OK) m->lastError = QVERR_INTERRUPT;
       if (*modsta == 7) sol->primalStatus = QV_STATUS_UNKNOWN;
+      if (conopt3_time_limit_point(m, *solsta, *modsta))
+        set_status(sol, QV_STATUS_FEASIBLE, 5, 12, 14);
       break;
     case kCoiSolverMemory:
       sol->model_status = QV_STATUS_LOADED;

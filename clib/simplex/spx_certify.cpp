@@ -97,7 +97,11 @@ bool spx_rows_prove_infeasible(const SimplexWork* w, const double* y) {
   // Right-hand sides at the LP's infinity are no numbers to sum: the rows
   // say nothing this check could weigh, and the method's verdict stands.
   if (!(targetSize < w->infinity)) return true;
-  double lo = 0.0, hi = 0.0, size = targetSize, slack = 0.0;
+  // Each end of the range rounds by its own terms only: a d_j by a share of
+  // the magnitudes summed into it, times the bound it is taken at. The far
+  // bounds on the other side (a big-M column's 1e10, say) make no allowance
+  // for the end that proves the gap.
+  double lo = 0.0, hi = 0.0, loSize = targetSize, hiSize = targetSize, slack = 0.0;
   bool loOpen = false, hiOpen = false;
   for (int32_t j = 0; j < numVar; ++j) {
     const SpxMatVec& col = w->columns->vec[j];
@@ -111,21 +115,25 @@ bool spx_rows_prove_infeasible(const SimplexWork* w, const double* y) {
     const double l = w->lower[j], u = w->upper[j];
     const bool hasLower = l > -inf, hasUpper = u < inf;
     // The term's least and largest values over the box.
-    if (d > 0.0) {
-      if (hasLower) lo += d * l; else loOpen = true;
-      if (hasUpper) hi += d * u; else hiOpen = true;
+    const bool lowAtLower = d > 0.0;
+    const double atLow = lowAtLower ? l : u, atHigh = lowAtLower ? u : l;
+    if (lowAtLower ? hasLower : hasUpper) {
+      lo += d * atLow;
+      loSize += mag * std::fabs(atLow);
     } else {
-      if (hasUpper) lo += d * u; else loOpen = true;
-      if (hasLower) hi += d * l; else hiOpen = true;
+      loOpen = true;
     }
-    if (hasLower) size += std::fabs(d * l);
-    if (hasUpper) size += std::fabs(d * u);
+    if (lowAtLower ? hasUpper : hasLower) {
+      hi += d * atHigh;
+      hiSize += mag * std::fabs(atHigh);
+    } else {
+      hiOpen = true;
+    }
     // A logical's d_j per model unit of its row, times the tolerance.
     if (j >= w->numCols) slack += feasTol * std::fabs(d) / unit_of(w, j);
   }
-  const double allowance = slack + kSumRounding * size;
-  if (!hiOpen && target > hi + allowance) return true;
-  if (!loOpen && target < lo - allowance) return true;
+  if (!hiOpen && target > hi + slack + kSumRounding * hiSize) return true;
+  if (!loOpen && target < lo - slack - kSumRounding * loSize) return true;
   return false;
 }
 

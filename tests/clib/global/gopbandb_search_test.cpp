@@ -977,6 +977,9 @@ struct ConsoleCase {
   Model model;
   double opttol;
   int maxNlpIter;
+  // How far below the optimum the point's value may come: a row met within
+  // the feasibility tolerance lets the objective pass it by that much.
+  double below = 1e-9;
 };
 
 std::vector<ConsoleCase> console_cases() {
@@ -1006,6 +1009,37 @@ std::vector<ConsoleCase> console_cases() {
                   {{'G', [](const Algebra& a) { return a.x(0) + a.x(1) - a.c(1); },
                     [](const X& v) { return v[0] + v[1] - 1; }}},
                   0.5},
+                 1e-6,
+                 20000});
+  // Speedy mode's MIP looks only below a cut 10 OPTTOL under the
+  // incumbent. Over a free integer and the |x| rows' 1e10 big-M the cut
+  // MIP's relaxation is infeasible by 1e-5 only: the simplex methods gave up
+  // on it with a numerical error, and the search then split boxes for
+  // minutes.
+  all.push_back({{"ABS over a free integer under speedy mode's cut", 1, {-1e30, -1e30, -1e30},
+                  {1e30, 1e30, 1e30}, "ICC", {},
+                  [](const Algebra& a) {
+                    return un(a.x(0), EP_ABS) + un(a.x(1), EP_ABS) + a.x(2);
+                  },
+                  [](const X& v) { return std::fabs(v[0]) + std::fabs(v[1]) + v[2]; },
+                  {{'G', [](const Algebra& a) { return a.x(2) + a.x(0) - a.c(0.5); },
+                    [](const X& v) { return v[2] + v[0] - 0.5; }}},
+                  0.5},
+                 1e-6,
+                 20000,
+                 1e-7});
+  // Two integer optima 4e-6 apart, between OPTTOL and the cut's 10 OPTTOL,
+  // the start at the worse: the cut MIP finds nothing below the cut, which
+  // proves only the cut, not the incumbent. Closing the box there claimed
+  // 0.500002 optimal.
+  all.push_back({{"integer optima 4e-6 apart, started at the worse", 1, {-1e30, -1e30},
+                  {1e30, 1e30}, "IC", {1, 1},
+                  [](const Algebra& a) {
+                    return un(a.x(0) - a.c(0.499998), EP_ABS) + un(a.x(1) - a.x(0), EP_ABS);
+                  },
+                  [](const X& v) { return std::fabs(v[0] - 0.499998) + std::fabs(v[1] - v[0]); },
+                  {},
+                  0.499998},
                  1e-6,
                  20000});
   all.push_back({{"gear train", 1, {12, 12, 12, 12}, {60, 60, 60, 60}, "IIII", {12, 12, 12, 12},
@@ -1042,7 +1076,7 @@ TEST_F(GopSearch, ConsoleModelsAreProvedAndTheBoundHolds) {
     // Proved within the tolerance, and the bound no higher than the optimum.
     EXPECT_LE(g.bestobj - g.bestbound, c.opttol * std::max(1.0, std::fabs(m.best)));
     EXPECT_LE(g.bestbound, m.best + 1e-15);
-    EXPECT_GE(g.bestobj, m.best - 1e-9);
+    EXPECT_GE(g.bestobj, m.best - c.below);
     const X x = GopSearch::point_of(q, m.lo.size(), m.types != nullptr);
     GopSearch::check_point(m, x);
     EXPECT_NEAR(m.f(x), g.bestobj, 1e-7);

@@ -93,11 +93,12 @@ TEST_F(GopForward, OwnersCallbackSeesTheEventAndItsBoundMovesFirst) {
   owner->gopsol->bestbound = -7;
   int calls = 0;
   QVsetCallback(owner, stop_callback, &calls);
-  QVsetCallback(w, gopbbman_forward_progress_callback, owner);
+  GopForwardTarget target{owner, 1.0, 1e30};
+  QVsetCallback(w, gopbbman_forward_progress_callback, &target);
   ASSERT_EQ(model_ensure_mip_solution(w), 0);
   w->mipsol->bestbound = 3.5;
   w->mipsol->MIPstatus = 5;
-  EXPECT_EQ(gopbbman_forward_progress_callback(w, 5, owner), QVERR_INTERRUPT);
+  EXPECT_EQ(gopbbman_forward_progress_callback(w, 5, &target), QVERR_INTERRUPT);
   EXPECT_EQ(calls, 1);
   // The bound is taken even though the owner's callback asked to stop; the
   // working model's own callback is back in place.
@@ -106,7 +107,37 @@ TEST_F(GopForward, OwnersCallbackSeesTheEventAndItsBoundMovesFirst) {
     EXPECT_EQ(owner->gopsol->bestbound, bound);
   }
   EXPECT_EQ(w->callback, gopbbman_forward_progress_callback);
-  EXPECT_EQ(w->callbackData, owner);
+  EXPECT_EQ(w->callbackData, &target);
+}
+
+// A MIP solved below an objective cut bounds only that part of the range:
+// the bound it forwards is capped at the cut, in either sense (cap in
+// minimization form), and passes unchanged without a cut.
+TEST_F(GopForward, TheBoundOfAMipBelowTheCutIsCappedAtTheCut) {
+  Lists l;
+  l.objective(1, {V, 0, V, 1, MUL});
+  l.row('L', {V, 0, V, 1, ADD});
+  QuorvModel* owner = load(l, {0, 0}, {1, 1});
+  QuorvModel* w = load(l, {0, 0}, {1, 1});
+  ASSERT_EQ(model_ensure_gop_solution(owner), 0);
+  ASSERT_EQ(model_ensure_mip_solution(w), 0);
+  const struct {
+    double sign, cap, mipBound, forwarded;
+  } cases[] = {
+      {1, 1e30, 3.5, 3.5}, {1, 2.0, 3.5, 2.0}, {1, 2.0, 1.5, 1.5},
+      {-1, 1e30, 4.0, 4.0}, {-1, -5.0, 4.0, 5.0}, {-1, -5.0, 6.0, 6.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "sign " << c.sign << ", cap " << c.cap << ", bound "
+                                    << c.mipBound);
+    GopForwardTarget target{owner, c.sign, c.cap};
+    w->mipsol->bestbound = c.mipBound;
+    double bound = 0;
+    ASSERT_EQ(QVgetInfo(w, QV_DINFO_MIP_BESTBOUND, &bound), 0);
+    ASSERT_EQ(bound, c.mipBound);
+    EXPECT_EQ(gopbbman_forward_progress_callback(w, 5, &target), QVERR_OK);
+    EXPECT_EQ(owner->gopsol->bestbound, c.forwarded);
+  }
 }
 
 }  // namespace

@@ -313,6 +313,8 @@ int stop_at_once(QuorvModel*, int, void* calls) {
   return 1;
 }
 
+// Each stop ends with its code and never with an optimum; the time limit's
+// with the best feasible point it met.
 TEST_F(LocalSolveStops, LimitsAndStopRequestsEndWithTheirCodes) {
   struct Case {
     const char* what;
@@ -336,6 +338,18 @@ TEST_F(LocalSolveStops, LimitsAndStopRequestsEndWithTheirCodes) {
     EXPECT_NE(status, QV_STATUS_LOCAL_OPTIMUM);
     if (c.stopCallback) {
       EXPECT_GT(calls, 0);
+    }
+    if (c.code == 2017) {
+      // The time limit's stop hands back the best feasible iterate met (here
+      // the first, the start pushed inside its bounds) as a point of the
+      // model, with its own value: it had been reported as no point at all.
+      EXPECT_EQ(status, QV_STATUS_FEASIBLE);
+      double x[2] = {0, 0}, objective = 0;
+      ASSERT_EQ(QVgetPrimalSolution(model_, x), 0);
+      ASSERT_EQ(QVgetObjective(model_, &objective), 0);
+      EXPECT_LE(x[0] + x[1], 2 + 1e-7);
+      const double f = 100 * (x[1] - x[0] * x[0]) * (x[1] - x[0] * x[0]) + (1 - x[0]) * (1 - x[0]);
+      EXPECT_NEAR(objective, f, 1e-9 * std::max(1.0, f));
     }
     // The start point given stays what it was.
     double start[2] = {0, 0};

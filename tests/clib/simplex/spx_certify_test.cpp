@@ -2,7 +2,8 @@
 // combination out of reach stand, also when the solves left rounding-size
 // weights of the wrong sign on rows with an unbounded logical; no weights
 // ever prove an LP that has a point, within the feasibility tolerance or
-// exactly on its bound.
+// exactly on its bound. The far bounds of a big-M column do not widen the
+// end of the range that proves the gap.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -95,6 +96,73 @@ TEST_F(RowWeightProof, NoWeightsProveAnLpWithAPoint) {
         w->proofHeld = 0;
         EXPECT_FALSE(spx_rows_certify_infeasible(w, y));
         EXPECT_EQ(w->proofHeld, 0);
+      }
+    }
+  }
+}
+
+// r0: x0 + x1 + x2 >= top with x0, x1 in [0, 1] and x2 in [-M, 0]: the
+// weight 1 on r0 bounds the row's sum by 2 from above, and M enters only
+// the lower end, which the proof does not use. Over M up to 1e10 the gap
+// 1e-5 is proved; within the tolerance (or with a point) nothing is.
+TEST_F(RowWeightProof, FarBoundsOnTheOtherSideLeaveTheGapProved) {
+  for (double far : {1e4, 1e6, 1e10}) {
+    for (double top : {2.0 + 1e-5, 2.0 + 0.5e-7, 2.0}) {
+      SCOPED_TRACE(testing::Message() << "M " << far << ", top " << top);
+      spx_free_work(work_);
+      TinyLp lp;
+      lp.row('G', top);
+      lp.col(0, 0, 1, {{0, 1}}).col(0, 0, 1, {{0, 1}}).col(0, -far, 0, {{0, 1}});
+      work_ = tiny_lp_work(model_, lp);
+      ASSERT_NE(work_, nullptr);
+      const double y[1] = {1.0};
+      EXPECT_EQ(spx_rows_prove_infeasible(work_, y), top > 2.0 + 1e-6);
+    }
+  }
+}
+
+// The |x| rows a linearized model carries, with their 1e10 big-M, under an
+// objective cap just below the optimum 0.5: min z = s + a, s >= 0.5 - x,
+// a = p with p <= 1e10 b (b a switch), x = p, a >= 1, z <= cap. Above the
+// cap the optimum is 0.5; below it the LP is infeasible by 1e-5, which both
+// simplex methods must say, with and without presolve, where they gave up
+// with a numerical error.
+TEST(BigMInfeasibility, SimplexMethodsProveTheCapInfeasible) {
+  const double bigM = 1e10;
+  for (double cap : {0.49999, 0.5 + 1e-9, 1.0}) {
+    for (int method : {1, 2}) {
+      for (int preLevel : {0, -1}) {
+        SCOPED_TRACE(testing::Message() << "cap " << cap << ", method " << method << ", presolve "
+                                        << preLevel);
+        int code = -1;
+        QuorvEnv* env = QVcreateEnv(&code, nullptr);
+        ASSERT_NE(env, nullptr);
+        QuorvModel* model = QVcreateModel(env, &code);
+        ASSERT_NE(model, nullptr);
+        // Columns x, s, z, a, b, p; rows r0..r4.
+        TinyLp lp;
+        lp.row('G', 0.5).row('E', 0).row('E', 0).row('L', 0).row('E', 0);
+        lp.col(0, 0, bigM, {{0, 1}, {4, 1}})
+            .col(0, -bigM, 0.49999999, {{0, 1}, {1, 1}})
+            .col(1, -bigM, cap, {{1, -1}})
+            .col(0, 1, bigM, {{1, 1}, {2, 1}})
+            .col(0, 0, 1, {{3, -bigM}})
+            .col(0, 0, bigM, {{2, -1}, {3, 1}, {4, -1}});
+        ASSERT_EQ(tiny_lp_load(model, lp), 0);
+        if (preLevel >= 0) {
+          ASSERT_EQ(QVsetModelIntParameter(model, QV_IPARAM_LP_PRELEVEL, 0), 0);
+        }
+        int status = -1;
+        EXPECT_EQ(QVoptimize(model, method, &status), 0);
+        if (cap < 0.5) {
+          EXPECT_EQ(status, QV_STATUS_INFEASIBLE);
+        } else {
+          EXPECT_EQ(status, QV_STATUS_OPTIMUM);
+          double obj = 0.0;
+          EXPECT_EQ(QVgetInfo(model, QV_DINFO_POBJ, &obj), 0);
+          EXPECT_NEAR(obj, 0.5, 1e-7);
+        }
+        EXPECT_EQ(QVdeleteEnv(&env), 0);
       }
     }
   }
