@@ -2,8 +2,10 @@
 // the last model-file error, into text.
 #include "qverr.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <new>
 
 #include "env.h"
@@ -16,7 +18,7 @@ namespace {
 // new text whenever the pool must grow.
 constexpr int32_t MSG_POOL_START = 10000;
 constexpr int32_t MSG_POOL_GROWTH = 10001;
-// Every text passes through a local buffer of this size before it is stored.
+// Every text fits a buffer of this size with its end mark (checked below).
 constexpr int MSG_FORMAT_BUFFER = 260;
 
 struct MessageText {
@@ -90,6 +92,15 @@ constexpr MessageText kMessages[] = {
     {QVERR_INSTRUCT_SYNTAX, "Instruction list contains syntax error."},
 };
 
+// The longest text, which the format buffer must hold with its end mark.
+constexpr size_t longest_message() {
+  size_t longest = 0;
+  for (const MessageText& message : kMessages)
+    longest = std::max(longest, std::char_traits<char>::length(message.text));
+  return longest;
+}
+static_assert(longest_message() < static_cast<size_t>(MSG_FORMAT_BUFFER), "an error text longer than the format buffer");
+
 // Copies the text of a code from a built table into the buffer, which already
 // holds the empty text; codes without text leave it so.
 void copy_message(const int32_t* msgIndex, const char* msgPool, int32_t code, char* buffer) {
@@ -126,10 +137,10 @@ int qverr_build_table(int32_t* msgCap, int32_t* msgLen, int32_t** msgIndex, char
     return QVERR_NO_MEMORY;
   *msgCap = MSG_POOL_START;
 
-  char formatted[MSG_FORMAT_BUFFER];
+  // Every text fits the format buffer whole, so the texts go into the pool
+  // as they stand: formatting each anew was most of making an environment.
   for (const MessageText& message : kMessages) {
-    std::snprintf(formatted, sizeof formatted, "%s", message.text);
-    int rc = qverr_add_message(msgCap, msgLen, *msgIndex, msgPool, formatted, message.code);
+    int rc = qverr_add_message(msgCap, msgLen, *msgIndex, msgPool, message.text, message.code);
     if (rc != QVERR_OK) return rc;
   }
 
