@@ -7,10 +7,17 @@
 // Then the planner's loop beside glpsol: planner_run's closing lines.
 //   mip_small [--runs N] [--no-planner] [NAME ...]
 //   mip_small --solve FILE.mps min|max     (the QVsolveMIP route, one run)
+//   mip_small --start N   (telvar's start and quit: an empty session beside
+//                          glpsol --version, in turn, shortest of N each; pin
+//                          it to one core with taskset)
 #include "bench_process.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -103,6 +110,52 @@ std::string self_path() {
   return buf;
 }
 
+// One process with standard input from `input` and its output thrown
+// away, wall seconds from the spawn to its end; NAN when it failed. No
+// pipes or timeout thread: at a millisecond a run, they would weigh.
+double spawn_seconds(const std::vector<std::string>& args, const char* input) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 0, input, O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+  const double start = now_seconds();
+  pid_t pid = 0;
+  const int failed = posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&files);
+  int status = 0;
+  if (failed != 0 || waitpid(pid, &status, 0) != pid) return NAN;
+  const double seconds = now_seconds() - start;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : NAN;
+}
+
+// telvar with a session of QUIT alone beside glpsol --version, run in turn
+// so that both see the same load.
+int time_start(int runs, const std::string& telvar, const std::string& tmp) {
+  const std::string session = tmp + "/quit.in";
+  {
+    std::ofstream f(session);
+    f << "QUIT\n";
+  }
+  double tv = INFINITY, glp = INFINITY;
+  for (int k = 0; k < runs; ++k) {
+    const double a = spawn_seconds({telvar}, session.c_str());
+    const double b = spawn_seconds({"glpsol", "--version"}, "/dev/null");
+    if (std::isnan(a) || std::isnan(b)) {
+      std::printf("start: %s failed\n", std::isnan(a) ? "telvar" : "glpsol --version");
+      return 1;
+    }
+    tv = std::min(tv, a);
+    glp = std::min(glp, b);
+  }
+  std::printf("start and quit, shortest of %d, ms: telvar %.3f, glpsol --version %.3f, ratio %.2f\n",
+              runs, tv * 1e3, glp * 1e3, tv / glp);
+  return 0;
+}
+
 bool same(double a, double b) { return std::fabs(a - b) <= 1e-6 * std::max(1.0, std::fabs(b)); }
 
 }  // namespace
@@ -111,10 +164,12 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--solve") == 0)
     return solve_mps(argv[2], std::strcmp(argv[3], "max") == 0);
   int runs = 3;
+  int starts = 0;
   bool planner = true;
   std::vector<std::string> pick;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::atoi(argv[++i]);
+    else if (std::strcmp(argv[i], "--start") == 0 && i + 1 < argc) starts = std::atoi(argv[++i]);
     else if (std::strcmp(argv[i], "--no-planner") == 0) planner = false;
     else pick.push_back(argv[i]);
   }
@@ -123,6 +178,12 @@ int main(int argc, char** argv) {
   const std::string telvar = bin + "/telvar";
   char tmpl[] = "/tmp/mip_small-XXXXXX";
   const std::string tmp = mkdtemp(tmpl);
+  if (starts > 0) {
+    const int rc = time_start(starts, telvar, tmp);
+    std::remove((tmp + "/quit.in").c_str());
+    rmdir(tmp.c_str());
+    return rc;
+  }
 
   std::printf("shortest of %d runs, whole process, seconds; branches and LPs: ours by QVsolveMIP's counts, "
               "telvar's extended solver steps\n",
