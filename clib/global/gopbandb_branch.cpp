@@ -59,6 +59,27 @@ GopStep solution_box(GopRunState* s) {
   return GopStep::kNextBox;
 }
 
+// The branching rule weighs each variable's width against its width in the
+// root box. A root side at or beyond the bound limit (a free, half-infinite
+// or huge bound, or the limit put in its place) says nothing about where the
+// variable's values lie: against it the variable's share of the box looks
+// vanishingly small, so the search splits only the other variables, down to
+// the width tolerance, and a coercive model with one open side never ends.
+// When the root node is first split its own bounds, tightened by its first
+// pass, stand in for those sides. The unboundedness check keeps the open
+// root box, whose branch points it reads.
+void close_open_root_sides(GopRunState* s) {
+  if (s->root_sides_closed || s->opt_model_mode == 2) return;
+  s->root_sides_closed = 1;
+  GopBoxStore* root = s->orig_box;
+  const GopBoxStore* b = s->curr_box;
+  for (int32_t j = 0; j < std::min(root->n, b->n); ++j) {
+    if (root->lower[j] > -s->BNDLIM && root->upper[j] < s->BNDLIM) continue;
+    root->lower[j] = b->lower[j];
+    root->upper[j] = b->upper[j];
+  }
+}
+
 }  // namespace
 
 GopStep gopbandb_branch(GopRunState* s) {
@@ -110,6 +131,7 @@ GopStep gopbandb_branch(GopRunState* s) {
     }
   }
   // Split the box.
+  close_open_root_sides(s);
   const int32_t bmode = s->opt_model_mode == 2
                             ? GOP_BRANCHMD_ROOT_ALL
                             : (s->branchmd > 2 && s->flg_conv_sol != 1 ? 2 : s->branchmd);

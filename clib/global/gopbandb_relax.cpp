@@ -490,7 +490,10 @@ void interval_floors(GopRunState* s) {
     }
   }
   // The objective's own expression over the box bounds it too, whatever
-  // becomes of the relaxation's solve.
+  // becomes of the relaxation's solve. An end past the library's infinity
+  // is a floor at infinity: over a box far out on an open side (a quartic
+  // over [5e29, 1e30]) the objective is larger than any incumbent, and the
+  // box is closed; an open lower end bounds nothing.
   if (s->obj_con >= 0) {
     const QuorvModel* om = s->Om;
     const CodeBuffer& c = om->instr->constraints;
@@ -499,8 +502,8 @@ void interval_floors(GopRunState* s) {
     double value = 0.0, lo = -MODEL_NUMBER_INFINITY, hi = MODEL_NUMBER_INFINITY;
     if (QVexecuteInstruct(s->Om, 3, 1, -1, 0, c.start[s->obj_con], c.end[s->obj_con] - 3, ov.start,
                           b->lower, b->upper, &value, nullptr, &lo, &hi) == QVERR_OK) {
-      const double bound = s->obj_sign > 0 ? lo : -hi;
-      if (bound > s->curr_box->floorval[0] && std::fabs(bound) < MODEL_NUMBER_INFINITY)
+      const double bound = std::min(s->obj_sign > 0 ? lo : -hi, MODEL_NUMBER_INFINITY);
+      if (bound > s->curr_box->floorval[0] && bound > -MODEL_NUMBER_INFINITY)
         s->curr_box->floorval[0] = bound;
     }
   }

@@ -160,6 +160,9 @@ struct GopRunState {
   // Box stores.
   GopBoxStore* input_box = nullptr;
   GopBoxStore* orig_box = nullptr;
+  // The root box's open sides have been given the root node's own bounds
+  // (gopbandb_branch).
+  int32_t root_sides_closed = 0;
   GopBoxStore* curr_box = nullptr;
   GopBoxStore* best_sol_box = nullptr;
   GopBoxStore* scratch_box = nullptr;

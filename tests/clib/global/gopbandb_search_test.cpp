@@ -1087,3 +1087,113 @@ TEST_F(GopSearch, ConsoleModelsAreProvedAndTheBoundHolds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A two-variable model of scripts/global-check loaded into the empty model
+// q as the console host loads it and searched with the given presolve
+// switches within a budget of passes: proved at its optimum, the bound no
+// higher, the point giving the value.
+void proves_within(QuorvModel* q, const Model& m, int32_t prelevel, int32_t passes) {
+  SCOPED_TRACE(m.name);
+  ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_NLP_LINEARZ, 1), 0);
+  ASSERT_EQ(lists_of(m, false).load(q, 2, m.lo, m.up, nullptr, nullptr), 0);
+  ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_PRINTLEVEL, 0), 0);
+  ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_PRELEVEL, prelevel), 0);
+  ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_BRANCH_LIMIT, passes), 0);
+  int status = -1;
+  EXPECT_EQ(QVsolveGOP(q, &status), 0);
+  EXPECT_EQ(status, QV_STATUS_GLOBAL_OPTIMUM);
+  ASSERT_NE(q->gopsol, nullptr);
+  const GopSolution& g = *q->gopsol;
+  EXPECT_NEAR(g.bestobj, m.best, 1e-6);
+  EXPECT_LE(g.bestbound, m.best + 1e-9);
+  const X x = GopSearch::point_of(q, 2, false);
+  GopSearch::check_point(m, x);
+  EXPECT_NEAR(m.f(x), g.bestobj, 1e-7);
+}
+
+// Coercive two-variable models of scripts/global-check whose second
+// variable has an open side (free, nonnegative or huge bounds), loaded as the
+// console host loads them. The branching rule weighs each width against the
+// root box: against the side the bound limit put at 1e10 the open variable's
+// share looked vanishingly small, so only the other variable was split,
+// down to the width tolerance, and the searches had not ended after
+// thousands of passes. Each is proved within a budget of passes.
+TEST_F(GopSearch, OpenSidesAreSplitAndTheSearchEnds) {
+  const auto quartic = [](const Algebra& a, int j, double c) { return a.c(c) * a.pw(a.x(j), 4); };
+  std::vector<Model> cases;
+  // Separable; Y declared in [-1e10, 1e10].
+  cases.push_back({"separable, huge bounds", 1, {-2.317, -1e10}, {0.662, 1e10}, nullptr, {},
+                   [&](const Algebra& a) {
+                     return quartic(a, 0, 0.728) + quartic(a, 1, 0.831) -
+                            a.c(0.167) * a.sqr(a.x(1)) - a.c(0.305) * a.sqr(a.x(0));
+                   },
+                   [](const X& v) {
+                     const double x = v[0], y = v[1];
+                     return 0.728 * std::pow(x, 4) + 0.831 * std::pow(y, 4) - 0.167 * y * y -
+                            0.305 * x * x;
+                   },
+                   {},
+                   -0.040335590890757875});
+  // Y nonnegative, its upper side open.
+  cases.push_back({"cubic, nonnegative", 1, {-3.547, 0}, {-0.029, 1e30}, nullptr, {},
+                   [&](const Algebra& a) {
+                     return quartic(a, 0, 0.79) + quartic(a, 1, 1.175) -
+                            a.c(0.585) * a.sqr(a.x(1)) - a.c(0.318) * a.sqr(a.x(0)) +
+                            a.c(0.398) * a.pw(a.x(1), 3);
+                   },
+                   [](const X& v) {
+                     const double x = v[0], y = v[1];
+                     return 0.79 * std::pow(x, 4) + 1.175 * std::pow(y, 4) - 0.585 * y * y -
+                            0.318 * x * x + 0.398 * std::pow(y, 3);
+                   },
+                   {},
+                   -0.07019231896730836});
+  // Y free, beside a product and an ABS.
+  cases.push_back({"product and ABS, free", 1, {-0.368, -1e30}, {0.947, 1e30}, nullptr, {},
+                   [&](const Algebra& a) {
+                     return quartic(a, 0, 0.566) + quartic(a, 1, 1.879) -
+                            a.c(0.525) * a.x(0) * a.x(1) +
+                            a.c(0.248) * un(a.x(0) - a.c(1.243), EP_ABS);
+                   },
+                   [](const X& v) {
+                     const double x = v[0], y = v[1];
+                     return 0.566 * std::pow(x, 4) + 1.879 * std::pow(y, 4) - 0.525 * x * y +
+                            0.248 * std::fabs(x - 1.243);
+                   },
+                   {},
+                   0.14999776918284852});
+  for (const Model& m : cases) proves_within(empty_model(), m, 1022, 300);
+}
+
+// Without the presolving step's local search the root box has no first
+// point, so the bound limit leaves its open sides at 1e30 (seed 370 of
+// scripts/global-check: a quartic in X over [-0.088, 1e30] and a free Y).
+// The boxes split off far out on those sides, a quartic over [5e29, 1e30],
+// have an objective past 1e30 everywhere; that floor was dropped as
+// unbounded, best-first took those boxes again and again, and the bound
+// stayed at -1e30 for thousands of passes after the optimum was found.
+TEST_F(GopSearch, BoxesFarOutOnOpenSidesAreClosed) {
+  const Model m{"quartics and ABS, open sides", 1, {-0.088, -1e30}, {1e30, 1e30}, nullptr, {},
+                [](const Algebra& a) {
+                  const Ex x = a.x(0), y = a.x(1);
+                  return a.c(0.686) * a.pw(x, 4) + a.c(1.746) * a.pw(y, 4) +
+                         a.c(0.049) * un(x + a.c(0.862), EP_ABS) +
+                         a.c(0.713) * un(x + a.c(0.078), EP_ABS) + a.c(0.347) * a.pw(y, 3) +
+                         a.c(0.097) * y;
+                },
+                [](const X& v) {
+                  const double x = v[0], y = v[1];
+                  return 0.686 * std::pow(x, 4) + 1.746 * std::pow(y, 4) +
+                         0.049 * std::fabs(x + 0.862) + 0.713 * std::fabs(x + 0.078) +
+                         0.347 * std::pow(y, 3) + 0.097 * y;
+                },
+                // The lower bound of X once more, as a row.
+                {{'G', [](const Algebra& a) { return a.x(0) + a.c(0.088); },
+                  [](const X& v) { return v[0] + 0.088; }}},
+                0.014113215281264378};
+  proves_within(empty_model(), m, 1022 & ~2, 600);
+}
+
+}  // namespace
