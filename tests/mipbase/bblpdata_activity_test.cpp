@@ -620,8 +620,9 @@ std::vector<std::string> netlib_models() {
   std::vector<std::string> names;
   std::vector<std::pair<std::string, double>> optima;
   std::string error;
-  if (mpstest::read_optima(mpstest::test_data_dir() + "/netlib/optima.csv", &optima, &error))
+  if (mpstest::read_optima(mpstest::test_data_dir() + "/netlib/optima.csv", &optima, &error)) {
     for (const auto& o : optima) names.push_back(o.first);
+  }
   if (names.empty()) names.push_back("afiro");
   return names;
 }

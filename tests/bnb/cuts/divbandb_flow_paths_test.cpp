@@ -426,8 +426,9 @@ TEST(FlowPaths, CallsThatDoNothing) {
                  c.slack_links ? shipping_slack_links(m)
                                : std::vector<std::pair<int32_t, int32_t>>{});
     ASSERT_TRUE(su.t.ok);
-    if (c.violated_start)
+    if (c.violated_start) {
       for (int t = 0; t < m.T; ++t) su.slacks[m.T + t] = -1e-3;
+    }
     EXPECT_EQ(su.run(su.pass(c.agg_limit)), 0);
     EXPECT_EQ(su.count, 0);
     EXPECT_TRUE(su.rec.cuts.empty());

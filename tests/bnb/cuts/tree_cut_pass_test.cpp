@@ -76,9 +76,10 @@ Lp tree_model(uint32_t seed, bool two_costs, int extra = 0) {
     cap.rhs = std::floor(sum * (0.35 + 0.05 * g.next(4)));
     // On larger models the first knapsack's weights set the costs: the
     // relaxation then leaves many columns fractional.
-    if (extra > 0 && r == 0)
+    if (extra > 0 && r == 0) {
       for (const auto& [j, a] : cap.entries)
         if (lp.cols[j].cost < 0) lp.cols[j].cost = -(a + 0.5 * g.next(3));
+    }
     lp.rows.push_back(cap);
   }
   return lp;

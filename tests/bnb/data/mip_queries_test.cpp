@@ -88,8 +88,9 @@ TEST(BestBounds, BoundsThatCreepWithoutEndStop) {
     std::vector<double> lo(2, 0.0), up(2, 0.0);
     const int rc = QVgetBestBounds(h.get(), lo.data(), up.data());
     EXPECT_TRUE(rc == 0 || rc == 2009) << type << " " << rc;
-    if (rc == 0)
+    if (rc == 0) {
       for (int j = 0; j < 2; ++j) EXPECT_LE(up[j], 10.0) << type;
+    }
   }
 }
 

@@ -27,8 +27,9 @@ using bnbtest::Row;
 // Loads the model with the names x0.. (or the given column names) and r0...
 void load_named(QuorvModel* model, const Lp& lp, std::vector<std::string> cols = {}) {
   ASSERT_EQ(bnbtest::load(model, lp), 0);
-  if (cols.empty())
+  if (cols.empty()) {
     for (size_t j = 0; j < lp.cols.size(); ++j) cols.push_back("x" + std::to_string(j));
+  }
   std::vector<std::string> rows;
   for (size_t i = 0; i < lp.rows.size(); ++i) rows.push_back("r" + std::to_string(i));
   std::vector<char*> cn, rn;

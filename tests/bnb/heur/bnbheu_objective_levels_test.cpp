@@ -230,8 +230,9 @@ TEST(ObjectiveLevels, NothingToSearch) {
     Transport t;
     t.s.obj_step_divisor = c.grid;
     t.s.tree.branch_rule = 0;
-    if (c.all_fixed)
+    if (c.all_fixed) {
       for (int j = 0; j < 6; ++j) t.s.col_lower[j] = t.s.col_upper[j] = 5.0;
+    }
     t.s.best_bound = 237.3;
     EXPECT_EQ(t.run(), 0);
     EXPECT_EQ(t.optimal, 0);

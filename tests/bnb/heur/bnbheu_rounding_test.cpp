@@ -110,8 +110,9 @@ TEST(RoundingHeuristic, SetCoverPointBecomesAnIncumbent) {
   };
   for (const Case& c : cases) {
     CoverState t(c.value, c.other_class);
-    if (c.rc_first_twenty)
+    if (c.rc_first_twenty) {
       for (int j = 0; j < kCols; ++j) t.f.s.snapshot.reduced_costs[j] = j < kRows ? -0.5 : 0.5;
+    }
     const RowMatrixCopy before(t.f.s.lp.row_matrix);
     ASSERT_EQ(bnbheu_rounding_heuristic(&t.f.s, 1e-7), 1) << c.name;
     const double* x = t.f.s.snapshot.x;

@@ -258,8 +258,9 @@ Model random_model(uint32_t seed) {
     const int len = std::min(n - at, g.in(2, 4));
     Set s{char(g.in(1, 4)), g.in(0, 2), {}};
     for (int p = 0; p < len; ++p) s.members.push_back(order[at++]);
-    if (s.type == kSos3)
+    if (s.type == kSos3) {
       for (int j : s.members) md.lp.cols[j].lower = 0, md.lp.cols[j].upper = 1;
+    }
     md.sets.push_back(s);
   }
   if (at < n && g.in(0, 1) == 1) {

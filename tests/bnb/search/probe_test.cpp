@@ -102,8 +102,9 @@ Lp random_integer_model(uint32_t seed, std::vector<double>* x) {
       if (r.entries.size() < 2) continue;
       r.type = g.chance(70) ? 'L' : 'G';
       r.rhs = r.type == 'L' ? 1 : -1;
-      if (r.type == 'G')
+      if (r.type == 'G') {
         for (auto& e : r.entries) e.second = -1;
+      }
       lp.rows.push_back(r);
       continue;
     }

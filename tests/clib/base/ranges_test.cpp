@@ -72,8 +72,9 @@ Ranges mixed_rows_ranges(int sense) {
   // x at its upper bound moves until z reaches 0.5 (up) or w reaches 0
   // (down); the basic columns by their distances to their bounds.
   r.bound = {{0.5, 1}, {kInf, 2.6}, {kInf, 0.5}, {0.8, 0.2}};
-  if (sense < 0)
+  if (sense < 0) {
     for (auto& p : r.obj) std::swap(p.first, p.second);
+  }
   return r;
 }
 

@@ -68,10 +68,11 @@ class BarrierQp : public ::testing::Test {
                              v.data()),
                 0);
     }
-    if (!md.coneTypes.empty())
+    if (!md.coneTypes.empty()) {
       EXPECT_EQ(QVloadConeData(m, static_cast<int>(md.coneTypes.size()), md.coneTypes.c_str(),
                                md.coneBegin.data(), md.coneCols.data()),
                 0);
+    }
     s.rc = QVoptimize(m, method, &s.status);
     QVgetInfo(m, QV_IINFO_BASIC_STATUS, &s.basic);
     QVgetInfo(m, QV_IINFO_METHOD, &s.method);

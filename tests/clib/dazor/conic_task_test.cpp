@@ -85,10 +85,11 @@ Answer run(const TaskSpec& s) {
   if (!ov.empty()) {
     EXPECT_EQ(MSK_putqobj(t, static_cast<int>(ov.size()), oi.data(), oj.data(), ov.data()), 0);
   }
-  if (!cv.empty())
+  if (!cv.empty()) {
     EXPECT_EQ(MSK_putqcon(t, static_cast<int>(cv.size()), ck.data(), ci.data(), cj.data(),
                           cv.data()),
               0);
+  }
   for (const ConeSpec& c : s.cones)
     EXPECT_EQ(MSK_appendcone(t, c.type, 0.0, static_cast<int>(c.members.size()),
                              c.members.data()),

@@ -81,7 +81,9 @@ TEST(IpmForm, DropsTheConsistentDependentEquationsOnly) {
     int32_t kept = 0;
     for (int32_t i = 0; i < c.rows; ++i) {
       EXPECT_EQ(form.rowOf[i] >= 0, c.kept[i]) << "row " << i;
-      if (c.kept[i]) EXPECT_EQ(form.rowOf[i], kept++);
+      if (c.kept[i]) {
+        EXPECT_EQ(form.rowOf[i], kept++);
+      }
     }
     EXPECT_EQ(form.m, kept);
   }

@@ -248,9 +248,10 @@ TEST_F(ConvexCuts, EveryCutHoldsOverTheBox) {
       int added = 0;
       for (int k = 0; k < 40; ++k) {
         Point p = sample(c, rng, 4 + k);
-        if (c.types.find('I') != std::string::npos && k % 2 == 1)
+        if (c.types.find('I') != std::string::npos && k % 2 == 1) {
           for (size_t j = 0; j < c.lo.size(); ++j)
             if (c.types[j] == 'C') p[j] = std::uniform_real_distribution<double>(c.lo[j], c.up[j])(rng);
+        }
         double y = 0.0;
         if (!defined_value(am, 0, p, &y)) y = 0.0;
         // Below and above the function, so that either side is violated.

@@ -62,8 +62,9 @@ class ConvexLogic : public loadtest::LoadFixture {
 std::vector<double> values_of(const Operand& o) {
   std::vector<double> v = {o.lo, o.hi, 0.5 * (o.lo + o.hi)};
   if (o.lo < 0.0 && 0.0 < o.hi) v.push_back(0.0);
-  if (o.type != 'C')
+  if (o.type != 'C') {
     for (double& x : v) x = std::round(x);
+  }
   return v;
 }
 

@@ -118,9 +118,10 @@ TEST_F(Rewrite, SpelledOutRowsKeepTheirValueOnAGrid) {
       const int rc = QVexecuteInstruct(model_, 1, 1, 0, 0, 0, 0, points[k].data(), nullptr,
                                        nullptr, &v, nullptr, nullptr, nullptr);
       EXPECT_EQ(rc, codes[k]) << c.what << " at " << points[k][0] << ", " << points[k][1];
-      if (rc == 0 && codes[k] == 0)
+      if (rc == 0 && codes[k] == 0) {
         EXPECT_NEAR(v, before[k], 1e-9 * std::max(1.0, std::fabs(before[k])))
             << c.what << " at " << points[k][0] << ", " << points[k][1] << ", " << points[k][2];
+      }
     }
   }
 }

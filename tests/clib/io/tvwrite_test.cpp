@@ -73,11 +73,12 @@ class TelvarWriter : public ::testing::Test {
     std::vector<char *> cols, rows;
     for (const std::string &name : s.colNames) cols.push_back(const_cast<char *>(name.c_str()));
     for (const std::string &name : s.rowNames) rows.push_back(const_cast<char *>(name.c_str()));
-    if (!cols.empty() || !rows.empty())
+    if (!cols.empty() || !rows.empty()) {
       ASSERT_EQ(QVloadNameData(model_, nullptr, nullptr, nullptr, nullptr, nullptr,
                                rows.empty() ? nullptr : rows.data(),
                                cols.empty() ? nullptr : cols.data(), nullptr),
                 0);
+    }
     if (!s.colTypes.empty()) {
       ASSERT_EQ(QVloadVarType(model_, s.colTypes.c_str()), 0);
     }

@@ -89,8 +89,9 @@ int cb_fdeval(const double* x, double* g, double* jac, int rowno, const int* jcn
   std::vector<double> grad(n, 0.0);
   double v = t.eval(rowno - t.base, x, grad.data());
   if (mode != 2) *g = v;
-  if (mode != 1)
+  if (mode != 1) {
     for (int k = 0; k < nj; ++k) jac[jcnm[k] - t.base] = grad[jcnm[k] - t.base];
+  }
   return 0;
 }
 

@@ -156,8 +156,9 @@ class LuUpdateSequence : public ::testing::TestWithParam<UpdateCase> {
     if (a->count < 0) {
       for (int32_t i = 0; i < m; ++i) len += std::fabs(a->value[i]) > lu_->get()->dropTol;
       a->value[p] = 0.0;
-      if (c.signFlag)
+      if (c.signFlag) {
         for (int32_t i = 0; i < m; ++i) a->value[i] = -a->value[i];
+      }
     } else {
       len = a->count;
       int32_t kept = 0;

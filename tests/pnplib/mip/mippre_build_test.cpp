@@ -411,8 +411,9 @@ TEST(MipBuild, PassesKeepTheOptimum) {
     const LpData user = read(m.pw.model());
     // The user's optimum in the minimised sense.
     LpData minimised = user;
-    if (user.sense < 0)
+    if (user.sense < 0) {
       for (double& c : minimised.c) c = -c;
+    }
     const double before = best_integer_point(minimised);
     int32_t candidate = 0, relaxed = 0;
     std::vector<double> dscratch(4 * n + 8);
@@ -445,8 +446,9 @@ TEST(MipBuild, PassesKeepTheOptimum) {
     if (built.status == MIPPRE_BUILD_BOUNDS_ONLY) {
       // The user's model with the presolved bounds keeps the optimum.
       LpData now = read(m.pw.model());
-      if (user.sense < 0)
+      if (user.sense < 0) {
         for (double& c : now.c) c = -c;
+      }
       EXPECT_EQ(best_integer_point(now), before);
       continue;
     }
@@ -467,8 +469,9 @@ TEST(MipBuild, PassesKeepTheOptimum) {
     ++reduced;
     LpData red = read(built.child);
     expect_points_map_back(m, built.child, user);
-    if (red.sense < 0)
+    if (red.sense < 0) {
       for (double& c : red.c) c = -c;
+    }
     // The constant does not flip with the sense in violation(): apply it.
     if (red.sense < 0) red.constant = -red.constant;
     EXPECT_EQ(best_integer_point(red), before);
@@ -497,8 +500,9 @@ TEST(MipPresolveDriver, SeededModelsKeepTheOptimum) {
     ASSERT_EQ(QVloadVarType(model, std::string(n, 'I').c_str()), 0);
     const LpData user = read(model);
     LpData minimised = user;
-    if (user.sense < 0)
+    if (user.sense < 0) {
       for (double& c : minimised.c) c = -c;
+    }
     const double before = best_integer_point(minimised);
     PresolveRecord rec{};
     QuorvModel* child = nullptr;
@@ -511,8 +515,9 @@ TEST(MipPresolveDriver, SeededModelsKeepTheOptimum) {
       ++outcomes[0];
     } else if (status == 0) {
       LpData now = read(model);
-      if (user.sense < 0)
+      if (user.sense < 0) {
         for (double& c : now.c) c = -c;
+      }
       EXPECT_EQ(best_integer_point(now), before);
       ++outcomes[rec.int_count > 0 ? 3 : 1];
     } else if (status == 3) {
@@ -530,8 +535,9 @@ TEST(MipPresolveDriver, SeededModelsKeepTheOptimum) {
       ASSERT_EQ(status, 1);
       ASSERT_NE(child, nullptr);
       LpData red = read(child);
-      if (red.sense < 0)
+      if (red.sense < 0) {
         for (double& c : red.c) c = -c;
+      }
       if (red.sense < 0) red.constant = -red.constant;
       EXPECT_EQ(best_integer_point(red), before);
       ++outcomes[2];

@@ -166,8 +166,9 @@ TEST(ProbeApplySideBounds, ForcedZeroJoinsAVariableBoundRow) {
     s.lift = 2;
     EXPECT_EQ(apply(m, s), c.result) << c.name;
     std::vector<double> row = presolvetest::live_row(m, 0);
-    if (c.a2 != 1 && c.result == 0)
+    if (c.a2 != 1 && c.result == 0) {
       for (double& x : row) x /= c.a2;
+    }
     EXPECT_EQ(row, c.row0) << c.name;
     if (c.result == 2) {
       EXPECT_EQ(lp.row_type[0], RC_DISAGG) << c.name;
