@@ -68,6 +68,8 @@ constexpr double kCutoffRestoTol = 1e-2;
 // multipliers had grown by eight orders.
 constexpr double kCutoffInfeasibleViolation = 1e-9;
 constexpr double kCutoffInfeasibleMultiplier = 1e4;
+// The barrier parameter's oracle under a cut-off objective.
+constexpr const char* kCutoffMuOracle = "loqo";
 
 // The point and multipliers with which the last solve of a caller's model
 // ended (under the solver lock). A solve of the same caller, bounds, rows
@@ -184,7 +186,7 @@ struct BuiltShape {
   double tol = -1.0, viol = -1.0, relax = -1.0;
   bool scaled = false, limited_memory = false, constant = false, warm = false;
   bool dense = false;  // the step's systems to the dense factorization
-  bool cutoff = false;  // the restoration phase set for a cut-off objective
+  bool cutoff = false;  // the restoration phase and barrier oracle set for a cut-off objective
 
   bool operator==(const BuiltShape&) const = default;
 };
@@ -681,6 +683,13 @@ bool run_on(CoiSolver* solver, CoiProblem& pb, CoiRun& run, int spare) {
     o->SetNumericValue("expect_infeasible_problem_ytol", kCutoffInfeasibleMultiplier);
     o->SetIntegerValue("resto.acceptable_iter", 1);
     o->SetNumericValue("resto.acceptable_tol", kCutoffRestoTol);
+    // The adaptive barrier parameter follows the iterate's complementarity
+    // (LOQO's rule, no extra work) instead of Ipopt's quality function,
+    // whose golden-section search of trial steps was most of the cost of
+    // these small solves, each trial wrapped in Ipopt's timers. Mehrotra's
+    // probing step, as cheap, cycled at an ABS kink for hundreds of
+    // thousands of iterations.
+    o->SetStringValue("mu_oracle", kCutoffMuOracle);
   }
   if (shape.dense) {
     coi_kkt_register();
