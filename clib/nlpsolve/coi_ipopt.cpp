@@ -58,8 +58,11 @@ constexpr double kIpoptBoundRelax = 1e-8;
 constexpr int kFirstRayIteration = 10;
 constexpr double kWarmMu = 1e-9;
 // The restoration phase's acceptable optimality error under a cut-off
-// objective (Ipopt's scaled measure; its own default is 1e-6).
-constexpr double kCutoffRestoTol = 1e-2;
+// objective (Ipopt's scaled measure; its own default is 1e-6). At 1e-2 the
+// restoration phases of boxes that hold no point past the cut spent 5 to
+// 16 % of the box solves' iterations closing in on a stationary point of
+// the violation that 1e-1 already accepts; the box is given up either way.
+constexpr double kCutoffRestoTol = 1e-1;
 // Under a cut-off objective Ipopt goes to its restoration phase once the
 // rows' multipliers pass kCutoffInfeasibleMultiplier, until the violation
 // has fallen below kCutoffInfeasibleViolation (its own 1e8 and 1e-3). The
