@@ -45,9 +45,10 @@ struct CoiControl {
   // The caller's slot for its local solver instance (coi_define_solver);
   // none: the process's own instance.
   CoiSolver** solver = nullptr;
-  // 1: the caller cuts its objective off at a value the solve must beat (a
-  // search's incumbent), so that the model is often infeasible by design
-  // (coi_define_cutoff).
+  // Not kCoiCutoffNone: the caller cuts its objective off at a value the
+  // solve must beat (a search's incumbent), so that the model is often
+  // infeasible by design; kCoiCutoffGlobal on a global search's working
+  // model (coi_define_cutoff).
   int32_t cutoff = 0;
 };
 

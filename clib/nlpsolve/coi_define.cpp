@@ -2,6 +2,7 @@
 // writes it into the control vector, refusing (nonzero, vector unchanged) a
 // vector that COIDEF_INI has not prepared or a value out of range.
 #include "clib/nlpsolve/coi_control.h"
+#include "clib/nlpsolve/coi_solver.h"
 
 #include <cmath>
 
@@ -78,7 +79,8 @@ int coi_define_solver(int* v, CoiSolver** slot) {
 }
 
 int coi_define_cutoff(int* v, int on) {
-  return coi_define(v, on == 0 || on == 1, [&](CoiControl& c) { c.cutoff = on; });
+  const bool known = on == kCoiCutoffNone || on == kCoiCutoff || on == kCoiCutoffGlobal;
+  return coi_define(v, known, [&](CoiControl& c) { c.cutoff = on; });
 }
 
 #define COI_DEFINE_CALLBACK(NAME, TYPE, FIELD)                                 \

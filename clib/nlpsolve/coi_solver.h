@@ -25,8 +25,14 @@ void coi_solver_release(CoiSolver** slot);
 int coi_define_solver(int* cntvect, CoiSolver** slot);
 
 // Tells the solve that the caller's objective is cut off at a value it must
-// beat (on: 1), so that a model with no point past the cut is the usual
-// case, not a fault: the solve then ends at a point of least infeasibility
-// as soon as it has one instead of polishing it. Nonzero for a vector
-// COIDEF_INI has not prepared.
+// beat (on: kCoiCutoff), so that a model with no point past the cut is the
+// usual case, not a fault: the solve then ends at a point of least
+// infeasibility as soon as it has one instead of polishing it. A global
+// search's working model (kCoiCutoffGlobal), whose point is only a candidate
+// the search re-solves and checks, also gives up a box sooner and picks its
+// barrier steps more cheaply. Nonzero for a vector COIDEF_INI has not
+// prepared, or another value of `on`.
+inline constexpr int kCoiCutoffNone = 0;
+inline constexpr int kCoiCutoff = 1;
+inline constexpr int kCoiCutoffGlobal = 2;
 int coi_define_cutoff(int* cntvect, int on);
