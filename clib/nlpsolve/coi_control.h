@@ -45,11 +45,12 @@ struct CoiControl {
   // The caller's slot for its local solver instance (coi_define_solver);
   // none: the process's own instance.
   CoiSolver** solver = nullptr;
-  // Not kCoiCutoffNone: the caller cuts its objective off at a value the
-  // solve must beat (a search's incumbent), so that the model is often
-  // infeasible by design; kCoiCutoffGlobal on a global search's working
-  // model (coi_define_cutoff).
+  // 1: the caller cuts its objective off at a value the solve must beat (a
+  // search's incumbent), so that the model is often infeasible by design
+  // (coi_define_cutoff).
   int32_t cutoff = 0;
+  // 1: a global search's working model (coi_define_global).
+  int32_t global = 0;
 };
 
 inline constexpr int32_t kCoiMagic = 0x434f4933;

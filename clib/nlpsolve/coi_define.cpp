@@ -2,7 +2,6 @@
 // writes it into the control vector, refusing (nonzero, vector unchanged) a
 // vector that COIDEF_INI has not prepared or a value out of range.
 #include "clib/nlpsolve/coi_control.h"
-#include "clib/nlpsolve/coi_solver.h"
 
 #include <cmath>
 
@@ -79,8 +78,11 @@ int coi_define_solver(int* v, CoiSolver** slot) {
 }
 
 int coi_define_cutoff(int* v, int on) {
-  const bool known = on == kCoiCutoffNone || on == kCoiCutoff || on == kCoiCutoffGlobal;
-  return coi_define(v, known, [&](CoiControl& c) { c.cutoff = on; });
+  return coi_define(v, on == 0 || on == 1, [&](CoiControl& c) { c.cutoff = on; });
+}
+
+int coi_define_global(int* v, int on) {
+  return coi_define(v, on == 0 || on == 1, [&](CoiControl& c) { c.global = on; });
 }
 
 #define COI_DEFINE_CALLBACK(NAME, TYPE, FIELD)                                 \

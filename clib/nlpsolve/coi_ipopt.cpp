@@ -75,6 +75,9 @@ constexpr double kCutoffInfeasibleViolation = 1e-9;
 constexpr double kCutoffInfeasibleMultiplier = 1e4;
 // The barrier parameter's oracle on a global search's working model.
 constexpr const char* kGlobalBoxMuOracle = "loqo";
+// The pairs kept by the limited-memory Hessian of a global search's
+// working model without a cutoff (Ipopt's own: 6).
+constexpr int kGlobalMemoryPairs = 20;
 
 // The point and multipliers with which the last solve of a caller's model
 // ended (under the solver lock). A solve of the same caller, bounds, rows
@@ -193,6 +196,7 @@ struct BuiltShape {
   bool dense = false;  // the step's systems to the dense factorization
   bool cutoff = false;  // the restoration phase set for a cut-off objective
   bool global_box = false;  // and the barrier oracle for a global search's box
+  bool global_memory = false;  // a global search's longer quasi-Newton memory
 
   bool operator==(const BuiltShape&) const = default;
 };
@@ -643,8 +647,9 @@ bool run_on(CoiSolver* solver, CoiProblem& pb, CoiRun& run, int spare) {
   shape.constant = pb.nl_rows.empty();
   shape.warm = warm;
   shape.dense = kkt_order(pb, spare) <= kCoiDenseKktLimit;
-  shape.cutoff = ctl.cutoff != kCoiCutoffNone;
-  shape.global_box = ctl.cutoff == kCoiCutoffGlobal;
+  shape.cutoff = ctl.cutoff != 0;
+  shape.global_box = shape.cutoff && ctl.global != 0;
+  shape.global_memory = ctl.global != 0 && !shape.cutoff && shape.limited_memory;
 
   // Nothing of an earlier solve's options stays.
   Ipopt::SmartPtr<Ipopt::OptionsList> o = app->Options();
@@ -660,6 +665,13 @@ bool run_on(CoiSolver* solver, CoiProblem& pb, CoiRun& run, int spare) {
   }
   o->SetStringValue("nlp_scaling_method", shape.scaled ? "gradient-based" : "none");
   if (shape.limited_memory) o->SetStringValue("hessian_approximation", "limited-memory");
+  // A global search solves its working models without a cutoff (the
+  // presolving step's among them) on the objective's epigraph form, the
+  // objective a free column tied to its function by an equality; with
+  // Ipopt's six pairs the approximation walked that column about one unit
+  // an iteration (Styblinski-Tang 4: 1,298 and 1,605 iterations, 283
+  // together with twenty pairs).
+  if (shape.global_memory) o->SetIntegerValue("limited_memory_max_history", kGlobalMemoryPairs);
   if (shape.constant) {
     o->SetStringValue("jac_c_constant", "yes");
     o->SetStringValue("jac_d_constant", "yes");

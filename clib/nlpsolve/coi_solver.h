@@ -25,14 +25,15 @@ void coi_solver_release(CoiSolver** slot);
 int coi_define_solver(int* cntvect, CoiSolver** slot);
 
 // Tells the solve that the caller's objective is cut off at a value it must
-// beat (on: kCoiCutoff), so that a model with no point past the cut is the
-// usual case, not a fault: the solve then ends at a point of least
-// infeasibility as soon as it has one instead of polishing it. A global
-// search's working model (kCoiCutoffGlobal), whose point is only a candidate
-// the search re-solves and checks, also gives up a box sooner and picks its
-// barrier steps more cheaply. Nonzero for a vector COIDEF_INI has not
-// prepared, or another value of `on`.
-inline constexpr int kCoiCutoffNone = 0;
-inline constexpr int kCoiCutoff = 1;
-inline constexpr int kCoiCutoffGlobal = 2;
+// beat (on: 1), so that a model with no point past the cut is the usual
+// case, not a fault: the solve then ends at a point of least infeasibility
+// as soon as it has one instead of polishing it. Nonzero for a vector
+// COIDEF_INI has not prepared.
 int coi_define_cutoff(int* cntvect, int on);
+
+// Tells the solve that the model is a global search's working model (on:
+// 1), whose point is only a candidate that the search re-solves and checks:
+// under a cutoff it gives up a box sooner and picks its barrier steps more
+// cheaply, and its approximated second derivatives keep a longer memory.
+// Nonzero for a vector COIDEF_INI has not prepared.
+int coi_define_global(int* cntvect, int on);

@@ -545,11 +545,12 @@ int run_layer(QuorvModel* m, const std::function<void()>& compile) {
   double cutoff = -MODEL_NUMBER_INFINITY;
   if (QVgetModelDouParameter(m, QV_DPARAM_SOLVER_CUTOFFVAL, &cutoff) != QVERR_OK)
     cutoff = -MODEL_NUMBER_INFINITY;
+  if (rc == QVERR_OK &&
+      coi_define_cutoff(vector, std::fabs(cutoff) < MODEL_NUMBER_INFINITY ? 1 : 0) != 0)
+    rc = QVERR_INTERNAL;
+  // A model solved inside a global run is one of the search's working models.
   const bool inGlobal = m->GOPPam != nullptr && m->GOPPam->in_gop != 0;
-  const int cut = std::fabs(cutoff) >= MODEL_NUMBER_INFINITY ? kCoiCutoffNone
-                  : inGlobal                                 ? kCoiCutoffGlobal
-                                                             : kCoiCutoff;
-  if (rc == QVERR_OK && coi_define_cutoff(vector, cut) != 0) rc = QVERR_INTERNAL;
+  if (rc == QVERR_OK && coi_define_global(vector, inGlobal ? 1 : 0) != 0) rc = QVERR_INTERNAL;
   if (rc == QVERR_OK) {
     compile();
     const int r = COI_SOLVE(vector);
