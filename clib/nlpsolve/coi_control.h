@@ -49,6 +49,8 @@ struct CoiControl {
   // search's incumbent), so that the model is often infeasible by design
   // (coi_define_cutoff).
   int32_t cutoff = 0;
+  // 1: a global search's working model (coi_define_global).
+  int32_t global = 0;
 };
 
 inline constexpr int32_t kCoiMagic = 0x434f4933;

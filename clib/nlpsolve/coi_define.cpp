@@ -81,6 +81,10 @@ int coi_define_cutoff(int* v, int on) {
   return coi_define(v, on == 0 || on == 1, [&](CoiControl& c) { c.cutoff = on; });
 }
 
+int coi_define_global(int* v, int on) {
+  return coi_define(v, on == 0 || on == 1, [&](CoiControl& c) { c.global = on; });
+}
+
 #define COI_DEFINE_CALLBACK(NAME, TYPE, FIELD)                                 \
   int NAME(int* v, TYPE routine) {                                             \
     return coi_define(v, routine != nullptr, [&](CoiControl& c) { c.FIELD = routine; }); \

@@ -58,8 +58,13 @@ constexpr double kIpoptBoundRelax = 1e-8;
 constexpr int kFirstRayIteration = 10;
 constexpr double kWarmMu = 1e-9;
 // The restoration phase's acceptable optimality error under a cut-off
-// objective (Ipopt's scaled measure; its own default is 1e-6).
+// objective (Ipopt's scaled measure; its own default is 1e-6). On a global
+// search's working model 1e-1: at 1e-2 the restoration phases of boxes
+// that hold no point past the cut spent 5 to 16 % of the box solves'
+// iterations closing in on a stationary point of the violation that 1e-1
+// already accepts, and the box is given up either way.
 constexpr double kCutoffRestoTol = 1e-2;
+constexpr double kGlobalBoxRestoTol = 1e-1;
 // Under a cut-off objective Ipopt goes to its restoration phase once the
 // rows' multipliers pass kCutoffInfeasibleMultiplier, until the violation
 // has fallen below kCutoffInfeasibleViolation (its own 1e8 and 1e-3). The
@@ -68,6 +73,11 @@ constexpr double kCutoffRestoTol = 1e-2;
 // multipliers had grown by eight orders.
 constexpr double kCutoffInfeasibleViolation = 1e-9;
 constexpr double kCutoffInfeasibleMultiplier = 1e4;
+// The barrier parameter's oracle on a global search's working model.
+constexpr const char* kGlobalBoxMuOracle = "loqo";
+// The pairs kept by the limited-memory Hessian of a global search's
+// working model without a cutoff (Ipopt's own: 6).
+constexpr int kGlobalMemoryPairs = 20;
 
 // The point and multipliers with which the last solve of a caller's model
 // ended (under the solver lock). A solve of the same caller, bounds, rows
@@ -185,6 +195,8 @@ struct BuiltShape {
   bool scaled = false, limited_memory = false, constant = false, warm = false;
   bool dense = false;  // the step's systems to the dense factorization
   bool cutoff = false;  // the restoration phase set for a cut-off objective
+  bool global_box = false;  // and the barrier oracle for a global search's box
+  bool global_memory = false;  // a global search's longer quasi-Newton memory
 
   bool operator==(const BuiltShape&) const = default;
 };
@@ -645,6 +657,8 @@ bool run_on(CoiSolver* solver, CoiProblem& pb, CoiRun& run, int spare) {
   shape.warm = warm;
   shape.dense = kkt_order(pb, spare) <= kCoiDenseKktLimit;
   shape.cutoff = ctl.cutoff != 0;
+  shape.global_box = shape.cutoff && ctl.global != 0;
+  shape.global_memory = ctl.global != 0 && !shape.cutoff && shape.limited_memory;
 
   // Nothing of an earlier solve's options stays.
   Ipopt::SmartPtr<Ipopt::OptionsList> o = app->Options();
@@ -660,6 +674,13 @@ bool run_on(CoiSolver* solver, CoiProblem& pb, CoiRun& run, int spare) {
   }
   o->SetStringValue("nlp_scaling_method", shape.scaled ? "gradient-based" : "none");
   if (shape.limited_memory) o->SetStringValue("hessian_approximation", "limited-memory");
+  // A global search solves its working models without a cutoff (the
+  // presolving step's among them) on the objective's epigraph form, the
+  // objective a free column tied to its function by an equality; with
+  // Ipopt's six pairs the approximation walked that column about one unit
+  // an iteration (Styblinski-Tang 4: 1,298 and 1,605 iterations, 283
+  // together with twenty pairs).
+  if (shape.global_memory) o->SetIntegerValue("limited_memory_max_history", kGlobalMemoryPairs);
   if (shape.constant) {
     o->SetStringValue("jac_c_constant", "yes");
     o->SetStringValue("jac_d_constant", "yes");
@@ -689,7 +710,20 @@ bool run_on(CoiSolver* solver, CoiProblem& pb, CoiRun& run, int spare) {
     o->SetNumericValue("expect_infeasible_problem_ctol", kCutoffInfeasibleViolation);
     o->SetNumericValue("expect_infeasible_problem_ytol", kCutoffInfeasibleMultiplier);
     o->SetIntegerValue("resto.acceptable_iter", 1);
-    o->SetNumericValue("resto.acceptable_tol", kCutoffRestoTol);
+    o->SetNumericValue("resto.acceptable_tol",
+                       shape.global_box ? kGlobalBoxRestoTol : kCutoffRestoTol);
+  }
+  if (shape.global_box) {
+    // The adaptive barrier parameter follows the iterate's complementarity
+    // (LOQO's rule, no extra work) instead of Ipopt's quality function,
+    // whose golden-section search of trial steps was most of the cost of
+    // these small solves, each trial wrapped in Ipopt's timers. Mehrotra's
+    // probing step, as cheap, cycled at an ABS kink for hundreds of
+    // thousands of iterations. Only here: another oracle takes another
+    // path to another local optimum of a nonconvex model, and the MIP
+    // search's node solves must end where a fresh solve from their start
+    // ends.
+    o->SetStringValue("mu_oracle", kGlobalBoxMuOracle);
   }
   if (shape.dense) {
     coi_kkt_register();

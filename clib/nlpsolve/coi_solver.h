@@ -30,3 +30,10 @@ int coi_define_solver(int* cntvect, CoiSolver** slot);
 // as soon as it has one instead of polishing it. Nonzero for a vector
 // COIDEF_INI has not prepared.
 int coi_define_cutoff(int* cntvect, int on);
+
+// Tells the solve that the model is a global search's working model (on:
+// 1), whose point is only a candidate that the search re-solves and checks:
+// under a cutoff it gives up a box sooner and picks its barrier steps more
+// cheaply, and its approximated second derivatives keep a longer memory.
+// Nonzero for a vector COIDEF_INI has not prepared.
+int coi_define_global(int* cntvect, int on);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "clib/base/callback.h"
+#include "clib/base/gop_params.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
@@ -539,14 +540,18 @@ int run_layer(QuorvModel* m, const std::function<void()>& compile) {
   // The model's own solver instance: its later solves of the same shape
   // run on the algorithm this one builds.
   if (rc == QVERR_OK && coi_define_solver(vector, &m->localSolver) != 0) rc = QVERR_INTERNAL;
-  // A finite cutoff (the global search's incumbent on its working models)
-  // makes a model without a point past it the usual outcome.
+  // A finite cutoff (a search's incumbent: the global search's on its
+  // working models, the MIP search's on its nodes) makes a model without a
+  // point past it the usual outcome.
   double cutoff = -MODEL_NUMBER_INFINITY;
   if (QVgetModelDouParameter(m, QV_DPARAM_SOLVER_CUTOFFVAL, &cutoff) != QVERR_OK)
     cutoff = -MODEL_NUMBER_INFINITY;
   if (rc == QVERR_OK &&
       coi_define_cutoff(vector, std::fabs(cutoff) < MODEL_NUMBER_INFINITY ? 1 : 0) != 0)
     rc = QVERR_INTERNAL;
+  // A model solved inside a global run is one of the search's working models.
+  const bool inGlobal = m->GOPPam != nullptr && m->GOPPam->in_gop != 0;
+  if (rc == QVERR_OK && coi_define_global(vector, inGlobal ? 1 : 0) != 0) rc = QVERR_INTERNAL;
   if (rc == QVERR_OK) {
     compile();
     const int r = COI_SOLVE(vector);
