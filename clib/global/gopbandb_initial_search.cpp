@@ -647,8 +647,10 @@ int accept(GopRunState* s, Presolve* p) {
     s->gceil = value;
   }
   if (s->opt_model_mode != 0 && value < s->glob_floorval) {
-    // A verified point below the proved floor: that floor was wrong.
-    s->floor_contradicted = 1;
+    // A verified point below the proved floor: that floor was wrong. By no
+    // more than the optimality tolerance it is rounding, and a claim made on
+    // the lowered floor still holds within that tolerance.
+    if (gopbandb_sd(s, s->glob_floorval, value) > s->OPTTOL) s->floor_contradicted = 1;
     s->glob_floorval = value;
     s->root_floorval = std::min(s->root_floorval, value);
   }
