@@ -72,7 +72,7 @@ void gopbandb_mip_time_within_left(GopRunState* s, QuorvModel* w) {
   if (left < 0) return;
   int32_t own = -1;
   QVgetModelIntParameter(w, QV_IPARAM_MIP_TIMLIM, &own);
-  QVsetModelIntParameter(w, QV_IPARAM_MIP_TIMLIM, own < 0 ? left : std::min(own, left));
+  QVsetModelIntParameter(w, QV_IPARAM_MIP_TIMLIM, gopbbman_limit_within(own, left));
 }
 
 double gopbandb_sd(const GopRunState* s, double a, double b) {

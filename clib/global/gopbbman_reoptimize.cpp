@@ -70,8 +70,7 @@ class Reopt {
   int32_t within_time_left(int32_t own) const {
     if (timeLeft_ < 0) return own;
     const int32_t spent = static_cast<int32_t>(timer_diff(timer_now(), start_).seconds);
-    const int32_t left = std::max(0, timeLeft_ - spent);
-    return own < 0 ? left : std::min(own, left);
+    return gopbbman_limit_within(own, std::max(0, timeLeft_ - spent));
   }
   int place_box();
   int solve(bool* retryMode1, bool* failedContinuous, bool* mipSolve, bool* globalInt);

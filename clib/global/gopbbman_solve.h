@@ -17,6 +17,13 @@ int gopbbman_solve_lp(QuorvModel* model, int32_t method, int32_t* status);
 int gopbbman_solve_gop(QuorvModel* model, int32_t* status);
 int gopbbman_solve_mip(QuorvModel* model, int32_t* status);
 
+// A sub-solve's own time limit (negative: none) within the time its caller
+// has left (negative: no limit).
+inline int32_t gopbbman_limit_within(int32_t own, int32_t left) {
+  if (left < 0) return own;
+  return own < 0 ? left : (own < left ? own : left);
+}
+
 // Solve working model w with the root record of `owner` lent to it; w's
 // own global record, if any, is freed first. The LP form hands back a
 // feasible model status with a non-feasible primal status as the primal
